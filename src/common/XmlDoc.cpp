@@ -1,0 +1,66 @@
+#include "common/XmlDoc.h"
+
+#include "common/AtomicFile.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fabricor {
+
+XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc) {
+    doc.reset();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        if (std::filesystem::exists(path, ec)) {
+            return {LoadState::Broken, "\"" + path.string() + "\" is not a file"};
+        }
+        return {LoadState::Missing, {}};
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    if (!result) {
+        const auto offset = static_cast<std::size_t>(result.offset);
+        std::size_t line = 1;
+        std::size_t column = 1;
+        for (std::size_t i = 0; i < offset && i < bytes.size(); ++i) {
+            if (bytes[i] == '\n') {
+                ++line;
+                column = 1;
+            } else {
+                ++column;
+            }
+        }
+        doc.reset();
+        std::ostringstream msg;
+        msg << "\"" << path.filename().string() << "\" is not a valid XML document (line " << line << ", column "
+            << column << "): " << result.description();
+        return {LoadState::Broken, msg.str()};
+    }
+    return {LoadState::Loaded, {}};
+}
+
+pugi::xml_node firstNode(const pugi::xml_document& doc) { return doc.first_child(); }
+
+std::string xmlToString(const pugi::xml_document& doc) {
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+Status saveXmlFile(const std::filesystem::path& path, const pugi::xml_document& doc) {
+    return writeFileAtomic(path, xmlToString(doc));
+}
+
+pugi::xml_node beginDocument(pugi::xml_document& doc, const char* rootName, const char* versionComment) {
+    doc.reset();
+    pugi::xml_node root = doc.append_child(rootName);
+    doc.append_child(pugi::node_comment).set_value(versionComment);
+    return root;
+}
+
+} // namespace fabricor

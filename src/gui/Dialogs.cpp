@@ -1,0 +1,43 @@
+#include "gui/Dialogs.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace fabricor {
+
+namespace {
+std::unique_ptr<Dialogs>& current() {
+    static std::unique_ptr<Dialogs> service = std::make_unique<MessageBoxDialogs>();
+    return service;
+}
+
+QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
+                                 QMessageBox::StandardButtons buttons) {
+    QMessageBox box(icon, parent != nullptr ? parent->windowTitle() : QString(), text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+} // namespace
+
+void MessageBoxDialogs::error(QWidget* parent, const QString& text) {
+    show(parent, QMessageBox::Critical, text, QMessageBox::Ok);
+}
+void MessageBoxDialogs::warning(QWidget* parent, const QString& text) {
+    show(parent, QMessageBox::Warning, text, QMessageBox::Ok);
+}
+void MessageBoxDialogs::information(QWidget* parent, const QString& text) {
+    show(parent, QMessageBox::Information, text, QMessageBox::Ok);
+}
+bool MessageBoxDialogs::ask(QWidget* parent, const QString& text) {
+    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+Dialogs& dialogs() { return *current(); }
+
+std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> service) {
+    std::unique_ptr<Dialogs> previous = std::move(current());
+    current() = service ? std::move(service) : std::make_unique<MessageBoxDialogs>();
+    return previous;
+}
+
+} // namespace fabricor

@@ -1,0 +1,38 @@
+#pragma once
+// Every message box goes through this service. The program uses QMessageBox with plain text;
+// tests install a scripted one that records what was shown and answers questions.
+#include <QString>
+#include <memory>
+
+class QWidget;
+
+namespace fabricor {
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Error icon, one OK button.
+    virtual void error(QWidget* parent, const QString& text) = 0;
+    virtual void warning(QWidget* parent, const QString& text) = 0;
+    virtual void information(QWidget* parent, const QString& text) = 0;
+    // Yes / No question; true for Yes.
+    virtual bool ask(QWidget* parent, const QString& text) = 0;
+};
+
+class MessageBoxDialogs : public Dialogs {
+public:
+    void error(QWidget* parent, const QString& text) override;
+    void warning(QWidget* parent, const QString& text) override;
+    void information(QWidget* parent, const QString& text) override;
+    bool ask(QWidget* parent, const QString& text) override;
+};
+
+// The service in use (a MessageBoxDialogs until another one is installed).
+Dialogs& dialogs();
+// Installs a service; returns the one it replaces.
+std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> service);
+
+// Converts a core text (UTF-8) for the interface.
+inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
+
+} // namespace fabricor

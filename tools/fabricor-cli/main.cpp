@@ -1,0 +1,53 @@
+// fabricor-cli: the headless twin of the configurator (compile, check, dump a project folder).
+#include "CliVerbs.h"
+
+#include "lang/StringTable.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace fabricor::cli {
+
+namespace {
+std::vector<std::pair<int, VerbSetup>>& verbs() {
+    static std::vector<std::pair<int, VerbSetup>> list;
+    return list;
+}
+} // namespace
+
+VerbRegistration::VerbRegistration(int order, VerbSetup setup) { verbs().emplace_back(order, std::move(setup)); }
+
+std::vector<std::pair<int, DocumentCheck>>& documentChecks() {
+    static std::vector<std::pair<int, DocumentCheck>> list;
+    return list;
+}
+
+CheckRegistration::CheckRegistration(int order, DocumentCheck check) {
+    documentChecks().emplace_back(order, std::move(check));
+}
+
+} // namespace fabricor::cli
+
+int main(int argc, char** argv) {
+    using namespace fabricor::cli;
+    fabricor::Load_Default_Strings();
+    CLI::App app{"Fabricor command line: compile, check and inspect configurator projects"};
+    app.require_subcommand(1);
+    app.set_version_flag("--version", std::string("fabricor-cli ") + FABRICOR_VERSION);
+    int exitCode = kExitOk;
+    auto& list = verbs();
+    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, setup] : list) {
+        setup(app, exitCode);
+    }
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : kExitUsage;
+    } catch (const std::exception& e) {
+        std::cerr << "fabricor-cli: " << e.what() << '\n';
+        return kExitIo;
+    }
+    return exitCode;
+}
