@@ -212,7 +212,8 @@ bool isPlainFileName(std::string_view name) {
 }
 
 std::filesystem::path findLanguageFile(const std::filesystem::path& languageDir, std::string_view language) {
-    if (!isPlainFileName(language)) {
+    // Without a folder the name would be looked up relative to the working directory.
+    if (languageDir.empty() || !isPlainFileName(language)) {
         return {};
     }
     const std::string wanted = std::string(language) + ".lng";

@@ -14,6 +14,7 @@ TEST(StringTable, BuiltInTableHasItsSizeAndBlanks) {
     EXPECT_EQ(table[18], "Error! Project not Valid");
     EXPECT_EQ(table[9], "None Configuration Opened ");
     EXPECT_EQ(table[306], " / ");
+    EXPECT_EQ(table[5485], "Error Device %d!! Device EUI must have 8 bytes (16 characters)");
     for (int i = 5517; i < 5600; ++i) {
         EXPECT_EQ(table[i], " ") << i;
     }
