@@ -210,7 +210,8 @@ void buildDocument(pugi::xml_document& doc, const DeviceList& devices, bool mode
 std::string LoRaWANReadProblem::text() const {
     std::string out = fillMessage(langText(index), args);
     if (!detail.empty()) {
-        out += index == kTextDocumentUnreadable ? "\n" : " ";
+        // One line: the parser's located reason as it is, an attribute name in quotes.
+        out += ' ';
         out += index == kTextDocumentUnreadable ? detail : "\"" + detail + "\"";
     }
     return out;
