@@ -1,4 +1,4 @@
-// The LoRaWAN window's decisions without widgets: show sequence, rule tables bound to the device they
+// What the LoRaWAN window decides, without widgets: show sequence, rule tables bound to the device they
 // show, device row operations, and OK.
 #include "lorawan/LoRaWANEditor.h"
 
