@@ -1,0 +1,67 @@
+#pragma once
+// "LoRaWAN_Gateway.xml": the device list with its uplink and downlink rules.
+//
+// <LoRaWAN_Gateway><LoRaWAN_Devices_List>
+//   <LoRaWAN_Device Enable=".." DeviceEUI=".." ...><LoRaWAN_Rules>
+//     <LoRaWAN_UpLink_Rules><Rule .../>...</LoRaWAN_UpLink_Rules>
+//     <LoRaWAN_DownLink_Rules><Rule .../>...</LoRaWAN_DownLink_Rules>
+//   </LoRaWAN_Rules></LoRaWAN_Device>...
+// </LoRaWAN_Devices_List></LoRaWAN_Gateway><!--SW_VERSION = 1.001-->
+#include "common/Result.h"
+#include "common/XmlDoc.h"
+#include "lorawan/LoRaWANModel.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fabricor {
+
+// Texts of the reading and saving problems (string table).
+inline constexpr int kTextReplaceBrokenDocument = 3349; // question: replace a document not read completely?
+inline constexpr int kTextDocumentUnreadable = 3350;    // followed by the parser's located reason
+inline constexpr int kTextNoDevicesList = 3351;
+inline constexpr int kTextDeviceAttributeMissing = 3352;   // device %d, followed by the attribute name
+inline constexpr int kTextUplinkAttributeMissing = 3353;   // device %d, rule %d, followed by the name
+inline constexpr int kTextDownlinkAttributeMissing = 3354; // device %d, rule %d, followed by the name
+inline constexpr int kTextTooManyDevices = 3355;           // %d devices, first %d read
+inline constexpr int kTextTooManyUplinkRules = 3356;       // device %d, %d rules, first %d read
+inline constexpr int kTextTooManyDownlinkRules = 3357;     // device %d, %d rules, first %d read
+inline constexpr int kTextSaveFailed = 3358;               // followed by the system's reason
+
+// A problem met while reading: a string-table text with its "%d" numbers and a detail appended
+// (attribute name or the parser's located reason).
+struct LoRaWANReadProblem {
+    int index = 0;
+    std::vector<long long> args;
+    std::string detail;
+    std::string text() const;
+};
+
+struct LoRaWANLoad {
+    DeviceList devices;
+    LoadState state = LoadState::Missing; // Broken: the document was not read completely (see problem)
+    LoRaWANReadProblem problem;
+    bool complete() const { return state != LoadState::Broken; }
+};
+
+// Reads the document into a fresh device list. Gateway mode reads every device (at most
+// kLoRaDeviceCount), end-node mode only the first. In end-node mode without a document, entry 1 gets
+// the placeholder Device EUI so that the node's rules are written by the next save. A document that
+// is not well-formed, lacks a required attribute or holds more than the tables can show is reported
+// as Broken; what was read before stays in the list.
+LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaster);
+
+// The document of a device list: every used entry in list order (end-node mode: entry 1 only), with
+// its used rules; both rule lists are always present.
+std::string lorawanDocumentText(const DeviceList& devices, bool modeMaster);
+
+// Writes the document atomically. With keepBackup the present file is first copied to "<file>.bak"
+// (used when replacing a document that was not read completely).
+Status writeLoRaWANGateway(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
+                           bool keepBackup = false);
+
+// Path of the backup copy written by writeLoRaWANGateway with keepBackup.
+std::filesystem::path lorawanBackupPath(const std::filesystem::path& path);
+
+} // namespace fabricor
