@@ -2,6 +2,7 @@
 
 #include "gui/Dialogs.h"
 
+#include <QAbstractButton>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QLabel>
@@ -50,6 +51,10 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, int x, int y, bool bo
 void setLabelText(QLabel* label, const std::string& text) {
     label->setText(qtext(text));
     label->adjustSize();
+}
+
+void setButtonText(QAbstractButton* button, const std::string& text) {
+    button->setText(qtext(text).replace(QLatin1Char('&'), QStringLiteral("&&")));
 }
 
 void setPlainToolTip(QWidget* widget, const std::string& text) {

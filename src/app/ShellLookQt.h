@@ -5,6 +5,7 @@
 #include <QString>
 #include <string>
 
+class QAbstractButton;
 class QFrame;
 class QLabel;
 class QWidget;
@@ -27,6 +28,9 @@ QLabel* makeLabel(QWidget* parent, const char* objectName, int x, int y, bool bo
 
 // Sets a label's text and fits the label to it.
 void setLabelText(QLabel* label, const std::string& text);
+
+// Sets a button caption as plain text: an "&" shows as itself and makes no keyboard shortcut.
+void setButtonText(QAbstractButton* button, const std::string& text);
 
 // A hint that always shows as plain text, whatever characters a language file puts in it.
 void setPlainToolTip(QWidget* widget, const std::string& text);

@@ -192,7 +192,7 @@ void TFFabricoreFirmWare::Set_Lang() {
         {Btn_Prm_Gen, 20, 24}, {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
     };
     for (const auto& c : captions) {
-        c.button->setText(qtext(langText(c.caption)));
+        setButtonText(c.button, langText(c.caption));
         setPlainToolTip(c.button, langText(c.hint));
     }
     LL_Update->setText(qtext(langText(19)));

@@ -51,9 +51,9 @@ void TFNew_Project::Set_Lang() {
     setWindowTitle(qtext(langText(100)));
     setLabelText(title.L_SW_Desc, langText(101));
     setLabelText(nameLabel, langText(102));
-    Btn_OK->setText(qtext(langText(103)));
+    setButtonText(Btn_OK, langText(103));
     setPlainToolTip(Btn_OK, langText(109));
-    Btn_Cancel->setText(qtext(langText(104)));
+    setButtonText(Btn_Cancel, langText(104));
     setPlainToolTip(Btn_Cancel, langText(110));
     setPlainToolTip(E_New_Proj, langText(108));
 }

@@ -70,9 +70,9 @@ void TFOpenConf::Set_Lang() {
     setWindowTitle(qtext(langText(200)));
     setLabelText(title.L_SW_Desc, langText(201));
     setLabelText(listLabel, langText(202));
-    Btn_OK->setText(qtext(langText(203)));
+    setButtonText(Btn_OK, langText(203));
     setPlainToolTip(Btn_OK, langText(206));
-    Btn_Cancel->setText(qtext(langText(204)));
+    setButtonText(Btn_Cancel, langText(204));
     setPlainToolTip(Btn_Cancel, langText(207));
     setPlainToolTip(ListBox1, langText(205));
 }

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QImage>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -364,6 +365,7 @@ TEST_F(Shell, LanguageChangeReachesTheMainWindowAndTheDialogsAsPlainText) {
     writeFile(dir / "LANGUAGE" / "Italiano.lng", "STR15 = Nuova\n"
                                                  "STR9 = \xC2\xB6Nessuna configurazione \xC2\xB6\n"
                                                  "STR22 = <b>Crea</b> una configurazione\n"
+                                                 "STR20 = Rete & porte\n"
                                                  "STR100 = Nuova configurazione\n"
                                                  "STR200 = Apri configurazione\n");
     auto w = start();
@@ -376,6 +378,8 @@ TEST_F(Shell, LanguageChangeReachesTheMainWindowAndTheDialogsAsPlainText) {
     EXPECT_EQ(w->L_Name_Conf->text(), "Nessuna configurazione ");
     EXPECT_EQ(w->Btn_Open->text(), "Open Configuration") << "entries the file does not set stay English";
     EXPECT_EQ(w->L_Name_Conf->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(QKeySequence::mnemonic(w->Btn_Prm_Gen->text()).isEmpty()) << "an & makes no shortcut";
+    EXPECT_EQ(w->Btn_Prm_Gen->text(), "Rete && porte");
     EXPECT_TRUE(w->Btn_New->toolTip().contains("&lt;b&gt;Crea&lt;/b&gt;"))
         << w->Btn_New->toolTip().toStdString();
     EXPECT_EQ(w->windows().newProject->windowTitle(), "Nuova configurazione");
