@@ -25,6 +25,12 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
+
+// Readable failure output for Qt strings.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 
 using namespace fabricor;
 using fabricor::test::readFile;
@@ -120,19 +126,15 @@ protected:
     fs::path settingsFile() const { return dir / "Fabricor.xml"; }
     fs::path projects() const { return dir / "PROJECTS"; }
 
-    // Types `name` into the new configuration dialog and presses OK (or Enter).
-    void createThroughDialog(TFFabricoreFirmWare& w, const QString& name, bool withEnter = false) {
+    // Types `name` into the new configuration dialog and presses OK.
+    void createThroughDialog(TFFabricoreFirmWare& w, const QString& name) {
         TFNew_Project* dialog = w.windows().newProject;
         whileModal(
             dialog, [&] { QTest::mouseClick(w.Btn_New, Qt::LeftButton); },
             [&] {
                 EXPECT_TRUE(dialog->E_New_Proj->text().isEmpty());
                 QTest::keyClicks(dialog->E_New_Proj, name);
-                if (withEnter) {
-                    QTest::keyClick(dialog->E_New_Proj, Qt::Key_Return);
-                } else {
-                    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
-                }
+                QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
             });
     }
 };
@@ -292,9 +294,18 @@ TEST_F(Shell, RefusedNamesKeepTheDialogOpenWithTheTypedName) {
 
 TEST_F(Shell, EnterInTheNameBoxActsAsOkOnce) {
     auto w = start();
-    createThroughDialog(*w, "Plant B", /*withEnter=*/true);
-    EXPECT_TRUE(boxes->shown().empty())
-        << "a second OK would report the folder as existing: " << boxes->texts().join("|").toStdString();
+    TFNew_Project* dialog = w->windows().newProject;
+    whileModal(
+        dialog, [&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+        [&] {
+            QTest::keyClick(dialog->E_New_Proj, Qt::Key_Return);
+            EXPECT_EQ(boxes->texts(), QStringList{text(107)}) << "one refusal per Enter";
+            EXPECT_TRUE(dialog->isVisible());
+            boxes->clear();
+            QTest::keyClicks(dialog->E_New_Proj, "Plant B");
+            QTest::keyClick(dialog->E_New_Proj, Qt::Key_Enter);
+        });
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(shared().Project_Name, "Plant B");
     EXPECT_EQ(w->L_Name_Conf_L2->text(), "Plant B");
     EXPECT_TRUE(fs::is_directory(projects() / "Plant B" / "bin"));
