@@ -159,3 +159,15 @@ TEST(Settings, FailedWriteKeepsTheOldFileAndReportsTheError) {
     EXPECT_NE(status.errorText.find("Fabricor.xml"), std::string::npos);
     EXPECT_EQ(readFile(file), "<Conf_Settings>old</Conf_Settings>");
 }
+
+TEST(Settings, HandWrittenFileWithDeclarationAndCommentsIsRead) {
+    TempDir dir;
+    const auto file = dir / "Fabricor.xml";
+    writeFile(file, "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<!-- kept by hand -->\r\n"
+                    "<Conf_Settings>\r\n\t<lastlang><language>Fran\xC3\xA7"
+                    "ais</language></lastlang>\r\n</Conf_Settings>\r\n");
+    SharedState s;
+    ASSERT_EQ(readSettings(file, s), LoadState::Loaded);
+    EXPECT_EQ(s.Language_Sel, "Fran\xC3\xA7"
+                              "ais");
+}
