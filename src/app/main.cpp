@@ -1,14 +1,12 @@
-// The configurator: for now an empty main window with the program's caption.
-#include "common/SharedState.h"
+// The configurator: the main window runs the start sequence with the executable's folder as the
+// program's folder and creates every other window; closing it saves the settings and ends the run.
+#include "app/UFabricoreFirmWare.h"
 
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QWidget window;
-    window.setWindowTitle(QString::fromStdString(fabricor::shared().Main_Caption));
-    window.resize(694, 440);
+    fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
     window.show();
     return QApplication::exec();
 }

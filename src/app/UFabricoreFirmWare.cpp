@@ -1,0 +1,370 @@
+#include "app/UFabricoreFirmWare.h"
+
+#include "app/MakerSite.h"
+#include "app/ProjectNames.h"
+#include "app/Settings.h"
+#include "app/ShellLookQt.h"
+#include "app/UNew_Project.h"
+#include "app/UOpenConf.h"
+#include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "lang/StringTable.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QFrame>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QUrl>
+#include <exception>
+
+namespace fabricor {
+
+namespace {
+constexpr int kFirstVersionCheckMs = 60000;
+constexpr int kVersionCheckMs = 7200000;
+
+// Runs one user action; an exception becomes an error box and the window stays usable.
+template <class F> void guarded(QWidget* parent, F&& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs().error(parent, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().error(parent, QStringLiteral("Unexpected error"));
+    }
+}
+} // namespace
+
+TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl,
+                                         QWidget* parent)
+    : QWidget(parent), m_openUrl(std::move(openUrl)) {
+    if (!m_openUrl) {
+        m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    FormCreate(exeDir);
+    createWindows();
+}
+
+TFFabricoreFirmWare::~TFFabricoreFirmWare() = default;
+
+// The start sequence: string table, layout, folders, settings, language, active configuration.
+void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
+    SharedState& state = shared();
+    Lang_Strings.clear();
+    createLayout();
+
+    Set_Folders(state, exeDir);
+    for (const auto& folder : {state.Master_Dir, state.Projects_Dir, state.Language_Dir}) {
+        std::error_code ec;
+        std::filesystem::create_directory(folder, ec); // a failure shows later, when the folder is used
+    }
+
+    state.Project_Name.clear();
+    state.Update_Read_Back = true;
+    readSettings(settingsFilePath(state), state); // a missing or broken file gives the defaults
+
+    Timer_Update->setInterval(kFirstVersionCheckMs);
+    updateVersionTimer();
+
+    state.Main_Caption = "Quillon - Configurator CFZ4R09 KNX / LoRaWAN Gateway ";
+    state.SW_Code = "CFZ4R09";
+    state.SW_Description = "KNX / LoRaWAN Gateway - Converter";
+    setWindowTitle(qtext(state.Main_Caption));
+    setLabelText(L_SW_Code, state.SW_Code);
+    setLabelText(L_SW_Desc, state.SW_Description);
+
+    Select_Language(state);
+    restoreProject(state);
+    Set_Lang();
+    Set_Files(state);
+}
+
+void TFFabricoreFirmWare::createLayout() {
+    setObjectName(QStringLiteral("FFabricoreFirmWare"));
+    setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                   Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    applyShellLook(this);
+
+    L_SW_Code = makeLabel(this, "L_SW_Code", 16, 8, false, kShellGray, 32);
+    L_SW_Desc = makeLabel(this, "L_SW_Desc", 16, 42, true);
+    Shape2 = makeShape(this, "Shape2", 80, 70, 348, 36, true);
+    L_Name_Conf = makeLabel(this, "L_Name_Conf", 87, 75);
+    L_Name_Conf_L2 = makeLabel(this, "L_Name_Conf_L2", 87, 88);
+    L_Begin = makeLabel(this, "L_Begin", 16, 84, true);
+
+    auto iconButton = [this](const char* name, int x, QStyle::StandardPixmap icon) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, 8, 50, 50);
+        button->setIcon(style()->standardIcon(icon));
+        button->setIconSize(QSize(32, 32));
+        button->setFlat(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        return button;
+    };
+    Btn_Info = iconButton("Btn_Info", 516, QStyle::SP_MessageBoxInformation);
+    Btn_Opz = iconButton("Btn_Opz", 574, QStyle::SP_FileDialogDetailedView);
+    Btn_Close = iconButton("Btn_Close", 632, QStyle::SP_DialogCloseButton);
+
+    for (int i = 0; i < 8; ++i) {
+        const QByteArray name = "L_Step_" + QByteArray::number(i + 1);
+        L_Step[i] = makeLabel(this, name.constData(), 16, 128 + 44 * i, true);
+        L_Step[i]->setVisible(i < 5); // steps 6 to 8 belong to other models
+    }
+
+    auto stepButton = [this](const char* name, int x, int y) {
+        auto* button = new QPushButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(x, y, 170, 36);
+        return button;
+    };
+    Btn_New = stepButton("Btn_New", 80, 112);
+    Btn_Open = stepButton("Btn_Open", 258, 112);
+    Btn_Prm_Gen = stepButton("Btn_Prm_Gen", 80, 156);
+    Btn_LoRaWAN_Access = stepButton("Btn_LoRaWAN_Access", 80, 200);
+    Btn_KNX_Access = stepButton("Btn_KNX_Access", 80, 244);
+    Btn_CreateBin = stepButton("Btn_CreateBin", 80, 288);
+
+    L_Quillon = makeLabel(this, "L_Quillon", 565, L_Step[4]->y(), true); // level with step 5
+    setLabelText(L_Quillon, makerDisplayAddress());
+    L_Quillon->setCursor(Qt::PointingHandCursor);
+    L_Quillon->installEventFilter(this);
+
+    Shape1 = makeShape(this, "Shape1", 10, Btn_CreateBin->y() + 51, 674, 1, false);
+
+    LL_Update = makeLabel(this, "LL_Update", 208, 19, false, QColor(0, 0, 255));
+    LL_Update->resize(294, 17);
+    QFont linkFont = LL_Update->font();
+    linkFont.setUnderline(true);
+    LL_Update->setFont(linkFont);
+    LL_Update->setCursor(Qt::PointingHandCursor);
+    LL_Update->installEventFilter(this);
+    LL_Update->hide();
+
+    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen,
+                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin}) {
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
+    }
+
+    Timer_Update = new QTimer(this);
+    Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
+    connect(Timer_Update, &QTimer::timeout, this, &TFFabricoreFirmWare::Timer_UpdateTimer);
+
+    setFixedSize(694, Btn_CreateBin->y() + 152);
+}
+
+// Every later window is created here, once, in this order. A window built by later work is added
+// by creating it and storing it in its slot, for example:
+//     m_windows.parGen = AppWindow::of(new TFParGen(this));
+void TFFabricoreFirmWare::createWindows() {
+    // 2: LoRaWAN gateway access -> m_windows.loRaWanGateway
+    m_windows.newProject = new TFNew_Project(this);
+    m_windows.openConf = new TFOpenConf(this);
+    // 5: about box            -> m_windows.about
+    // 6: software options     -> m_windows.softOptions (then setVersionCheck)
+    // 7: device update        -> m_windows.boot
+    // 8: communication params -> m_windows.parGen
+    // 42: KNX access          -> m_windows.knxAccess
+}
+
+void TFFabricoreFirmWare::Set_Lang() {
+    setLabelText(L_Begin, langText(0));
+    for (int i = 0; i < 8; ++i) {
+        setLabelText(L_Step[i], langText(i + 1));
+    }
+    setPlainToolTip(Btn_Info, langText(12));
+    setPlainToolTip(Btn_Opz, langText(13));
+    setPlainToolTip(Btn_Close, langText(14));
+    const struct {
+        QPushButton* button;
+        int caption;
+        int hint;
+    } captions[] = {
+        {Btn_New, 15, 22},     {Btn_Open, 16, 23},           {Btn_CreateBin, 17, 26},
+        {Btn_Prm_Gen, 20, 24}, {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
+    };
+    for (const auto& c : captions) {
+        setButtonText(c.button, langText(c.caption));
+        setPlainToolTip(c.button, langText(c.hint));
+    }
+    LL_Update->setText(qtext(langText(19)));
+    showActiveConfiguration();
+}
+
+void TFFabricoreFirmWare::showActiveConfiguration() {
+    const SharedState& state = shared();
+    if (state.hasProject()) {
+        setLabelText(L_Name_Conf, langText(11));
+        setLabelText(L_Name_Conf_L2, state.Project_Name);
+    } else {
+        setLabelText(L_Name_Conf, langText(9));
+        setLabelText(L_Name_Conf_L2, langText(10));
+    }
+}
+
+void TFFabricoreFirmWare::Change_Language() {
+    guarded(this, [this] {
+        Set_Lang();
+        const AppWindows& w = m_windows;
+        LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
+                                     w.parGen.lang, w.knxAccess.lang, w.loRaWanGateway.lang};
+        for (LangWindow* window : order) {
+            if (window != nullptr) {
+                window->Set_Lang();
+            }
+        }
+    });
+}
+
+bool TFFabricoreFirmWare::showModal(const AppWindow& window) {
+    return window.dialog != nullptr && window.dialog->exec() == QDialog::Accepted;
+}
+
+void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
+    guarded(this, [this, sender] {
+        if (sender == Btn_New) {
+            Create_New_Project();
+        } else if (sender == Btn_Open) {
+            Open_Project();
+        } else if (sender == Btn_Close) {
+            close();
+        } else if (sender == Btn_Info) {
+            showModal(m_windows.about);
+        } else if (sender == Btn_Opz) {
+            if (showModal(m_windows.softOptions)) {
+                Save_Setting();
+                updateVersionTimer();
+            }
+        } else if (!shared().hasProject()) {
+            dialogs().error(this, qtext(langText(18)));
+        } else if (sender == Btn_Prm_Gen) {
+            showModal(m_windows.parGen);
+        } else if (sender == Btn_LoRaWAN_Access) {
+            showModal(m_windows.loRaWanGateway);
+        } else if (sender == Btn_KNX_Access) {
+            showModal(m_windows.knxAccess);
+        } else if (sender == Btn_CreateBin) {
+            Update_Device();
+        }
+    });
+}
+
+void TFFabricoreFirmWare::Create_New_Project() {
+    if (m_windows.newProject != nullptr && m_windows.newProject->exec() == QDialog::Accepted) {
+        showActiveConfiguration();
+    }
+}
+
+void TFFabricoreFirmWare::Open_Project() {
+    if (m_windows.openConf != nullptr && m_windows.openConf->exec() == QDialog::Accepted) {
+        activateProject(shared(), m_windows.openConf->Name_Conf);
+        showActiveConfiguration();
+    }
+}
+
+void TFFabricoreFirmWare::Update_Device() {
+    if (!shared().hasProject()) {
+        dialogs().error(this, qtext(langText(18)));
+        return;
+    }
+    // The compile of the configuration and the update window join here.
+}
+
+bool TFFabricoreFirmWare::Save_Setting() {
+    const Status status = writeSettings(settingsFilePath(shared()), shared());
+    if (!status.ok()) {
+        dialogs().error(this, qtext(status.errorText));
+        return false;
+    }
+    return true;
+}
+
+void TFFabricoreFirmWare::setVersionCheck(VersionCheck check) {
+    m_versionCheck = std::move(check);
+    updateVersionTimer();
+}
+
+void TFFabricoreFirmWare::updateVersionTimer() {
+    const SharedState& state = shared();
+    if (state.Enable_Internet && state.Enable_Update && m_versionCheck) {
+        if (!Timer_Update->isActive()) {
+            Timer_Update->start();
+        }
+    } else {
+        Timer_Update->stop();
+    }
+}
+
+void TFFabricoreFirmWare::Timer_UpdateTimer() {
+    Timer_Update->stop();
+    if (!m_versionCheck) {
+        return;
+    }
+    QPointer<TFFabricoreFirmWare> self(this);
+    m_versionCheck([self](bool newer) {
+        if (self.isNull()) {
+            return;
+        }
+        if (newer) {
+            self->m_updateLink = QString::fromStdString(makerDownloadUrl());
+            self->LL_Update->setText(qtext(langText(19)));
+            self->LL_Update->show();
+        } else {
+            self->LL_Update->hide();
+        }
+        self->Timer_Update->setInterval(kVersionCheckMs);
+        self->updateVersionTimer();
+    });
+}
+
+void TFFabricoreFirmWare::L_QuillonClick() {
+    m_openUrl(QUrl(QString::fromStdString(makerHomeUrl(shared().SW_Code))));
+}
+
+void TFFabricoreFirmWare::LL_UpdateLinkClick(const QString& link) {
+    if (!link.isEmpty()) {
+        m_openUrl(QUrl(link));
+    }
+}
+
+bool TFFabricoreFirmWare::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        if (watched == L_Quillon) {
+            guarded(this, [this] { L_QuillonClick(); });
+            return true;
+        }
+        if (watched == LL_Update) {
+            guarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TFFabricoreFirmWare::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_centred && screen() != nullptr) {
+        m_centred = true;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen()->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+// FormClose: the settings are saved at every close; a failed write is shown once and the window
+// still closes, since nothing the user can do in this window would make the folder writable.
+void TFFabricoreFirmWare::closeEvent(QCloseEvent* event) {
+    guarded(this, [this] { Save_Setting(); });
+    event->accept();
+}
+
+} // namespace fabricor

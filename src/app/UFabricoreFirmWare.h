@@ -1,0 +1,126 @@
+#pragma once
+// The main window: the start sequence, the numbered steps of the configuration work, the settings
+// file, the active configuration and the hub that opens every other window.
+#include "gui/LangWindow.h"
+
+#include <QWidget>
+#include <filesystem>
+#include <functional>
+#include <type_traits>
+
+class QDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTimer;
+class QUrl;
+
+namespace fabricor {
+
+class TFNew_Project;
+class TFOpenConf;
+
+// A window created once at start, shown modally from the main window and given its texts again on
+// every language change. `lang` is null for a window without language texts (the about box).
+struct AppWindow {
+    QDialog* dialog = nullptr;
+    LangWindow* lang = nullptr;
+
+    template <class W> static AppWindow of(W* window) {
+        AppWindow slot;
+        slot.dialog = window;
+        if constexpr (std::is_base_of_v<LangWindow, W>) {
+            slot.lang = window;
+        }
+        return slot;
+    }
+};
+
+// Every window after the main window, in the order they are created at start.
+// A window that is not built yet stays empty: its button then does nothing.
+struct AppWindows {
+    AppWindow loRaWanGateway; // TFLoRaWAN_Gateway
+    TFNew_Project* newProject = nullptr;
+    TFOpenConf* openConf = nullptr;
+    AppWindow about;       // TFAbout
+    AppWindow softOptions; // TFSoftOptions
+    AppWindow boot;        // TFBoot, the device update window
+    AppWindow parGen;      // TFParGen, the communication parameters
+    AppWindow knxAccess;   // TFKNXAccess
+};
+
+class TFFabricoreFirmWare : public QWidget, public LangWindow {
+    Q_OBJECT
+public:
+    using UrlOpener = std::function<void(const QUrl&)>;
+    // Asks whether a newer version exists and answers through `done` (possibly later).
+    using VersionCheck = std::function<void(std::function<void(bool newer)> done)>;
+
+    // Runs the start sequence with `exeDir` as the program's folder, then creates the other
+    // windows. `openUrl` opens web pages (the system's browser when empty).
+    explicit TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl = {},
+                                 QWidget* parent = nullptr);
+    ~TFFabricoreFirmWare() override;
+
+    void Set_Lang() override;
+    // Every window applies its texts again, the main window first.
+    void Change_Language();
+    // The one handler of every button of the window.
+    void Btn_Click(QObject* sender);
+    // Compiles the active configuration and opens the update window.
+    void Update_Device();
+    // Writes the settings file; shows the error and answers false when it cannot be written.
+    bool Save_Setting();
+    // Runs the version check on the timer: the check is installed with the options window.
+    void setVersionCheck(VersionCheck check);
+    // Enables the version timer exactly when both internet options are on and a check exists.
+    void updateVersionTimer();
+    void Timer_UpdateTimer();
+    void L_QuillonClick();
+    void LL_UpdateLinkClick(const QString& link);
+
+    AppWindows& windows() { return m_windows; }
+
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    QLabel* L_Begin = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QLabel* L_Step[8] = {}; // L_Step_1 .. L_Step_8
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QPushButton* Btn_LoRaWAN_Access = nullptr;
+    QPushButton* Btn_KNX_Access = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    QLabel* L_Quillon = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLabel* LL_Update = nullptr;
+    QTimer* Timer_Update = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void FormCreate(const std::filesystem::path& exeDir);
+    void createLayout();
+    void createWindows();
+    void Create_New_Project();
+    void Open_Project();
+    void showActiveConfiguration();
+    bool showModal(const AppWindow& window);
+
+    AppWindows m_windows;
+    UrlOpener m_openUrl;
+    VersionCheck m_versionCheck;
+    QString m_updateLink;
+    bool m_centred = false;
+};
+
+} // namespace fabricor
