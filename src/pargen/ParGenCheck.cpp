@@ -12,7 +12,9 @@ using F = ParGenField;
 
 constexpr long long kMaxDiagnosticPosition = 1536;
 
-bool selected(const ParGenRecord& record, F field) { return !trim(record[field]).empty(); }
+bool selected(const ParGenRecord& record, F field) {
+    return !trim(record[field]).empty();
+}
 
 bool inRange(const ParGenRecord& record, F field, long long low, long long high) {
     const long long value = parGenNumber(record[field]);
@@ -31,7 +33,9 @@ std::optional<ParGenMessage> octets(const ParGenRecord& record, F first, int fir
 
 } // namespace
 
-long long parGenNumber(std::string_view text) { return parseStrictInt(text).value_or(-1); }
+long long parGenNumber(std::string_view text) {
+    return parseStrictInt(text).value_or(-1);
+}
 
 ParGenLayout parGenLayout(const ParGenRecord& record) {
     ParGenLayout layout;
@@ -78,7 +82,8 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
     if (layout.networkTypeShown && !selected(record, F::NetworkType)) {
         return ParGenMessage{1397, {}};
     }
-    if (layout.diagnosticPositionShown && !inRange(record, F::DiagnosticPosition, 0, kMaxDiagnosticPosition)) {
+    if (layout.diagnosticPositionShown &&
+        !inRange(record, F::DiagnosticPosition, 0, kMaxDiagnosticPosition)) {
         return diagnosticMessage;
     }
     if (layout.dataRateShown && !selected(record, F::DataRate)) {
@@ -106,7 +111,8 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
         return ParGenMessage{1405, {}};
     }
     // The diagnostic position is checked a second time after the end-node rows.
-    if (layout.diagnosticPositionShown && !inRange(record, F::DiagnosticPosition, 0, kMaxDiagnosticPosition)) {
+    if (layout.diagnosticPositionShown &&
+        !inRange(record, F::DiagnosticPosition, 0, kMaxDiagnosticPosition)) {
         return diagnosticMessage;
     }
     if (auto m = octets(record, F::EthernetIp1, 1142)) {

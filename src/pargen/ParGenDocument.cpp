@@ -94,7 +94,8 @@ ParGenLoad read_ParGen(const std::filesystem::path& path) {
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kParseOptions);
     if (!parsed && load.errorText.empty()) {
-        load.errorText = "\"" + path.filename().string() + "\" is not a valid XML document: " + parsed.description();
+        load.errorText =
+            "\"" + path.filename().string() + "\" is not a valid XML document: " + parsed.description();
     }
     load.record = parGenFromXml(firstNode(doc));
     return load;

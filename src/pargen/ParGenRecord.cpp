@@ -22,7 +22,8 @@ constexpr std::array<SV, 2> kKnxTypes = {"KNX TP", "KNXnet/IP"};
 constexpr std::array<SV, 2> kWifiTypes = {"Access Point", "Station"};
 constexpr std::array<SV, 4> kWifiSecurity = {"Unsecured", "WPA", "WPA2", "WEP"};
 constexpr std::array<SV, 10> kWifiClients = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"};
-constexpr std::array<SV, 12> kWifiChannels = {"Auto", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11"};
+constexpr std::array<SV, 12> kWifiChannels = {"Auto", "1", "2", "3", "4",  "5",
+                                              "6",    "7", "8", "9", "10", "11"};
 
 constexpr std::array<SV, 8> kDataRateEu868 = {
     "0 -\tLoRa: SF12/125kHz 250 [bit/s]", "1 -\tLoRa: SF11/125kHz 440 [bit/s]",
@@ -40,7 +41,8 @@ constexpr std::array<SV, 7> kRx2Eu868 = {"SF12BW125", "SF11BW125", "SF10BW125", 
                                          "SF8BW125",  "SF7BW125",  "SF7BW250"};
 constexpr std::array<SV, 6> kRx2Us915 = {"SF12BW500", "SF11BW500", "SF10BW500",
                                          "SF9BW500",  "SF8BW500",  "SF7BW500"};
-constexpr std::array<SV, 6> kRx2Asia = {"SF12BW125", "SF11BW125", "SF10BW125", "SF9BW125", "SF8BW125", "SF7BW125"};
+constexpr std::array<SV, 6> kRx2Asia = {"SF12BW125", "SF11BW125", "SF10BW125",
+                                        "SF9BW125",  "SF8BW125",  "SF7BW125"};
 
 struct Octets {
     SV a, b, c, d;
