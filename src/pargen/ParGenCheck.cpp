@@ -3,6 +3,7 @@
 #include "common/Helpers.h"
 #include "common/Text.h"
 #include "lang/StringTable.h"
+#include "pargen/ParGenDocument.h"
 
 namespace fabricor {
 
@@ -186,6 +187,23 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
 
 std::string parGenMessageText(const ParGenMessage& message) {
     return fillMessage(langText(message.index), message.args);
+}
+
+std::vector<std::string> checkParGenDocument(const std::filesystem::path& projectDir) {
+    const ParGenLoad load = read_ParGen(projectDir / kParGenFileName);
+    if (!load.fileExists) {
+        return {};
+    }
+    if (!load.complete()) {
+        return {load.errorText};
+    }
+    ParGenRecord record = load.record;
+    record[ParGenField::LoRaWanMode] = std::string(kLoRaWanGatewayMode); // as the window shows it
+    const auto failure = checkParGen(record, parGenLayout(record));
+    if (!failure) {
+        return {};
+    }
+    return {parGenMessageText(*failure)};
 }
 
 } // namespace fabricor

@@ -2,7 +2,9 @@
 // The checks the communication parameters must pass before "ParGen.xml" is written.
 #include "pargen/ParGenRecord.h"
 
+#include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace fabricor {
@@ -45,5 +47,10 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
 
 // The message text in the current language.
 std::string parGenMessageText(const ParGenMessage& message);
+
+// The check of a project folder's "ParGen.xml" as the window would run it on OK right after
+// opening: no messages when the document is absent or passes; otherwise the read error of a
+// document that did not load completely, or the message of the first failing check.
+std::vector<std::string> checkParGenDocument(const std::filesystem::path& projectDir);
 
 } // namespace fabricor

@@ -266,5 +266,24 @@ TEST(ParGenCheck, HandEditedStationDocumentIsRefusedOnEveryAttempt) {
     }
 }
 
+TEST(ParGenCheck, ProjectFolderCheckRunsAsTheWindowWould) {
+    Load_Default_Strings();
+    for (int i = 1142; i <= 1153; ++i) {
+        Lang_Strings.set(i, "Ethernet message " + std::to_string(i));
+    }
+    test::TempDir dir;
+    EXPECT_TRUE(checkParGenDocument(dir.path()).empty()); // no document yet
+    // An end-node document is checked as the gateway the window makes of it.
+    test::writeFile(dir / "ParGen.xml", "<Par_Gen><LoRaWAN_Mode>End Node</LoRaWAN_Mode></Par_Gen>");
+    EXPECT_TRUE(checkParGenDocument(dir.path()).empty());
+    test::writeFile(dir / "ParGen.xml", "<Par_Gen><Ethernet_SM3>256</Ethernet_SM3></Par_Gen>");
+    EXPECT_EQ(checkParGenDocument(dir.path()), std::vector<std::string>{Lang_Strings[1148]});
+    test::writeFile(dir / "ParGen.xml", "<Par_Gen><Ethernet_SM3>2");
+    const auto broken = checkParGenDocument(dir.path());
+    ASSERT_EQ(broken.size(), 1U);
+    EXPECT_NE(broken[0].find("ParGen.xml"), std::string::npos);
+    Load_Default_Strings();
+}
+
 } // namespace
 } // namespace fabricor
