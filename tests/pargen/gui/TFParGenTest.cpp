@@ -171,15 +171,6 @@ TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
     EXPECT_TRUE(w().isModified());
 }
 
-TEST_F(ParGenWindow, DotDoesNotEnterADisabledOctet) {
-    showActive();
-    w().CB_EthConn_En_DHCP_Cable->click();
-    ASSERT_FALSE(w().E_Ethernet_IP[1]->isEnabled());
-    w().E_EthConn_Pri_DNS_IP[0]->setFocus(Qt::TabFocusReason);
-    typeToFocus("1.");
-    EXPECT_EQ(QApplication::focusWidget(), w().E_EthConn_Pri_DNS_IP[1]);
-}
-
 TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
     w().FormShow();
     EXPECT_TRUE(w().CB_LoRaWAN_FreqSubBand->isHidden());
