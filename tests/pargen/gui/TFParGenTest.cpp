@@ -1,0 +1,417 @@
+// The "Set Communication" window driven offscreen: loading, typing, layout, OK and Cancel.
+#include "common/SharedState.h"
+#include "gui/CollapsiblePanelGroup.h"
+#include "lang/StringTable.h"
+#include "pargen/ParGenDocument.h"
+#include "pargen/UParGen.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace fabricor {
+namespace {
+
+using F = ParGenField;
+using test::readFile;
+using test::writeFile;
+
+class ParGenWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        // Every text of the window distinct, so a message from the wrong entry shows.
+        for (int i = 400; i < 1500; ++i) {
+            if (Lang_Strings[i].find_first_not_of(' ') == std::string::npos) {
+                Lang_Strings.set(i, "#" + std::to_string(i));
+            }
+        }
+        resetShared();
+        shared().File_ParGen = m_dir / "ParGen.xml";
+        m_window = std::make_unique<TFParGen>();
+        m_accepted = std::make_unique<QSignalSpy>(m_window.get(), &QDialog::accepted);
+        m_rejected = std::make_unique<QSignalSpy>(m_window.get(), &QDialog::rejected);
+    }
+    void TearDown() override {
+        m_rejected.reset();
+        m_accepted.reset();
+        m_window.reset();
+        resetShared();
+    }
+
+    std::filesystem::path docPath() const { return m_dir / "ParGen.xml"; }
+    void writeDoc(const std::string& children) {
+        writeFile(docPath(), "<Par_Gen>" + children + "</Par_Gen>");
+    }
+    TFParGen& w() { return *m_window; }
+    QString text(int index) const { return QString::fromStdString(Lang_Strings[index]); }
+
+    // Shows the window for real (focus, visibility) and loads it.
+    void showActive() {
+        w().FormShow();
+        w().show();
+        w().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    }
+    // Types into whichever control has the focus, one key at a time.
+    static void typeToFocus(const QString& keys) {
+        for (const QChar c : keys) {
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+    static void typeInto(QLineEdit* edit, const QString& keys) {
+        edit->selectAll();
+        QTest::keyClicks(edit, keys);
+    }
+    static QStringList octets(const std::array<QLineEdit*, 4>& edits) {
+        return {edits[0]->text(), edits[1]->text(), edits[2]->text(), edits[3]->text()};
+    }
+
+    test::TempDir m_dir;
+    test::ScopedDialogs m_dialogs;
+    std::unique_ptr<TFParGen> m_window;
+    std::unique_ptr<QSignalSpy> m_accepted;
+    std::unique_ptr<QSignalSpy> m_rejected;
+};
+
+TEST_F(ParGenWindow, NewProjectShowsDefaultsAndOkWritesTheWholeDocument) {
+    w().FormShow();
+    EXPECT_EQ(w().E_KNX_IDDevice->text(), "1.1.200");
+    EXPECT_EQ(w().CB_KNX_Type->currentText(), "KNX TP");
+    EXPECT_FALSE(w().CB_KNX_Type->isEnabled());
+    EXPECT_EQ(octets(w().E_Ethernet_IP), QStringList({"192", "168", "0", "5"}));
+    EXPECT_EQ(octets(w().E_Ethernet_SM), QStringList({"255", "255", "255", "0"}));
+    EXPECT_EQ(octets(w().E_EthConn_Pri_DNS_IP), QStringList({"8", "8", "8", "8"}));
+    EXPECT_EQ(octets(w().E_EthConn_Sec_DNS_IP), QStringList({"8", "8", "8", "8"}));
+    EXPECT_EQ(w().CB_LoRaWAN_RF_Band->currentText(), "EU868");
+    EXPECT_EQ(w().CB_LoRaWAN_Network_Type->currentText(), "Private");
+    EXPECT_EQ(w().E_LoRaWAN_Diag_Pos->text(), "0");
+    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW125");
+    EXPECT_FALSE(w().CB_EthConn_Enable_DNS->isChecked());
+
+    w().Btn_OK->click();
+    EXPECT_EQ(m_accepted->count(), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty());
+    EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
+
+    // Reopening shows the same values and writes the same bytes again.
+    w().FormShow();
+    EXPECT_EQ(w().currentRecord(), ParGenRecord());
+    w().Btn_OK->click();
+    EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
+}
+
+TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept) {
+    const std::string longName(40, 'n'); // longer than the edit takes
+    writeDoc("<Eth_Conn_Device_Name>" + longName +
+             "</Eth_Conn_Device_Name>"
+             "<LoRaWAN_Mode>End Node</LoRaWAN_Mode><LoRaWAN_Join_EUI>abc</LoRaWAN_Join_EUI>"
+             "<LoRaWAN_Server_Port_Up>x</LoRaWAN_Server_Port_Up>"
+             "<LoRaWAN_Application_Key>00112233445566778899aabbccddeeff0011</LoRaWAN_Application_Key>"
+             "<WiFi_SSID> my net </WiFi_SSID><WiFi_PWD>secret</WiFi_PWD><WiFi_Channel>0</WiFi_Channel>"
+             "<WiFi_Lease_Time>77</WiFi_Lease_Time><WiFi_Secure_Type>2</WiFi_Secure_Type>");
+    w().FormShow();
+    EXPECT_EQ(w().CB_LoRaWAN_Mode->currentText(), "Gateway");
+    typeInto(w().E_KNX_IDDevice, "2.3.4");
+    typeInto(w().E_Ethernet_IP[3], "77");
+    w().Btn_OK->click();
+    ASSERT_EQ(m_accepted->count(), 1) << m_dialogs->texts().join("|").toStdString();
+
+    const ParGenLoad back = read_ParGen(docPath());
+    ASSERT_TRUE(back.complete());
+    EXPECT_EQ(back.record[F::KnxIdDev], "2.3.4");
+    EXPECT_EQ(back.record[F::EthernetIp1 + 3], "77");
+    EXPECT_EQ(back.record[F::EthConnDeviceName], longName);
+    EXPECT_EQ(back.record[F::LoRaWanMode], "Gateway");
+    EXPECT_EQ(back.record[F::JoinEui], "abc");
+    EXPECT_EQ(back.record[F::ServerPortUp], "x");
+    EXPECT_EQ(back.record[F::ApplicationKey], "00112233445566778899aabbccddeeff0011");
+    EXPECT_EQ(back.record[F::WifiSsid], " my net ");
+    EXPECT_EQ(back.record[F::WifiPwd], "secret");
+    EXPECT_EQ(back.record[F::WifiChannel], "0");
+    EXPECT_EQ(back.record[F::WifiLeaseTime], "77");
+    EXPECT_EQ(back.record[F::WifiSecureType], "2");
+}
+
+TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
+    showActive();
+    QLineEdit* first = w().E_Ethernet_IP[0];
+    first->setFocus(Qt::TabFocusReason);
+    first->selectAll();
+    typeToFocus("192.168.1.10");
+    EXPECT_EQ(octets(w().E_Ethernet_IP), QStringList({"192", "168", "1", "10"}));
+    EXPECT_EQ(QApplication::focusWidget(), w().E_Ethernet_IP[3]);
+
+    // From the last address octet on to the mask, and the chain ends at the last gateway octet.
+    typeToFocus(".0");
+    EXPECT_EQ(w().E_Ethernet_SM[0]->text(), "0");
+    w().E_Ethernet_GAT[3]->setFocus(Qt::TabFocusReason);
+    typeToFocus("9.");
+    EXPECT_EQ(w().E_Ethernet_GAT[3]->text(), "9");
+    EXPECT_EQ(QApplication::focusWidget(), w().E_Ethernet_GAT[3]);
+
+    // The DNS chain runs from the primary to the secondary address.
+    w().E_EthConn_Pri_DNS_IP[3]->setFocus(Qt::TabFocusReason);
+    typeToFocus("4.1");
+    EXPECT_EQ(w().E_EthConn_Pri_DNS_IP[3]->text(), "4");
+    EXPECT_EQ(w().E_EthConn_Sec_DNS_IP[0]->text(), "1");
+    EXPECT_TRUE(w().isModified());
+}
+
+TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
+    w().FormShow();
+    EXPECT_TRUE(w().CB_LoRaWAN_FreqSubBand->isHidden());
+    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 151);
+    const int knxTop = w().CP_KNX->y();
+
+    w().CB_LoRaWAN_RF_Band->setCurrentText("US915");
+    EXPECT_FALSE(w().CB_LoRaWAN_FreqSubBand->isHidden());
+    EXPECT_EQ(w().CB_LoRaWAN_FreqSubBand->y(), 121);
+    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 179);
+    EXPECT_EQ(w().CP_KNX->y(), knxTop + 28);
+    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->count(), 6);
+    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW500");
+    EXPECT_EQ(w().currentRecord()[F::DataRate], "0  -\tLoRa: SF10/125kHz 980 [bit/s]");
+
+    w().CB_LoRaWAN_RF_Band->setCurrentText("EU868");
+    EXPECT_TRUE(w().CB_LoRaWAN_FreqSubBand->isHidden());
+    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW125");
+    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 151);
+
+    // Bands without an end-node data-rate list write that value empty.
+    w().CB_LoRaWAN_RF_Band->setCurrentText("KR920");
+    w().Btn_OK->click();
+    ASSERT_EQ(m_accepted->count(), 1);
+    const ParGenLoad back = read_ParGen(docPath());
+    EXPECT_EQ(back.record[F::RfBand], "KR920");
+    EXPECT_EQ(back.record[F::DataRate], "");
+    EXPECT_EQ(back.record[F::Rx2DataRate], "SF12BW125");
+}
+
+TEST_F(ParGenWindow, StoredDataRateTextsFollowTheStoredBand) {
+    writeDoc("<LoRaWAN_RX2_Datarate>SF9BW500</LoRaWAN_RX2_Datarate><LoRaWAN_RF_Band>US915</LoRaWAN_RF_Band>"
+             "<LoRaWAN_Frequency_Sub_Band>5</LoRaWAN_Frequency_Sub_Band>");
+    w().FormShow();
+    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF9BW500");
+    EXPECT_EQ(w().CB_LoRaWAN_FreqSubBand->currentText(), "5");
+    EXPECT_FALSE(w().CB_LoRaWAN_FreqSubBand->isHidden());
+    EXPECT_FALSE(w().isModified());
+}
+
+TEST_F(ParGenWindow, DhcpGreysTheEthernetAddressButKeepsAndChecksIt) {
+    writeDoc("<Ethernet_IP2>999</Ethernet_IP2>");
+    w().FormShow();
+    w().CB_EthConn_En_DHCP_Cable->click();
+    std::vector<QWidget*> thirteen = {w().CB_Ethernet_En_GAT};
+    for (const auto* group : {&w().E_Ethernet_IP, &w().E_Ethernet_SM, &w().E_Ethernet_GAT}) {
+        thirteen.insert(thirteen.end(), group->begin(), group->end());
+    }
+    for (QWidget* control : thirteen) {
+        EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    EXPECT_EQ(w().E_Ethernet_IP[1]->text(), "999");
+    w().Btn_OK->click();
+    EXPECT_EQ(m_dialogs->texts("error"), QStringList({text(1143)}));
+    EXPECT_EQ(m_accepted->count(), 0);
+
+    w().CB_EthConn_En_DHCP_Cable->click();
+    for (QWidget* control : thirteen) {
+        EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+}
+
+TEST_F(ParGenWindow, WifiDhcpIsAlwaysDisabledAndKeepsItsStoredState) {
+    writeDoc("<Eth_Conn_DHCP_WiFi>1</Eth_Conn_DHCP_WiFi>");
+    w().FormShow();
+    EXPECT_TRUE(w().CB_EthConn_En_DHCP_WiFi->isChecked());
+    EXPECT_FALSE(w().CB_EthConn_En_DHCP_WiFi->isEnabled());
+    w().Btn_OK->click();
+    EXPECT_EQ(read_ParGen(docPath()).record[F::EthConnDhcpWifi], "1");
+}
+
+TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritten) {
+    struct Case {
+        const char* document;
+        int message;
+    };
+    const Case cases[] = {
+        {"<Eth_Conn_Enable_DNS>1</Eth_Conn_Enable_DNS><Eth_Conn_Primary_DNS3></Eth_Conn_Primary_DNS3>"
+         "<Ethernet_IP1>300</Ethernet_IP1>",
+         1053},
+        {"<Ethernet_IP1>300</Ethernet_IP1>", 1142},
+        {"<KNX_ID_DEV>0.0.0</KNX_ID_DEV>", 1354},
+        {"<LoRaWAN_RF_Band>XX</LoRaWAN_RF_Band>", 1396},
+        {"<WiFi_IP1>300</WiFi_IP1>", 1184},
+        {"<WiFi_Type>1</WiFi_Type><WiFi_IP2_IP1>300</WiFi_IP2_IP1>", 1217},
+    };
+    for (const Case& c : cases) {
+        writeDoc(c.document);
+        const std::string before = readFile(docPath());
+        m_dialogs->clear();
+        w().FormShow();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            w().Btn_OK->click();
+        }
+        EXPECT_EQ(m_dialogs->texts("error"), QStringList({text(c.message), text(c.message)})) << c.document;
+        EXPECT_EQ(m_accepted->count(), 0);
+        EXPECT_EQ(readFile(docPath()), before);
+    }
+}
+
+TEST_F(ParGenWindow, DiagnosticMessageShowsTheLimit) {
+    w().FormShow();
+    typeInto(w().E_LoRaWAN_Diag_Pos, "1537");
+    w().Btn_OK->click();
+    EXPECT_EQ(m_dialogs->texts("error"),
+              QStringList({QString::fromStdString(fillMessage(Lang_Strings[1408], {1536}))}));
+    typeInto(w().E_LoRaWAN_Diag_Pos, "1536");
+    w().Btn_OK->click();
+    EXPECT_EQ(m_accepted->count(), 1);
+}
+
+TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
+    w().FormShow();
+    w().Btn_Cancel->click();
+    EXPECT_EQ(m_rejected->count(), 1);
+    EXPECT_TRUE(m_dialogs->shown().empty());
+
+    w().FormShow();
+    typeInto(w().E_Ethernet_IP[2], "7");
+    m_dialogs->answers = {false, true};
+    w().Btn_Cancel->click();
+    EXPECT_EQ(m_dialogs->texts("ask"), QStringList({text(1336)}));
+    EXPECT_EQ(m_rejected->count(), 1); // No: still open with the edit
+    EXPECT_EQ(w().E_Ethernet_IP[2]->text(), "7");
+    w().Btn_Cancel->click();
+    EXPECT_EQ(m_rejected->count(), 2);
+    EXPECT_FALSE(std::filesystem::exists(docPath()));
+
+    // Nothing typed before a Cancel survives the next opening.
+    w().FormShow();
+    EXPECT_EQ(w().E_Ethernet_IP[2]->text(), "0");
+    EXPECT_FALSE(w().isModified());
+}
+
+TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
+    const std::string broken = "<Par_Gen><KNX_ID_DEV>4.4.4</KNX_ID_DEV><Ethernet_IP1>10";
+    writeFile(docPath(), broken);
+    w().FormShow();
+    ASSERT_EQ(m_dialogs->texts("error").size(), 1);
+    EXPECT_TRUE(m_dialogs->texts("error")[0].contains("ParGen.xml"));
+    EXPECT_EQ(w().E_KNX_IDDevice->text(), "4.4.4");
+    EXPECT_FALSE(w().loadError().empty());
+
+    m_dialogs->clear();
+    m_dialogs->answers = {false};
+    w().Btn_OK->click();
+    EXPECT_EQ(m_dialogs->texts("ask"), QStringList({text(1442)}));
+    EXPECT_EQ(m_accepted->count(), 0);
+    EXPECT_EQ(readFile(docPath()), broken);
+    EXPECT_FALSE(std::filesystem::exists(m_dir / "ParGen.xml.bak"));
+
+    m_dialogs->answers = {true};
+    w().Btn_OK->click();
+    EXPECT_EQ(m_accepted->count(), 1);
+    EXPECT_EQ(readFile(m_dir / "ParGen.xml.bak"), broken);
+    const ParGenLoad back = read_ParGen(docPath());
+    ASSERT_TRUE(back.complete());
+    EXPECT_EQ(back.record[F::KnxIdDev], "4.4.4");
+}
+
+TEST_F(ParGenWindow, FailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
+    shared().File_ParGen = m_dir / "missing-folder" / "ParGen.xml";
+    w().FormShow();
+    w().Btn_OK->click();
+    EXPECT_EQ(m_dialogs->texts("error").size(), 1);
+    EXPECT_EQ(m_accepted->count(), 0);
+}
+
+TEST_F(ParGenWindow, WidthStaysLockedAndTheStackFillsTheHeight) {
+    EXPECT_EQ(w().width(), 460);
+    EXPECT_EQ(w().height(), 700);
+    w().show();
+    w().resize(700, 820);
+    QApplication::processEvents();
+    EXPECT_EQ(w().width(), 460);
+    EXPECT_EQ(w().height(), 820);
+    EXPECT_EQ(w().Panel_Group->geometry(), QRect(0, 69, 460, 820 - 69 - 40));
+    EXPECT_EQ(w().Btn_OK->geometry(), QRect(217, 820 - 40 + 6, 110, 28));
+    EXPECT_EQ(w().Btn_Cancel->geometry(), QRect(333, 820 - 40 + 6, 110, 28));
+}
+
+TEST_F(ParGenWindow, PanelsStackInOrderAndCloseUpWhenCollapsed) {
+    w().FormShow();
+    w().show();
+    QApplication::processEvents();
+    EXPECT_EQ(w().CP_Ethernet_Connection->y(), 0);
+    EXPECT_EQ(w().CP_Ethernet_Connection->expandedHeight(), 206);
+    EXPECT_EQ(w().CP_LoRaWAN->y(), 206);
+    EXPECT_EQ(w().CP_KNX->y(), 206 + 151);
+    EXPECT_EQ(w().CP_KNX->expandedHeight(), 94);
+    EXPECT_EQ(w().CP_Ethernet->y(), 206 + 151 + 94);
+    EXPECT_EQ(w().CP_Ethernet->expandedHeight(), 123);
+    w().CP_Ethernet_Connection->header()->click();
+    EXPECT_EQ(w().CP_Ethernet_Connection->height(), 24);
+    EXPECT_EQ(w().CP_LoRaWAN->y(), 24);
+    w().CP_Ethernet_Connection->header()->click();
+    EXPECT_EQ(w().CP_LoRaWAN->y(), 206);
+}
+
+TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
+    w().FormShow();
+    w().show();
+    w().resize(460, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = w().Panel_Group->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const int before = w().CB_LoRaWAN_Network_Type->currentIndex();
+    QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                     Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w().CB_LoRaWAN_Network_Type, &down);
+    const int scrolled = bar->value();
+    EXPECT_EQ(scrolled, std::min(bar->maximum(), QApplication::wheelScrollLines() * bar->singleStep()));
+    EXPECT_EQ(w().CB_LoRaWAN_Network_Type->currentIndex(), before);
+    QWheelEvent up(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                   Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w().E_KNX_IDDevice, &up);
+    EXPECT_LT(bar->value(), scrolled);
+}
+
+TEST_F(ParGenWindow, HexEditsTakeOnlyHexDigitsInUpperCase) {
+    w().FormShow();
+    QTest::keyClicks(w().E_LoRaWAN_Join_EUI, "a1g-Z f");
+    EXPECT_EQ(w().E_LoRaWAN_Join_EUI->text(), "A1 F");
+    QTest::keyClick(w().E_LoRaWAN_Join_EUI, Qt::Key_Backspace);
+    EXPECT_EQ(w().E_LoRaWAN_Join_EUI->text(), "A1 ");
+}
+
+TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
+    EXPECT_EQ(w().windowTitle(), text(400));
+    EXPECT_EQ(w().CP_LoRaWAN->headerText(), "2. " + text(1337));
+    Lang_Strings.set(400, "Kommunikation");
+    Lang_Strings.set(1337, "Funk");
+    Lang_Strings.set(402, "<b>Ja</b>");
+    Lang_Strings.set(1369, "<i>Band</i> & more");
+    w().Set_Lang();
+    EXPECT_EQ(w().windowTitle(), "Kommunikation");
+    EXPECT_EQ(w().CP_LoRaWAN->headerText(), "2. Funk");
+    EXPECT_EQ(w().Btn_OK->text(), "<b>Ja</b>");
+    EXPECT_FALSE(w().CB_LoRaWAN_RF_Band->toolTip().contains("<i>"));
+    Load_Default_Strings();
+}
+
+} // namespace
+} // namespace fabricor
