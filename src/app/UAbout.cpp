@@ -14,6 +14,8 @@
 #include <QShowEvent>
 #include <QUrl>
 
+#include <algorithm>
+
 // The logo lives in a resource of the static GUI library; it must be registered explicitly.
 static void initAboutResources() {
     Q_INIT_RESOURCE(about);
@@ -83,6 +85,8 @@ TFAbout::TFAbout(QWidget* parent)
     Label4->setStyleSheet(QStringLiteral("color: blue;"));
     Label4->setCursor(Qt::PointingHandCursor);
     Label4->adjustSize();
+    // A long address is moved left so that it stays inside the box.
+    Label4->move(std::min(Label4->x(), kClientWidth - 8 - Label4->width()), Label4->y());
     Label4->installEventFilter(this);
 
     LbButton1 = new QPushButton(QStringLiteral("OK"), this);

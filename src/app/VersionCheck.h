@@ -10,14 +10,15 @@
 #include <string_view>
 
 // Scheme and host of the maker's web site (version service, download page, home page).
-// One build-time constant; a build may override it with -DFABRICOR_MAKER_WEB_BASE="https://...".
-#ifndef FABRICOR_MAKER_WEB_BASE
-#define FABRICOR_MAKER_WEB_BASE "https://www.quillon.example"
+// One build-time constant, shared with the main window's links; a build may point the program at
+// another host with -DFABRICOR_MAKER_BASE_URL="https://...".
+#ifndef FABRICOR_MAKER_BASE_URL
+#define FABRICOR_MAKER_BASE_URL "https://quillon.example"
 #endif
 
 namespace fabricor {
 
-inline constexpr std::string_view kMakerWebBase = FABRICOR_MAKER_WEB_BASE;
+inline constexpr std::string_view kMakerWebBase = FABRICOR_MAKER_BASE_URL;
 inline constexpr std::string_view kVersionServicePath = "/home/download/GetversionSW.asp";
 inline constexpr std::string_view kDownloadPagePath = "/Home/download/download.asp#GWZ4R09";
 inline constexpr std::string_view kHomePagePath = "/HOME/default.asp";
