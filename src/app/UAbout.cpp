@@ -126,6 +126,8 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event) {
             openHomePage();
         } catch (const std::exception& e) {
             dialogs().error(this, QString::fromUtf8(e.what()));
+        } catch (...) {
+            dialogs().error(this, QStringLiteral("Unexpected error"));
         }
         return true;
     }

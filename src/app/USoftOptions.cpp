@@ -168,7 +168,7 @@ void TFSoftOptions::guarded(const std::function<void()>& action) {
     } catch (const std::exception& e) {
         dialogs().error(this, QString::fromUtf8(e.what()));
     } catch (...) {
-        dialogs().error(this, QStringLiteral("Unexpected error"));
+        dialogs().error(this, qtext(langText(322))); // "Unexpected error"
     }
 }
 
