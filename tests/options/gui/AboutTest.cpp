@@ -1,0 +1,56 @@
+// The about box, offscreen.
+#include "app/UAbout.h"
+#include "common/SharedState.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace fabricor {
+namespace {
+
+TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
+    resetShared();
+    TFAbout about;
+    QStringList opened;
+    about.setUrlOpener([&](const QString& url) { opened << url; });
+    about.show();
+
+    EXPECT_EQ(about.size(), QSize(425, 148));
+    EXPECT_EQ(about.windowTitle(), "About...");
+    EXPECT_EQ(about.Label1->text(), "Software Fabricor ");
+    EXPECT_TRUE(about.Label1->font().bold());
+    EXPECT_EQ(about.Label2->text(), "KNX / LoRaWAN Gateway - Converter");
+    EXPECT_EQ(about.Label9->text(), "CFZ4R09");
+    EXPECT_EQ(about.Label10->text(), "1.001");
+    EXPECT_EQ(about.Label12->text(), "DCZ4R09");
+    const QPixmap logo = about.Image2->pixmap();
+    ASSERT_FALSE(logo.isNull()) << "the logo resource is part of the program";
+    EXPECT_EQ(logo.size(), QSize(81, 81));
+    EXPECT_EQ(about.Image2->geometry(), QRect(32, 24, 81, 81));
+
+    // Logo and web address open the maker's home page with the program code.
+    QTest::mouseClick(about.Image2, Qt::LeftButton);
+    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_TRUE(opened[0].endsWith("/HOME/default.asp?frompg=CFZ4R09")) << opened[0].toStdString();
+    EXPECT_EQ(opened[0], opened[1]);
+
+    QTest::mouseClick(about.LbButton1, Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST(About, EachShowingTakesTheCurrentValues) {
+    resetShared();
+    TFAbout about;
+    shared().SW_Version = "1.002";
+    about.show();
+    EXPECT_EQ(about.Label10->text(), "1.002");
+    about.hide();
+    resetShared();
+}
+
+} // namespace
+} // namespace fabricor

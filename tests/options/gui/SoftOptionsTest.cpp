@@ -1,0 +1,306 @@
+// The options dialog, offscreen: language pages, language change, check boxes, OK and Cancel,
+// and the version check button.
+#include "FakeHttpGetter.h"
+#include "app/USoftOptions.h"
+#include "common/SharedState.h"
+#include "lang/StringTable.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace fabricor {
+namespace {
+
+using test::FakeHttpGetter;
+using test::TempDir;
+using test::writeFile;
+
+const QColor kRed(200, 0, 0);
+const QColor kBlue(0, 0, 200);
+
+class SoftOptionsTest : public ::testing::Test {
+protected:
+    SoftOptionsTest() {
+        resetShared();
+        Set_Folders(shared(), dir.path());
+        fs::create_directories(shared().Language_Dir);
+        Load_Default_Strings();
+    }
+    ~SoftOptionsTest() override {
+        resetShared();
+        Load_Default_Strings();
+    }
+
+    void language(const std::string& name, const std::string& content = "STR0 = x\n") {
+        writeFile(shared().Language_Dir / (name + ".lng"), content);
+    }
+    void flag(const std::string& file, const QColor& colour) {
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(colour);
+        ASSERT_TRUE(image.save(QString::fromStdString((shared().Language_Dir / file).string()), "BMP"));
+    }
+    // The dialog after creation, shown (FormShow runs) without blocking.
+    std::unique_ptr<TFSoftOptions> openDialog(std::function<void()> changeLanguage = {}) {
+        auto dialog = std::make_unique<TFSoftOptions>(std::move(changeLanguage));
+        auto fake = std::make_unique<FakeHttpGetter>();
+        getter = fake.get();
+        dialog->setHttpGetter(std::move(fake));
+        dialog->setUrlOpener([this](const QString& url) { opened << url; });
+        dialog->show();
+        return dialog;
+    }
+    static bool shown(const QWidget* widget) { return !widget->isHidden(); }
+    static QColor pictureColour(const QLabel* picture) {
+        return picture->pixmap().toImage().pixelColor(0, 0);
+    }
+
+    TempDir dir;
+    test::ScopedDialogs boxes;
+    FakeHttpGetter* getter = nullptr;
+    QStringList opened;
+};
+
+TEST_F(SoftOptionsTest, SevenLanguagesGiveTwoPages) {
+    for (const char* name :
+         {"Portugues", "english", "Deutsch", "Italiano", "Espanol", "Francais", "Nederlands"}) {
+        language(name);
+    }
+    auto dialog = openDialog();
+    EXPECT_EQ(dialog->size(), QSize(509, 373));
+    EXPECT_EQ(dialog->PC_Options->currentWidget(), dialog->TS_Language);
+    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
+
+    const QStringList firstPage = {"Deutsch", "english", "Espanol", "Francais", "Italiano", "Nederlands"};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_TRUE(shown(dialog->L_L[k])) << k;
+        EXPECT_EQ(dialog->L_L[k]->text(), firstPage[k]);
+    }
+    EXPECT_EQ(dialog->L_Page_Lang->text(), "Page 1 / 2");
+    EXPECT_FALSE(shown(dialog->Btn_Prev));
+    EXPECT_TRUE(shown(dialog->Btn_Next));
+
+    QTest::mouseClick(dialog->Btn_Next, Qt::LeftButton);
+    EXPECT_EQ(dialog->Show_Page, 2);
+    EXPECT_EQ(dialog->L_Page_Lang->text(), "Page 2 / 2");
+    EXPECT_TRUE(shown(dialog->L_L[0]));
+    EXPECT_EQ(dialog->L_L[0]->text(), "Portugues");
+    for (int k = 1; k < 6; ++k) {
+        EXPECT_FALSE(shown(dialog->L_L[k])) << k;
+        EXPECT_FALSE(shown(dialog->I_L[k])) << k;
+    }
+    EXPECT_TRUE(shown(dialog->Btn_Prev));
+    EXPECT_FALSE(shown(dialog->Btn_Next));
+
+    dialog->Btn_NextClick(dialog->Btn_Next); // no page 3
+    EXPECT_EQ(dialog->Show_Page, 2);
+    QTest::mouseClick(dialog->Btn_Prev, Qt::LeftButton);
+    EXPECT_EQ(dialog->Show_Page, 1);
+    EXPECT_EQ(dialog->L_L[5]->text(), "Nederlands");
+    dialog->Btn_NextClick(dialog->Btn_Prev); // no page 0
+    EXPECT_EQ(dialog->Show_Page, 1);
+}
+
+TEST_F(SoftOptionsTest, NoLanguageFilesShowNoSlotAndNoPaging) {
+    auto dialog = openDialog();
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_FALSE(shown(dialog->L_L[k]));
+        EXPECT_FALSE(shown(dialog->I_L[k]));
+    }
+    EXPECT_FALSE(shown(dialog->Btn_Prev));
+    EXPECT_FALSE(shown(dialog->Btn_Next));
+    dialog->LangClick(1);
+    EXPECT_TRUE(boxes->shown().empty());
+}
+
+TEST_F(SoftOptionsTest, FlagPicturesFallBackToTheDefaultFlag) {
+    for (const char* name : {"Deutsch", "Espanol", "Italiano"}) {
+        language(name);
+    }
+    flag("Italiano.bmp", kRed);
+    flag("DefaultFlag.bmp", kBlue);
+    writeFile(shared().Language_Dir / "Espanol.bmp", "not a picture");
+
+    auto dialog = openDialog();
+    ASSERT_EQ(dialog->L_L[0]->text(), "Deutsch");
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_TRUE(shown(dialog->I_L[k])) << k;
+    }
+    EXPECT_EQ(pictureColour(dialog->I_L[0]), kBlue) << "no Deutsch.bmp: the default flag";
+    EXPECT_EQ(pictureColour(dialog->I_L[1]), kBlue) << "unreadable picture: the default flag";
+    EXPECT_EQ(pictureColour(dialog->I_L[2]), kRed);
+
+    fs::remove(shared().Language_Dir / "DefaultFlag.bmp");
+    dialog->hide();
+    dialog->show();
+    EXPECT_FALSE(shown(dialog->I_L[0])) << "no picture at all: hidden";
+    EXPECT_TRUE(shown(dialog->L_L[0])) << "the name stays";
+    EXPECT_TRUE(shown(dialog->I_L[2]));
+}
+
+TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
+    language("English");
+    language("Italiano", "STR300 = Opzioni Software\n"
+                         "STR304 = \xC2\xB6Lingua selezionata : \xC2\xB6\n"
+                         "STR312 = Conferma\n");
+    flag("Italiano.bmp", kRed);
+    int changes = 0;
+    TFSoftOptions* self = nullptr;
+    auto dialog = openDialog([&] {
+        ++changes;
+        self->Set_Lang(); // what the main window's Change_Language does for this dialog
+    });
+    self = dialog.get();
+    ASSERT_EQ(dialog->L_L[1]->text(), "Italiano");
+
+    boxes->answers = {false, true};
+    QTest::mouseClick(dialog->L_L[1], Qt::LeftButton); // answered No
+    ASSERT_EQ(boxes->texts("ask"),
+              QStringList{"Do you want to change the Language from English to Italiano?"});
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(langText(300), "Software Options");
+
+    QTest::mouseClick(dialog->I_L[1], Qt::LeftButton); // the flag picture; answered Yes
+    EXPECT_EQ(boxes->texts("ask").size(), 2);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(langText(300), "Opzioni Software");
+    EXPECT_EQ(dialog->windowTitle(), "Opzioni Software");
+    EXPECT_EQ(dialog->Btn_OK->text(), "Conferma");
+    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Lingua selezionata : Italiano");
+    EXPECT_EQ(dialog->Language_In_Use, "Italiano");
+    EXPECT_EQ(shared().Language_Sel, "English") << "saved only with OK";
+
+    // Cancel: the texts stay Italian, the saved language stays English.
+    QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Rejected);
+    EXPECT_EQ(shared().Language_Sel, "English");
+    EXPECT_EQ(langText(300), "Opzioni Software");
+
+    // The next showing starts from the saved language; choosing again and OK stores it.
+    dialog->show();
+    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Lingua selezionata : English");
+    boxes->answers = {true};
+    dialog->LangClick(2);
+    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(shared().Language_Sel, "Italiano");
+}
+
+TEST_F(SoftOptionsTest, ALanguageDeletedMeanwhileGivesEnglish) {
+    language("Italiano", "STR300 = Opzioni Software\n");
+    auto dialog = openDialog();
+    fs::remove(shared().Language_Dir / "Italiano.lng");
+    boxes->answers = {true};
+    dialog->LangClick(1);
+    EXPECT_EQ(dialog->Language_In_Use, "English");
+    EXPECT_EQ(langText(300), "Software Options");
+    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
+    dialog->Btn_OKClick();
+    EXPECT_EQ(shared().Language_Sel, "English");
+}
+
+TEST_F(SoftOptionsTest, AFailingLanguageChangeIsShownAndTheDialogStaysUsable) {
+    language("Italiano", "STR300 = Opzioni Software\n");
+    auto dialog = openDialog([] { throw std::runtime_error("a window failed to apply its texts"); });
+    boxes->answers = {true};
+    QTest::mouseClick(dialog->L_L[0], Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{"a window failed to apply its texts"});
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(shared().Language_Sel, "English");
+    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+TEST_F(SoftOptionsTest, CancelKeepsTheSavedValues) {
+    auto dialog = openDialog();
+    EXPECT_FALSE(dialog->CB_En_Con->isChecked());
+    EXPECT_FALSE(dialog->CB_Update->isEnabled());
+    for (QCheckBox* box : {dialog->CB_En_Con, dialog->CB_Update, dialog->CB_Soft_Set_Jump_Table,
+                           dialog->CB_DoubleClick_Auto_Size}) {
+        box->setChecked(true);
+    }
+    QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+    EXPECT_FALSE(shared().Enable_Internet);
+    EXPECT_FALSE(shared().Enable_Update);
+    EXPECT_FALSE(shared().Enable_Jump_Field_Tables);
+    EXPECT_FALSE(shared().Double_Click_Auto_Size);
+
+    dialog->show();
+    EXPECT_FALSE(dialog->CB_En_Con->isChecked()) << "each showing reloads the saved values";
+    EXPECT_FALSE(dialog->CB_Soft_Set_Jump_Table->isChecked());
+}
+
+TEST_F(SoftOptionsTest, UpdateCheckStaysCheckedWhileDisabledAndOkStoresIt) {
+    auto dialog = openDialog();
+    dialog->CB_En_Con->setChecked(true);
+    EXPECT_TRUE(dialog->CB_Update->isEnabled());
+    EXPECT_FALSE(dialog->Btn_Check_Update->isEnabled());
+    dialog->CB_Update->setChecked(true);
+    EXPECT_TRUE(dialog->Btn_Check_Update->isEnabled());
+
+    dialog->CB_En_Con->setChecked(false);
+    EXPECT_FALSE(dialog->CB_Update->isEnabled());
+    EXPECT_TRUE(dialog->CB_Update->isChecked());
+    EXPECT_FALSE(dialog->Btn_Check_Update->isEnabled());
+    dialog->CB_Soft_Set_Jump_Table->setChecked(true);
+    dialog->CB_DoubleClick_Auto_Size->setChecked(true);
+
+    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_FALSE(shared().Enable_Internet);
+    EXPECT_TRUE(shared().Enable_Update);
+    EXPECT_TRUE(shared().Enable_Jump_Field_Tables);
+    EXPECT_TRUE(shared().Double_Click_Auto_Size);
+
+    dialog->show();
+    EXPECT_FALSE(dialog->CB_Update->isEnabled());
+    EXPECT_TRUE(dialog->CB_Update->isChecked());
+}
+
+TEST_F(SoftOptionsTest, CheckButtonShowsTheLinkOrNoUpdate) {
+    shared().Enable_Internet = true;
+    shared().Enable_Update = true;
+    auto dialog = openDialog();
+    EXPECT_FALSE(shown(dialog->LL_Check_Update));
+    ASSERT_TRUE(dialog->Btn_Check_Update->isEnabled());
+
+    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
+    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton); // while pending: no second request
+    ASSERT_EQ(getter->targets.size(), 1u);
+    EXPECT_EQ(getter->targets[0], "/home/download/GetversionSW.asp?nomesw=CFZ4R09");
+    EXPECT_FALSE(shown(dialog->LL_Check_Update)) << "nothing shown before the answer";
+
+    getter->reply("VER. 1.010");
+    EXPECT_TRUE(shown(dialog->LL_Check_Update));
+    EXPECT_EQ(dialog->LL_Check_Update->text(), "New Version Available. Click Here for more Details");
+    QTest::mouseClick(dialog->LL_Check_Update, Qt::LeftButton);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith("/Home/download/download.asp#GWZ4R09")) << opened[0].toStdString();
+
+    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
+    getter->reply(""); // the request failed
+    EXPECT_TRUE(shown(dialog->LL_Check_Update));
+    EXPECT_EQ(dialog->LL_Check_Update->text(), "No Update Available");
+    QTest::mouseClick(dialog->LL_Check_Update, Qt::LeftButton);
+    EXPECT_EQ(opened.size(), 1) << "plain text: no link";
+
+    // Closing drops a pending request; the next showing starts without a result.
+    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
+    dialog->reject();
+    EXPECT_FALSE(getter->pending());
+    dialog->show();
+    EXPECT_FALSE(shown(dialog->LL_Check_Update));
+}
+
+} // namespace
+} // namespace fabricor
