@@ -63,6 +63,7 @@ public:
 
     void script(std::vector<ScriptedReply> r) {
         replies = std::move(r);
+        sent.clear();
         m_answered.assign(replies.size(), false);
     }
 
