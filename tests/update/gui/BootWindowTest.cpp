@@ -259,3 +259,22 @@ TEST_F(BootWindow, JobFileThatCannotBeWrittenStopsTheUpdate) {
     EXPECT_EQ(boxes->shown()[0].kind, "error");
     EXPECT_EQ(launcher.runs, 0);
 }
+
+TEST_F(BootWindow, MissingUpdaterIsReported) {
+    // The real launcher, with no updater beside the executable.
+    auto window = std::make_unique<TFBoot>(nullptr, BootServices{&probe, nullptr, &clock});
+    probe.script({{5, 24}, {5, 24}});
+    window->show();
+    window->E_IP1->setText("127");
+    window->E_IP2->setText("0");
+    window->E_IP3->setText("0");
+    window->E_IP4->setText("2");
+    QTest::mouseClick(window->Btn_Update, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1U);
+    EXPECT_EQ(boxes->shown()[0].kind, "error");
+    EXPECT_TRUE(boxes->shown()[0].text.startsWith(qtext(updateText(kTextUpdaterCannotStart))));
+    EXPECT_TRUE(
+        boxes->shown()[0].text.contains(QString::fromStdString(updaterProgramPath(dir.path()).string())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Ethernet_Update.xml")); // written before the start was tried
+    EXPECT_FALSE(window->launcher().isRunning());
+}
