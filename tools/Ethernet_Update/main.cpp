@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
     app.add_option("--retries", settings.retries, "Tries per request")->check(CLI::Range(1, 100));
     CLI11_PARSE(app, argc, argv);
 
-    const std::filesystem::path job = jobPath.empty() ? ownFolder(argv[0]) / fabricor::kJobFileName : std::filesystem::path(jobPath);
+    const std::filesystem::path job =
+        jobPath.empty() ? ownFolder(argv[0]) / fabricor::kJobFileName : std::filesystem::path(jobPath);
     std::cout << "Ethernet_Update: job " << job.string() << std::endl;
     auto parsed = fabricor::readJobFile(job);
     if (!parsed) {
