@@ -1,0 +1,280 @@
+#include "common/SharedState.h"
+#include "common/Text.h"
+#include "lang/StringTable.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+#include "update/FakeEcho.h"
+#include "update/JobFile.h"
+#include "update/UBoot.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace fabricor;
+using namespace fabricor::test;
+
+namespace {
+
+class FakeLauncher : public ProcessLauncher {
+public:
+    LaunchOutcome run(const LaunchRequest& request) override {
+        ++runs;
+        last = request;
+        return next;
+    }
+    bool isRunning() const override { return running; }
+    LaunchRequest last;
+    LaunchOutcome next{LaunchOutcome::State::Finished, 0, false, ""};
+    int runs = 0;
+    bool running = false;
+};
+
+// A clock that can act while the check sleeps (as a user would while the window is painted).
+class ActingClock : public FakeClock {
+public:
+    void sleepMs(int ms) override {
+        FakeClock::sleepMs(ms);
+        ++sleeps;
+        if (onSleep) {
+            onSleep(sleeps);
+        }
+    }
+    int sleeps = 0;
+    std::function<void(int)> onSleep;
+};
+
+void ensureText(int index, const char* english) {
+    if (trim(Lang_Strings[index]).empty()) {
+        Lang_Strings.set(index, english);
+    }
+}
+
+struct BootWindow : ::testing::Test {
+    TempDir dir;
+    ScopedDialogs boxes;
+    ActingClock clock;
+    FakeProbe probe{clock};
+    FakeLauncher launcher;
+    std::unique_ptr<TFBoot> boot;
+
+    void SetUp() override {
+        resetShared();
+        Load_Default_Strings();
+        ensureText(1602, "Update Device by Ethernet (UDP)");
+        ensureText(1636, "Device Not Found!");
+        ensureText(1637, "Error!!! Check the Ip Address");
+        Set_Folders(shared(), dir.path());
+        shared().Project_Dir = dir / "PROJECTS" / "Plant";
+        boot = std::make_unique<TFBoot>(nullptr, BootServices{&probe, &launcher, &clock});
+    }
+
+    void setAddress(const char* a, const char* b, const char* c, const char* d) {
+        boot->E_IP1->setText(a);
+        boot->E_IP2->setText(b);
+        boot->E_IP3->setText(c);
+        boot->E_IP4->setText(d);
+    }
+    QStringList edits() const {
+        return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
+    }
+};
+
+} // namespace
+
+TEST_F(BootWindow, ShowRestoresTheRememberedChoices) {
+    shared().Last_IP_Address = "127.0.0.2";
+    shared().Update_Option = 2;
+    shared().Update_Read_Back = false;
+    boot->show();
+    EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "2"}));
+    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
+    EXPECT_EQ(boot->CB_Update_Options->count(), 3);
+    EXPECT_FALSE(boot->CB_Update_Option_Read_Back->isChecked());
+    EXPECT_EQ(boot->windowTitle(), qtext(langText(1602)));
+    EXPECT_EQ(boot->L_SW_Code->text(), "CFZ4R09");
+    EXPECT_EQ(boot->size(), QSize(449, 230));
+    EXPECT_FALSE(boot->P_Serial->isVisible());
+    EXPECT_FALSE(boot->P_Eth_Search->isVisible());
+    boot->hide();
+
+    // An address the splitter refuses leaves the edits as they were.
+    shared().Last_IP_Address = "127.0.0";
+    boot->show();
+    EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "2"}));
+}
+
+TEST_F(BootWindow, DotsMoveThroughTheAddressEdits) {
+    boot->show();
+    boot->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(boot.get()));
+    for (const QChar c : QString("192.168.1.50")) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+    EXPECT_EQ(edits(), (QStringList{"192", "168", "1", "50"}));
+    // A dot in the last edit is swallowed and the focus stays.
+    QTest::keyClick(boot->E_IP4, '.');
+    EXPECT_EQ(boot->E_IP4->text(), "50");
+    EXPECT_EQ(QApplication::focusWidget(), boot->E_IP4);
+}
+
+TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::array<const char*, 4> address;
+        bool probeThrows;
+        QString kind;
+        int text;
+        int opens;
+    };
+    const std::vector<Case> cases = {
+        {"silent device", {"127", "0", "0", "2"}, false, "warning", 1636, 1},
+        {"address out of range", {"127", "0", "0", "300"}, false, "error", 1637, 0},
+        {"no echo facility", {"127", "0", "0", "2"}, true, "error", 1637, 1},
+    };
+    for (const Case& c : cases) {
+        shared().Last_IP_Address = "10.0.0.1";
+        shared().Update_Option = 1;
+        shared().Update_Read_Back = true;
+        boot->show();
+        setAddress(c.address[0], c.address[1], c.address[2], c.address[3]);
+        boot->CB_Update_Options->setCurrentIndex(2);
+        boot->CB_Update_Option_Read_Back->setChecked(false);
+        probe.opens = 0;
+        probe.throwOnOpen = c.probeThrows;
+        boxes->clear();
+        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+        ASSERT_EQ(boxes->shown().size(), 1U) << c.name;
+        EXPECT_EQ(boxes->shown()[0].kind, c.kind) << c.name;
+        EXPECT_EQ(boxes->shown()[0].text, qtext(langText(c.text))) << c.name;
+        EXPECT_EQ(probe.opens, c.opens) << c.name;
+        EXPECT_EQ(shared().Last_IP_Address, "10.0.0.1") << c.name;
+        EXPECT_EQ(shared().Update_Option, 1) << c.name;
+        EXPECT_TRUE(shared().Update_Read_Back) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Ethernet_Update.xml")) << c.name;
+        EXPECT_EQ(launcher.runs, 0) << c.name;
+        EXPECT_TRUE(boot->isVisible()) << c.name;
+        EXPECT_TRUE(boot->Btn_Update->isEnabled()) << c.name;
+        boot->hide();
+        // The next showing offers the previous choices again.
+        boot->show();
+        EXPECT_EQ(edits(), (QStringList{"10", "0", "0", "1"})) << c.name;
+        EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 1) << c.name;
+        boot->hide();
+    }
+}
+
+TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
+    probe.script({{5, 24}, {5, 24}});
+    launcher.next = {LaunchOutcome::State::Finished, 0, false, ""};
+    boot->show();
+    setAddress("127", "0", "0", "2");
+    boot->CB_Update_Options->setCurrentIndex(2);
+    boot->CB_Update_Option_Read_Back->setChecked(false);
+    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
+
+    EXPECT_EQ(shared().Last_IP_Address, "127.0.0.2");
+    EXPECT_EQ(shared().Update_Option, 2);
+    EXPECT_FALSE(shared().Update_Read_Back);
+    const auto job = readJobFile(dir / "Ethernet_Update.xml");
+    ASSERT_TRUE(job) << job.error();
+    EXPECT_EQ(job->ipAddress, "127.0.0.2");
+    ASSERT_EQ(job->operations.size(), 2U);
+    EXPECT_EQ(job->operations[0].fileName, dir / "PROJECTS" / "Plant" / "bin" / "bank1.bin");
+    EXPECT_FALSE(job->operations[0].readBack);
+
+    ASSERT_EQ(launcher.runs, 1);
+    EXPECT_EQ(launcher.last.program, updaterProgramPath(dir.path()));
+    EXPECT_TRUE(launcher.last.program.is_absolute());
+    EXPECT_TRUE(launcher.last.arguments.empty());
+    EXPECT_EQ(launcher.last.workingDir, dir.path());
+    EXPECT_EQ(launcher.last.limitMs, 150000);
+    EXPECT_EQ(boot->m_resultLabel->text(), qtext(updateText(kTextUpdateDone)));
+    EXPECT_TRUE(boot->isVisible()); // the user closes the window
+
+    // A failing updater: its own message reaches the label.
+    probe.script({{5, 24}, {5, 24}});
+    launcher.next = {LaunchOutcome::State::Finished, 2, false, "The device at 127.0.0.2 does not answer"};
+    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    EXPECT_TRUE(boot->m_resultLabel->text().contains("The device at 127.0.0.2 does not answer"));
+    EXPECT_TRUE(boot->m_resultLabel->text().startsWith(qtext(updateText(kTextUpdateFailed))));
+
+    // The next showing offers what was used.
+    boot->hide();
+    shared().Last_IP_Address = "127.0.0.2";
+    boot->show();
+    EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "2"}));
+    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
+    EXPECT_FALSE(boot->CB_Update_Option_Read_Back->isChecked());
+    EXPECT_TRUE(boot->m_resultLabel->text().isEmpty());
+}
+
+TEST_F(BootWindow, RunningUpdaterRefusesASecondUpdate) {
+    launcher.running = true;
+    std::filesystem::create_directories(dir.path());
+    writeFile(dir / "Ethernet_Update.xml", "old");
+    boot->show();
+    setAddress("127", "0", "0", "2");
+    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1U);
+    EXPECT_EQ(boxes->shown()[0].kind, "error");
+    EXPECT_EQ(boxes->shown()[0].text, qtext(updateText(kTextUpdaterStillRunning)));
+    EXPECT_EQ(probe.opens, 0);
+    EXPECT_EQ(readFile(dir / "Ethernet_Update.xml"), "old");
+}
+
+TEST_F(BootWindow, ClosingTheWindowEndsTheCheck) {
+    bool buttonEnabledDuringCheck = true;
+    clock.onSleep = [&](int sleeps) {
+        buttonEnabledDuringCheck = buttonEnabledDuringCheck && boot->Btn_Update->isEnabled();
+        if (sleeps == 3) {
+            boot->reject();
+        }
+    };
+    boot->show();
+    setAddress("127", "0", "0", "2");
+    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    EXPECT_FALSE(buttonEnabledDuringCheck);
+    EXPECT_FALSE(boot->isVisible());
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_LT(clock.sleeps, 10);
+    EXPECT_FALSE(std::filesystem::exists(dir / "Ethernet_Update.xml"));
+    EXPECT_EQ(launcher.runs, 0);
+}
+
+TEST_F(BootWindow, JobFileThatCannotBeWrittenStopsTheUpdate) {
+    probe.script({{5, 24}, {5, 24}});
+    shared().Exe_Dir = dir / "missing" / "folder";
+    boot->show();
+    setAddress("127", "0", "0", "2");
+    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1U);
+    EXPECT_EQ(boxes->shown()[0].kind, "error");
+    EXPECT_EQ(launcher.runs, 0);
+}
+
+TEST_F(BootWindow, MissingUpdaterIsReported) {
+    // The real launcher, with no updater beside the executable.
+    auto window = std::make_unique<TFBoot>(nullptr, BootServices{&probe, nullptr, &clock});
+    probe.script({{5, 24}, {5, 24}});
+    window->show();
+    window->E_IP1->setText("127");
+    window->E_IP2->setText("0");
+    window->E_IP3->setText("0");
+    window->E_IP4->setText("2");
+    QTest::mouseClick(window->Btn_Update, Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1U);
+    EXPECT_EQ(boxes->shown()[0].kind, "error");
+    EXPECT_TRUE(boxes->shown()[0].text.startsWith(qtext(updateText(kTextUpdaterCannotStart))));
+    EXPECT_TRUE(
+        boxes->shown()[0].text.contains(QString::fromStdString(updaterProgramPath(dir.path()).string())));
+    EXPECT_TRUE(std::filesystem::exists(dir / "Ethernet_Update.xml")); // written before the start was tried
+    EXPECT_FALSE(window->launcher().isRunning());
+}

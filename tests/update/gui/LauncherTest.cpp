@@ -1,0 +1,82 @@
+#include "support/TempDir.h"
+#include "update/ProcessLauncherQt.h"
+
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/types.h>
+
+using namespace fabricor;
+using namespace fabricor::test;
+
+namespace {
+
+std::filesystem::path stub(const TempDir& dir, const std::string& name, const std::string& body) {
+    const auto path = dir / name;
+    writeFile(path, "#!/bin/sh\n" + body + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path;
+}
+
+} // namespace
+
+TEST(QProcessLauncher, ProgramThatEndsAtOnce) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "work dir");
+    // A folder name with a blank and a semicolon: the path reaches no shell.
+    std::filesystem::create_directories(dir / "my tools;x");
+    const auto program = stub(dir, "my tools;x/Ethernet_Update",
+                              "pwd > \"$0.pwd\"\necho $# > \"$0.args\"\necho working\n"
+                              "echo 'Error: CRC mismatch at 0x80000' >&2\nexit 3");
+    QProcessLauncher launcher;
+    const LaunchOutcome out = launcher.run({program, {}, dir / "work dir", 5000, false});
+    ASSERT_EQ(out.state, LaunchOutcome::State::Finished) << out.errorText;
+    EXPECT_EQ(out.exitCode, 3);
+    EXPECT_FALSE(out.crashed);
+    EXPECT_EQ(out.errorText, "CRC mismatch at 0x80000");
+    EXPECT_EQ(readFile(program.string() + ".pwd"), (dir / "work dir").string() + "\n");
+    EXPECT_EQ(readFile(program.string() + ".args"), "0\n");
+    EXPECT_FALSE(launcher.isRunning());
+}
+
+TEST(QProcessLauncher, LongerRunningProgramIsLeftRunning) {
+    TempDir dir;
+    const auto program = stub(dir, "Ethernet_Update", "exec sleep 30");
+    QProcessLauncher launcher;
+    std::optional<LaunchOutcome> later;
+    launcher.onFinishedLater = [&later](const LaunchOutcome& o) { later = o; };
+    QElapsedTimer timer;
+    timer.start();
+    const LaunchOutcome out = launcher.run({program, {}, dir.path(), 300, false});
+    EXPECT_EQ(out.state, LaunchOutcome::State::StillRunning);
+    EXPECT_GE(timer.elapsed(), 300);
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(launcher.isRunning());
+    const qint64 pid = launcher.runningProcessId();
+    ASSERT_GT(pid, 0);
+
+    // While it runs, a second start is refused.
+    const LaunchOutcome second = launcher.run({program, {}, dir.path(), 300, false});
+    EXPECT_EQ(second.state, LaunchOutcome::State::NotStarted);
+
+    ::kill(static_cast<pid_t>(pid), SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(later.has_value(), 5000);
+    EXPECT_TRUE(later->crashed);
+    EXPECT_FALSE(launcher.isRunning());
+}
+
+TEST(QProcessLauncher, ProgramThatCannotStart) {
+    TempDir dir;
+    writeFile(dir / "not-executable", "data");
+    std::filesystem::permissions(dir / "not-executable", std::filesystem::perms::owner_read);
+    const std::vector<std::filesystem::path> programs = {dir / "missing", "relative/Ethernet_Update",
+                                                         dir / "not-executable", dir.path()};
+    QProcessLauncher launcher;
+    for (const auto& program : programs) {
+        const LaunchOutcome out = launcher.run({program, {}, dir.path(), 1000, false});
+        EXPECT_EQ(out.state, LaunchOutcome::State::NotStarted) << program;
+        EXPECT_NE(out.errorText.find(program.string()), std::string::npos) << out.errorText;
+        EXPECT_FALSE(launcher.isRunning());
+    }
+}

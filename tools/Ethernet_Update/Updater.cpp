@@ -1,0 +1,230 @@
+#include "Updater.h"
+
+#include "update/EchoCheck.h"
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace fabricor {
+
+namespace {
+
+std::string hex(std::uint32_t value, int width = 5) {
+    std::ostringstream out;
+    out << "0x" << std::uppercase << std::hex;
+    out.width(width);
+    out.fill('0');
+    out << value;
+    return out.str();
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+Updater::Updater(JobFile job, UpdaterSettings settings, Progress progress)
+    : m_job(std::move(job)), m_settings(settings), m_progress(std::move(progress)) {}
+
+Status Updater::checkFiles(std::vector<std::vector<std::uint8_t>>& contents) {
+    for (const JobOperation& op : m_job.operations) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(op.fileName, ec)) {
+            return Status::failure("The file \"" + op.fileName.string() + "\" does not exist");
+        }
+        std::ifstream in(op.fileName, std::ios::binary);
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (!in.good() && !in.eof()) {
+            return Status::failure("The file \"" + op.fileName.string() + "\" cannot be read");
+        }
+        if (bytes.empty()) {
+            return Status::failure("The file \"" + op.fileName.string() + "\" is empty");
+        }
+        if (op.startAddress >= proto::kFlashSize || bytes.size() > proto::kFlashSize - op.startAddress) {
+            return Status::failure("The file \"" + op.fileName.string() + "\" (" +
+                                   std::to_string(bytes.size()) +
+                                   " bytes) does not fit the device's flash at " + hex(op.startAddress));
+        }
+        contents.push_back(std::move(bytes));
+    }
+    return Status::success();
+}
+
+Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command command, std::uint32_t address,
+                                       std::vector<std::uint8_t> data, int tries) {
+    proto::Packet packet;
+    packet.command = command;
+    packet.sequence = ++m_sequence;
+    packet.address = address;
+    packet.data = std::move(data);
+    const std::vector<std::uint8_t> bytes = proto::encode(packet);
+    const int attempts = tries > 0 ? tries : m_settings.retries;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (Status s = m_socket.sendTo(m_device, port, bytes); !s) {
+            return Error{s.errorText};
+        }
+        const std::int64_t deadline = nowMs() + m_settings.replyTimeoutMs;
+        // Bounded both by time and by count: stray or stale datagrams cannot keep us here.
+        for (int look = 0; look < 256; ++look) {
+            const std::int64_t left = deadline - nowMs();
+            if (left <= 0) {
+                break;
+            }
+            const auto datagram = m_socket.receive(static_cast<int>(left));
+            if (!datagram) {
+                continue;
+            }
+            if (datagram->from.bytes != m_device.bytes || datagram->port != port) {
+                continue; // only the device's answer from the port we asked counts
+            }
+            const auto reply = proto::decode(datagram->bytes);
+            if (!reply || !reply->reply || reply->command != command || reply->sequence != packet.sequence) {
+                continue; // damaged, or the late answer to an earlier try
+            }
+            return *reply;
+        }
+    }
+    return Error{"The device at " + m_device.text() + " does not answer on port " + std::to_string(port) +
+                 " (" + std::to_string(attempts) + " tries of " + std::to_string(m_settings.replyTimeoutMs) +
+                 " ms)"};
+}
+
+Status Updater::enterBoot(std::uint16_t bootPort) {
+    if (m_inBoot) {
+        return Status::success();
+    }
+    if (request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries)) {
+        m_inBoot = true;
+        return Status::success();
+    }
+    m_progress("Asking the application at " + m_device.text() + ":" + std::to_string(m_job.applicationPort) +
+               " to start the boot loader");
+    const auto entered = request(m_job.applicationPort, proto::Command::EnterBoot, 0, {});
+    if (!entered) {
+        return Status::failure(entered.error());
+    }
+    if (entered->status != proto::Status::Ok) {
+        return Status::failure(std::string("The device refused to start its boot loader: ") +
+                               proto::statusText(entered->status));
+    }
+    const auto hello = request(bootPort, proto::Command::Hello, 0, {});
+    if (!hello) {
+        return Status::failure("The boot loader did not start: " + hello.error());
+    }
+    m_inBoot = true;
+    return Status::success();
+}
+
+Status Updater::loadOperation(std::size_t index, const JobOperation& op,
+                              const std::vector<std::uint8_t>& bytes) {
+    const std::string name = "Operation " + std::to_string(index + 1) + "/" +
+                             std::to_string(m_job.operations.size()) + " (" +
+                             op.fileName.filename().string() + ")";
+    m_progress(name + ": " + std::to_string(bytes.size()) + " bytes at " + hex(op.startAddress));
+    if (Status s = enterBoot(op.port); !s) {
+        return s;
+    }
+    const std::size_t chunks = (bytes.size() + proto::kMaxData - 1) / proto::kMaxData;
+    int lastPercent = -1;
+    for (std::size_t i = 0; i < chunks; ++i) {
+        const std::size_t offset = i * proto::kMaxData;
+        const std::size_t length = std::min(proto::kMaxData, bytes.size() - offset);
+        const auto address = static_cast<std::uint32_t>(op.startAddress + offset);
+        std::vector<std::uint8_t> chunk(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+                                        bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
+        const auto ack = request(op.port, proto::Command::Write, address, std::move(chunk));
+        if (!ack) {
+            return Status::failure(name + ": writing at " + hex(address) + " failed: " + ack.error());
+        }
+        if (ack->status != proto::Status::Ok) {
+            return Status::failure(name + ": the device refused the write at " + hex(address) + ": " +
+                                   proto::statusText(ack->status));
+        }
+        const int percent = static_cast<int>((i + 1) * 100 / chunks);
+        if (percent / 10 != lastPercent / 10 || i + 1 == chunks) {
+            m_progress(name + ": written " + std::to_string(percent) + "%");
+            lastPercent = percent;
+        }
+    }
+    if (op.readBack) {
+        for (std::size_t offset = 0; offset < bytes.size(); offset += proto::kMaxData) {
+            const std::size_t length = std::min(proto::kMaxData, bytes.size() - offset);
+            const auto address = static_cast<std::uint32_t>(op.startAddress + offset);
+            std::vector<std::uint8_t> count;
+            proto::putLe16(count, static_cast<std::uint16_t>(length));
+            const auto reply = request(op.portSec, proto::Command::Read, address, count);
+            if (!reply) {
+                return Status::failure(name + ": reading back at " + hex(address) +
+                                       " failed: " + reply.error());
+            }
+            if (reply->status != proto::Status::Ok || reply->data.size() != length) {
+                return Status::failure(name + ": the device refused the read at " + hex(address) + ": " +
+                                       proto::statusText(reply->status));
+            }
+            for (std::size_t k = 0; k < length; ++k) {
+                if (reply->data[k] != bytes[offset + k]) {
+                    return Status::failure(name + ": read-back differs at " +
+                                           hex(static_cast<std::uint32_t>(address + k)));
+                }
+            }
+        }
+        m_progress(name + ": read back, equal");
+    }
+    std::vector<std::uint8_t> length;
+    proto::putLe32(length, static_cast<std::uint32_t>(bytes.size()));
+    const auto check = request(op.port, proto::Command::Check, op.startAddress, length);
+    if (!check) {
+        return Status::failure(name + ": the CRC check failed: " + check.error());
+    }
+    if (check->status != proto::Status::Ok || check->data.size() != 4) {
+        return Status::failure(name +
+                               ": the device refused the CRC check: " + proto::statusText(check->status));
+    }
+    const std::uint32_t expected = proto::crc32(bytes);
+    const std::uint32_t stored = proto::getLe32(check->data, 0);
+    if (stored != expected) {
+        return Status::failure(name + ": CRC mismatch: the device holds " + hex(stored, 8) +
+                               ", the file gives " + hex(expected, 8));
+    }
+    m_progress(name + ": CRC " + hex(expected, 8) + " verified");
+    if (op.goToAppAfter) {
+        const auto started = request(op.port, proto::Command::GoApp, 0, {});
+        if (!started) {
+            return Status::failure(name + ": starting the application failed: " + started.error());
+        }
+        m_inBoot = false;
+        m_progress("Application started");
+    }
+    return Status::success();
+}
+
+Status Updater::run() {
+    const auto device = parseIpv4(m_job.ipAddress);
+    if (!device) {
+        return Status::failure("\"IP_Address_Dev\" is not a valid IPv4 address: \"" + m_job.ipAddress + "\"");
+    }
+    m_device = *device;
+    std::vector<std::vector<std::uint8_t>> contents;
+    if (Status s = checkFiles(contents); !s) {
+        return s;
+    }
+    auto socket = UdpSocket::bind(std::nullopt, 0);
+    if (!socket) {
+        return Status::failure(socket.error());
+    }
+    m_socket = std::move(*socket);
+    m_progress("Device " + m_device.text() + ": " + std::to_string(m_job.operations.size()) +
+               " operation(s)");
+    for (std::size_t i = 0; i < m_job.operations.size(); ++i) {
+        if (Status s = loadOperation(i, m_job.operations[i], contents[i]); !s) {
+            return s;
+        }
+    }
+    return Status::success();
+}
+
+} // namespace fabricor

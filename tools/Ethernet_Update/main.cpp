@@ -1,0 +1,53 @@
+// Ethernet_Update: loads the files of the job file "Ethernet_Update.xml" (beside this program
+// unless --job names another) into the device over UDP. Exit code 0 only when every operation
+// succeeded and every read-back matched.
+#include "Updater.h"
+
+#include <CLI/CLI.hpp>
+
+#include <climits>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+std::filesystem::path ownFolder(const char* argv0) {
+    std::error_code ec;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec) {
+        return self.parent_path();
+    }
+    return std::filesystem::absolute(argv0, ec).parent_path();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Loads firmware and configuration into the gateway over UDP, as the job file describes"};
+    std::string jobPath;
+    fabricor::UpdaterSettings settings;
+    app.add_option("--job", jobPath, "Job file (default: Ethernet_Update.xml beside this program)");
+    app.add_option("--reply-timeout-ms", settings.replyTimeoutMs, "Time to wait for each answer")
+        ->check(CLI::Range(10, 10000));
+    app.add_option("--retries", settings.retries, "Tries per request")->check(CLI::Range(1, 100));
+    CLI11_PARSE(app, argc, argv);
+
+    const std::filesystem::path job =
+        jobPath.empty() ? ownFolder(argv[0]) / fabricor::kJobFileName : std::filesystem::path(jobPath);
+    std::cout << "Ethernet_Update: job " << job.string() << std::endl;
+    auto parsed = fabricor::readJobFile(job);
+    if (!parsed) {
+        std::cerr << "Error: " << parsed.error() << std::endl;
+        return 1;
+    }
+    fabricor::Updater updater(std::move(*parsed), settings,
+                              [](const std::string& line) { std::cout << line << std::endl; });
+    const fabricor::Status status = updater.run();
+    if (!status) {
+        std::cerr << "Error: " << status.errorText << std::endl;
+        return 2;
+    }
+    std::cout << "Update done" << std::endl;
+    return 0;
+}
