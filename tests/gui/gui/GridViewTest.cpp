@@ -208,6 +208,18 @@ TEST_F(GridViewTest, EnterInAnOpenEditorKeepsTheTextAndMoves) {
     EXPECT_EQ(view.currentGridRow(), 2);
     EXPECT_EQ(view.currentGridColumn(), 3);
     EXPECT_FALSE(view.isEditing());
+
+    // The same from a drop-down list that takes typed text.
+    view.setCurrentCell(2, 4);
+    view.edit(at(2, 4));
+    auto* combo = qobject_cast<QComboBox*>(view.indexWidget(at(2, 4)));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    QTest::keyClicks(combo->lineEdit(), "77");
+    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(model->grid().text(2, 4), "77");
+    EXPECT_EQ(view.currentGridColumn(), 5);
+    EXPECT_FALSE(view.isEditing());
 }
 
 TEST_F(GridViewTest, HeaderDoubleClickFitsTheColumnOnlyWithTheOption) {
