@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <string>
 #include <unistd.h>
@@ -75,6 +77,25 @@ Status writeFileAtomic(const std::filesystem::path& target, std::string_view byt
         return Status::failure(describe(target, "cannot replace the file", err));
     }
     return Status::success();
+}
+
+std::filesystem::path backupPath(const std::filesystem::path& path) {
+    std::filesystem::path backup = path;
+    backup += ".bak";
+    return backup;
+}
+
+Status keepBackup(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return Status::success();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in && !in.eof()) {
+        return Status::failure("Cannot read \"" + path.string() + "\" to keep a backup copy");
+    }
+    return writeFileAtomic(backupPath(path), bytes);
 }
 
 } // namespace fabricor

@@ -120,22 +120,4 @@ Status writeKnxDocument(const std::filesystem::path& path, std::span<const KnxRo
     return writeFileAtomic(path, knxDocumentText(rows));
 }
 
-Status keepBackup(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return Status::success();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Status::failure("Cannot read \"" + path.string() + "\"");
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        return Status::failure("Cannot read \"" + path.string() + "\"");
-    }
-    std::filesystem::path backup = path;
-    backup += ".bak";
-    return writeFileAtomic(backup, bytes);
-}
-
 } // namespace fabricor

@@ -4,6 +4,7 @@
 // <BACnet_to_KNX><KNX_in_Write><row Enable="Y" Source_Address="1.1.20" .../></KNX_in_Write></BACnet_to_KNX>
 // followed by the version comment. Each "row" carries the 18 fields as attributes in column order,
 // exactly as typed.
+#include "common/AtomicFile.h"
 #include "common/Result.h"
 #include "knx/KnxRules.h"
 
@@ -54,7 +55,5 @@ std::string knxDocumentText(std::span<const KnxRow> rows);
 // Writes the document atomically.
 Status writeKnxDocument(const std::filesystem::path& path, std::span<const KnxRow> rows);
 
-// Keeps the current file as "<name>.bak" (written atomically); nothing to do when it does not exist.
-Status keepBackup(const std::filesystem::path& path);
 
 } // namespace fabricor

@@ -12,7 +12,6 @@ namespace embedded {
 extern const std::string_view kEnglishTexts;
 }
 
-StringTable Lang_Strings;
 
 namespace {
 const std::string kPilcrow = "\xC2\xB6"; // U+00B6, protects blanks at the ends of a text
@@ -176,6 +175,14 @@ void applyLanguageText(std::string_view text, StringTable& table, int maxIndex) 
         start = end + 1;
     }
 }
+
+// The program's table holds the built-in English texts from the start, so a lookup made before
+// the language is selected never shows a blank.
+StringTable Lang_Strings = [] {
+    StringTable table;
+    Load_Default_Strings(table);
+    return table;
+}();
 
 void Load_Default_Strings(StringTable& table) {
     table = StringTable{};

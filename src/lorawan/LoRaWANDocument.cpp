@@ -256,25 +256,13 @@ std::string lorawanDocumentText(const DeviceList& devices, bool modeMaster) {
     return xmlToString(doc);
 }
 
-std::filesystem::path lorawanBackupPath(const std::filesystem::path& path) {
-    std::filesystem::path backup = path;
-    backup += ".bak";
-    return backup;
-}
+std::filesystem::path lorawanBackupPath(const std::filesystem::path& path) { return backupPath(path); }
 
 Status writeLoRaWANGateway(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
                            bool keepBackup) {
     if (keepBackup) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) {
-            std::ifstream in(path, std::ios::binary);
-            if (!in) {
-                return Status::failure("Cannot read \"" + path.string() + "\" to keep a backup copy");
-            }
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-            if (Status backup = writeFileAtomic(lorawanBackupPath(path), bytes); !backup) {
-                return backup;
-            }
+        if (Status backup = fabricor::keepBackup(path); !backup) {
+            return backup;
         }
     }
     pugi::xml_document doc;

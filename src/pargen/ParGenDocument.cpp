@@ -119,19 +119,4 @@ Status write_ParGen(const std::filesystem::path& path, const ParGenRecord& recor
     return writeFileAtomic(path, parGenToString(record));
 }
 
-Status keepBackup(const std::filesystem::path& path) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) {
-        return Status::success();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return Status::failure("Cannot read \"" + path.string() + "\"");
-    }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::filesystem::path backup = path;
-    backup += ".bak";
-    return writeFileAtomic(backup, bytes);
-}
-
 } // namespace fabricor

@@ -1,5 +1,6 @@
 #pragma once
 // Reading and writing "ParGen.xml".
+#include "common/AtomicFile.h"
 #include "common/Result.h"
 #include "pargen/ParGenRecord.h"
 
@@ -36,8 +37,5 @@ std::string parGenToString(const ParGenRecord& record);
 // Writes the document atomically.
 Status write_ParGen(const std::filesystem::path& path, const ParGenRecord& record);
 
-// Keeps a copy of an existing file as "<name>.bak" beside it (atomically); succeeds when there
-// is nothing to keep.
-Status keepBackup(const std::filesystem::path& path);
 
 } // namespace fabricor
