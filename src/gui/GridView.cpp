@@ -1,0 +1,219 @@
+#include "gui/GridView.h"
+
+#include "common/SharedState.h"
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace fabricor {
+
+namespace {
+
+bool isEnterKey(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+} // namespace
+
+GridDelegate::GridDelegate(GridView* view) : QStyledItemDelegate(view), m_view(view) {}
+
+QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index) const {
+    const GridModel* model = m_view->gridModel();
+    if (model == nullptr || !index.isValid()) {
+        return nullptr;
+    }
+    const GridColumn& column = model->column(index.column());
+    switch (column.editor) {
+    case CellEditor::FixedList:
+    case CellEditor::EditableList: {
+        auto* combo = new QComboBox(parent);
+        combo->setEditable(column.editor == CellEditor::EditableList);
+        combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->addItems(column.values);
+        combo->setMaxVisibleItems(16);
+        return remember(combo);
+    }
+    case CellEditor::Text: {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line != nullptr && column.maxLength > 0) {
+            line->setMaxLength(column.maxLength);
+        }
+        return remember(editor);
+    }
+    default:
+        return nullptr;
+    }
+}
+
+QWidget* GridDelegate::remember(QWidget* editor) const {
+    m_lastEditor = editor;
+    return editor;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        const QString text = index.data(Qt::EditRole).toString();
+        if (combo->isEditable()) {
+            combo->setEditText(text);
+        } else {
+            combo->setCurrentIndex(combo->findText(text));
+        }
+        return;
+    }
+    QStyledItemDelegate::setEditorData(editor, index);
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        if (!combo->isEditable() && combo->currentIndex() < 0) {
+            return; // nothing chosen: the cell keeps its text
+        }
+        model->setData(index, combo->currentText(), Qt::EditRole);
+        return;
+    }
+    QStyledItemDelegate::setModelData(editor, model, index);
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && m_view->jumpOption && m_view->jumpOption()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* editor = qobject_cast<QWidget*>(object);
+        if (editor != nullptr && isEnterKey(key)) {
+            QPointer<GridView> view = m_view;
+            emit commitData(editor);
+            emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+            if (view) {
+                view->enterNextCell();
+            }
+            return true;
+        }
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+}
+
+GridView::GridView(QWidget* parent) : QTableView(parent), m_delegate(new GridDelegate(this)) {
+    jumpOption = [] { return shared().Enable_Jump_Field_Tables; };
+    autoSizeOption = [] { return shared().Double_Click_Auto_Size; };
+    setItemDelegate(m_delegate);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
+                    QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 6);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    setWordWrap(false);
+    connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &GridView::onHeaderDoubleClicked);
+    connect(this, &QTableView::clicked, this, &GridView::onClicked);
+}
+
+void GridView::setGridModel(GridModel* model) {
+    m_model = model;
+    setModel(model);
+    if (model == nullptr) {
+        return;
+    }
+    for (int c = 0; c < model->columnCount(); ++c) {
+        setColumnHidden(c, model->column(c).hidden);
+    }
+    applyColumnWidths();
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid()) {
+                    emit currentCellChanged(GridModel::gridRow(current), current.column());
+                }
+            });
+}
+
+void GridView::applyColumnWidths() {
+    if (m_model == nullptr) {
+        return;
+    }
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        setColumnWidth(c, m_model->column(c).width);
+    }
+}
+
+int GridView::currentGridRow() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? GridModel::gridRow(current) : 1;
+}
+
+int GridView::currentGridColumn() const {
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.column() : 1;
+}
+
+void GridView::setCurrentCell(int row, int column) {
+    if (m_model == nullptr || !m_model->grid().contains(row, column) || row < 1) {
+        return;
+    }
+    const QModelIndex index = m_model->cellIndex(row, column);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void GridView::commitEdit() {
+    if (state() != QAbstractItemView::EditingState) {
+        return;
+    }
+    if (QWidget* editor = m_delegate->lastEditor()) {
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+bool GridView::enterNextCell() {
+    if (m_model == nullptr) {
+        return false;
+    }
+    const CellPos from{currentGridRow(), currentGridColumn()};
+    const EnterMove move = Grid_Enter_Next_Cell(m_model->grid(), from, kKeyEnter, true);
+    if (move.to == from) {
+        return false;
+    }
+    setCurrentCell(move.to.row, move.to.column);
+    return true;
+}
+
+void GridView::selectGridRow(int row) {
+    if (m_model == nullptr || row < 1 || row > m_model->grid().lastRow()) {
+        return;
+    }
+    const QItemSelection selection(m_model->cellIndex(row, 0),
+                                   m_model->cellIndex(row, m_model->columnCount() - 1));
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void GridView::keyPressEvent(QKeyEvent* event) {
+    if (isEnterKey(event) && jumpOption && jumpOption()) {
+        enterNextCell();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void GridView::onHeaderDoubleClicked(int section) {
+    if (autoSizeOption && autoSizeOption()) {
+        resizeColumnToContents(section);
+    }
+}
+
+void GridView::onClicked(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return;
+    }
+    if (index.column() == 0) {
+        selectGridRow(GridModel::gridRow(index));
+    }
+    emit cellClicked(GridModel::gridRow(index), index.column());
+}
+
+} // namespace fabricor

@@ -1,0 +1,94 @@
+#pragma once
+// The table view every editor window shares, over a GridModel:
+// - column widths, hidden columns and editors from the model's schema; one delegate for the whole
+//   view creates a line edit or a drop-down list only when a cell is edited (never one widget per cell);
+// - check boxes toggle with a click or the space bar;
+// - header hints (the model's header tool tips);
+// - with the option "Double_Click_Auto_Size", a double click on a header cell fits its column;
+// - with the option "Enable_Jump_Field_Tables", Enter moves to the next cell (Grid_Enter_Next_Cell),
+//   also from an open editor, whose text is kept;
+// - a click in the row-number column selects the whole row.
+#include "common/Grid.h"
+#include "gui/GridModel.h"
+
+#include <QPointer>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include <functional>
+
+namespace fabricor {
+
+class GridView;
+
+class GridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit GridDelegate(GridView* view);
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+
+    // The editor created last, while it exists.
+    QWidget* lastEditor() const { return m_lastEditor; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override;
+
+private:
+    QWidget* remember(QWidget* editor) const;
+
+    GridView* m_view;
+    mutable QPointer<QWidget> m_lastEditor;
+};
+
+class GridView : public QTableView {
+    Q_OBJECT
+public:
+    explicit GridView(QWidget* parent = nullptr);
+
+    // Shows the model and applies its schema (widths, hidden columns). The view does not own it.
+    void setGridModel(GridModel* model);
+    GridModel* gridModel() const { return m_model; }
+
+    // The current cell in grid coordinates (row from 1); row 1, column 1 when there is none.
+    int currentGridRow() const;
+    int currentGridColumn() const;
+    void setCurrentCell(int row, int column);
+
+    // Commits the text of an open editor into the model and closes it. Every button handler calls
+    // this first, so nothing depends on the editor losing the focus.
+    void commitEdit();
+    bool isEditing() const { return state() == QAbstractItemView::EditingState; }
+
+    // Moves the current cell as Enter does with the jump option on; returns true when it did.
+    bool enterNextCell();
+
+    // Selects grid row `row` entirely.
+    void selectGridRow(int row);
+
+    // Back to the schema's column widths.
+    void applyColumnWidths();
+
+    // The option flags; by default read from the shared state at every event.
+    std::function<bool()> jumpOption;
+    std::function<bool()> autoSizeOption;
+
+signals:
+    void cellClicked(int row, int column);
+    void currentCellChanged(int row, int column);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onHeaderDoubleClicked(int section);
+    void onClicked(const QModelIndex& index);
+
+    GridModel* m_model = nullptr;
+    GridDelegate* m_delegate;
+};
+
+} // namespace fabricor

@@ -1,0 +1,141 @@
+#include "knx/KnxDocument.h"
+
+#include "common/AtomicFile.h"
+#include "common/XmlDoc.h"
+#include "lang/StringTable.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace fabricor {
+
+namespace {
+
+// Default of an optional attribute; nullptr marks a required one.
+constexpr std::array<const char*, kKnxFieldCount> kDefaults = {"Y",      // Enable
+                                                               nullptr,  // Source_Address
+                                                               nullptr,  // Destination_Address
+                                                               nullptr,  // APCI
+                                                               "Normal", // Priority
+                                                               "None",   // Format
+                                                               "",       // MultiplicationFactor
+                                                               nullptr,  // Extended
+                                                               nullptr,  // ReTest
+                                                               "N",      // On_Command
+                                                               nullptr,  // On_Change
+                                                               "N",      // On_Timer
+                                                               nullptr,  // Poll_Time
+                                                               nullptr,  // Position
+                                                               nullptr,  // Bit_Mode
+                                                               nullptr,  // Length
+                                                               "0",      // TimeOut
+                                                               nullptr}; // Mnemonic
+
+bool isPriorityWord(const std::string& text) {
+    return text == "System" || text == "Urgent" || text == "Normal" || text == "Low";
+}
+
+} // namespace
+
+KnxReadResult readKnxDocument(const std::filesystem::path& path) {
+    KnxReadResult result;
+    pugi::xml_document doc;
+    const XmlLoad load = loadXmlFile(path, doc);
+    if (load.state == LoadState::Missing) {
+        return result;
+    }
+    result.exists = true;
+    if (load.state == LoadState::Broken) {
+        result.problem = KnxReadProblem::NotXml;
+        result.detail = load.errorText;
+        return result;
+    }
+    const pugi::xml_node list = firstNode(doc).child("KNX_in_Write");
+    int position = 0;
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) {
+            continue;
+        }
+        ++position;
+        if (position > kKnxMaxRows) {
+            result.problem = KnxReadProblem::TooManyRows;
+            return result;
+        }
+        KnxRow row;
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            const char* name = kKnxAttributes[static_cast<std::size_t>(c - 1)];
+            const pugi::xml_attribute attribute = node.attribute(name);
+            if (attribute) {
+                row[c] = attribute.value();
+            } else if (const char* fallback = kDefaults[static_cast<std::size_t>(c - 1)]) {
+                row[c] = fallback;
+            } else {
+                result.problem = KnxReadProblem::MissingAttribute;
+                result.problemRow = position;
+                result.attribute = name;
+                return result;
+            }
+        }
+        if (!isPriorityWord(row[kKnxPriority])) {
+            row[kKnxPriority] = "Normal";
+        }
+        result.rows.push_back(std::move(row));
+    }
+    return result;
+}
+
+std::string knxReadProblemText(const KnxReadResult& result) {
+    switch (result.problem) {
+    case KnxReadProblem::None:
+        return {};
+    case KnxReadProblem::NotXml:
+        return langText(kTextKnxNotXml) + result.detail;
+    case KnxReadProblem::MissingAttribute:
+        return fillMessage(langText(kTextKnxMissingAttribute), {result.problemRow}) + "\"" +
+               result.attribute + "\"";
+    case KnxReadProblem::TooManyRows:
+        return fillMessage(langText(kTextKnxTooManyRows), {kKnxMaxRows});
+    }
+    return {};
+}
+
+std::string knxDocumentText(std::span<const KnxRow> rows) {
+    pugi::xml_document doc;
+    pugi::xml_node root = beginDocument(doc, "BACnet_to_KNX");
+    pugi::xml_node list = root.append_child("KNX_in_Write");
+    for (const KnxRow& row : rows) {
+        if (!isUsedKnxRow(row)) {
+            continue;
+        }
+        pugi::xml_node element = list.append_child("row");
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            element.append_attribute(kKnxAttributes[static_cast<std::size_t>(c - 1)])
+                .set_value(row[c].c_str());
+        }
+    }
+    return xmlToString(doc);
+}
+
+Status writeKnxDocument(const std::filesystem::path& path, std::span<const KnxRow> rows) {
+    return writeFileAtomic(path, knxDocumentText(rows));
+}
+
+Status keepBackup(const std::filesystem::path& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return Status::success();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return Status::failure("Cannot read \"" + path.string() + "\"");
+    }
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        return Status::failure("Cannot read \"" + path.string() + "\"");
+    }
+    std::filesystem::path backup = path;
+    backup += ".bak";
+    return writeFileAtomic(backup, bytes);
+}
+
+} // namespace fabricor

@@ -1,0 +1,306 @@
+#include "knx/UKNXAccess.h"
+
+#include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "knx/KnxValidation.h"
+#include "lang/StringTable.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace fabricor {
+
+namespace {
+
+constexpr int kClientWidth = 1250;
+constexpr int kClientHeight = 337;
+
+constexpr int kTextCaption = 5300;
+constexpr int kTextDescription = 5301;
+constexpr int kTextDeleteRowQuestion = 5360;
+
+// The user's decimal separator as the system locale gives it: '.' or ',', else ','.
+char systemDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (!point.isEmpty() && (point[0] == QLatin1Char('.') || point[0] == QLatin1Char(','))) {
+        return static_cast<char>(point[0].toLatin1());
+    }
+    return ',';
+}
+
+QColor rgb(unsigned value) {
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+QPushButton* makeButton(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+} // namespace
+
+GridSchema knxTableSchema() {
+    const QStringList formats{
+        "None",          "Swap16", "Swap32", "Swap All", "Int to Float", "Float to Int", "Float16 to Float32",
+        "Float16 to Int"};
+    QStringList bitModes{"No"};
+    for (int bit = 0; bit <= 7; ++bit) {
+        bitModes << QString::number(bit);
+    }
+    using E = CellEditor;
+    GridSchema schema;
+    schema.columns = {
+        {5314, 40, {}, E::RowNumber, {}, -1},
+        {5315, 50, rgb(0xFFD8B0), E::CheckText, {}, 5331},
+        {5316, 70, rgb(0xE0FAFE), E::Text, {}, 5332},
+        {5317, 80, rgb(0xE0FAFE), E::Text, {}, 5333},
+        {5318, 60, rgb(0xE0FAFE), E::EditableList, {"Read", "Write"}, 5334},
+        {5319, 75, rgb(0xE0FAFE), E::FixedList, {"System", "Urgent", "Normal", "Low"}, 5335},
+        {5320, 110, rgb(0xFFFFA8), E::FixedList, formats, 5336},
+        {5361, 85, rgb(0xFFFFA8), E::Text, {}, 5363},
+        {5321, 68, rgb(0xFFFFA8), E::CheckText, {}, 5337},
+        {5322, 50, rgb(0xFFFFA8), E::CheckText, {}, 5338},
+        {5323, 52, rgb(0xA8FFA8), E::CheckText, {}, 5340},
+        {5324, 71, rgb(0xA8FFA8), E::CheckText, {}, 5341},
+        {5325, 62, rgb(0xA8FFA8), E::CheckText, {}, 5342},
+        {5326, 67, rgb(0xA8FFA8), E::Text, {}, 5343},
+        {5327, 55, rgb(0xFCD6F4), E::FixedList, {}, 5344},
+        {5328, 55, rgb(0xFCD6F4), E::FixedList, bitModes, 5345},
+        {5329, 55, rgb(0xFCD6F4), E::Text, {}, 5346},
+        {5362, 96, rgb(0xD5D5FF), E::Text, {}, 5364},
+        {5330, 96, {}, E::Text, {}, 5347},
+    };
+    return schema;
+}
+
+TFKNXAccess::TFKNXAccess(QWidget* parent)
+    : QDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
+      m_separator(systemDecimalSeparator()) {
+    FormCreate();
+}
+
+void TFKNXAccess::FormCreate() {
+    setObjectName(QStringLiteral("FKNXAccess"));
+    setModal(true);
+
+    P_Title = new QFrame(this);
+    P_Title->setObjectName(QStringLiteral("P_Title"));
+    L_SW_Code = new QLabel(P_Title);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setTextFormat(Qt::PlainText);
+    QFont codeFont = L_SW_Code->font();
+    codeFont.setBold(true);
+    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.4);
+    L_SW_Code->setFont(codeFont);
+    L_Description = new QLabel(P_Title);
+    L_Description->setObjectName(QStringLiteral("L_Description"));
+    L_Description->setTextFormat(Qt::PlainText);
+    auto* titleLayout = new QHBoxLayout(P_Title);
+    titleLayout->addWidget(L_SW_Code);
+    titleLayout->addSpacing(24);
+    titleLayout->addWidget(L_Description, 1);
+
+    ACG_KNX_in_Write = new GridView(this);
+    ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
+    ACG_KNX_in_Write->setGridModel(m_model);
+
+    P_Buttons = new QFrame(this);
+    P_Buttons->setObjectName(QStringLiteral("P_Buttons"));
+    Btn_OK = makeButton("Btn_OK", P_Buttons);
+    Btn_Cancel = makeButton("Btn_Cancel", P_Buttons);
+    Btn_DelRow = makeButton("Btn_DelRow", P_Buttons);
+    Btn_InsRow = makeButton("Btn_InsRow", P_Buttons);
+    Btn_CopyRow = makeButton("Btn_CopyRow", P_Buttons);
+    Btn_PasteRow = makeButton("Btn_PasteRow", P_Buttons);
+    auto* buttonLayout = new QHBoxLayout(P_Buttons);
+    buttonLayout->addWidget(Btn_OK);
+    buttonLayout->addWidget(Btn_Cancel);
+    buttonLayout->addStretch(1);
+    buttonLayout->addWidget(Btn_DelRow);
+    buttonLayout->addWidget(Btn_InsRow);
+    buttonLayout->addWidget(Btn_CopyRow);
+    buttonLayout->addWidget(Btn_PasteRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(P_Title);
+    layout->addWidget(ACG_KNX_in_Write, 1);
+    layout->addWidget(P_Buttons);
+    resize(kClientWidth, kClientHeight);
+
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded([this] { Btn_OKClick(); }); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_DelRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_DelRowClick(); }); });
+    connect(Btn_InsRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_InsRowClick(); }); });
+    connect(Btn_CopyRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_CopyRowClick(); }); });
+    connect(Btn_PasteRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_PasteRowClick(); }); });
+
+    clearTable();
+    Set_Lang();
+}
+
+void TFKNXAccess::Set_Lang() {
+    setWindowTitle(qtext(langText(kTextCaption)));
+    L_SW_Code->setText(qtext(shared().SW_Code));
+    L_Description->setText(qtext(langText(kTextDescription)));
+    const std::pair<QPushButton*, int> buttons[] = {{Btn_OK, 5302},      {Btn_Cancel, 5303},
+                                                    {Btn_DelRow, 5304},  {Btn_InsRow, 5305},
+                                                    {Btn_CopyRow, 5306}, {Btn_PasteRow, 5307}};
+    for (const auto& [button, text] : buttons) {
+        button->setText(qtext(langText(text)));
+        button->setToolTip(plainToolTip(qtext(langText(text + 6))));
+    }
+    m_model->retranslate();
+}
+
+void TFKNXAccess::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TFKNXAccess::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs().error(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().error(this, QStringLiteral("Unexpected error"));
+    }
+}
+
+void TFKNXAccess::clearTable() {
+    Grid& grid = m_model->grid();
+    grid.clearData();
+    grid.numberRows();
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        grid.setText(r, kKnxEnable, "Y");
+    }
+}
+
+void TFKNXAccess::refreshRows(int firstRow) {
+    m_model->gridChanged(firstRow);
+}
+
+void TFKNXAccess::FormShow() {
+    ACG_KNX_in_Write->commitEdit();
+    clearTable();
+    Max_Num_Byte = kKnxDataBytes;
+    QStringList positions;
+    positions.reserve(Max_Num_Byte);
+    for (int i = 0; i < Max_Num_Byte; ++i) {
+        positions << QString::number(i);
+    }
+    m_model->setValues(kKnxPosition, positions);
+
+    const KnxReadResult read = readKnxDocument(shared().File_KNX_SetAccess);
+    Grid& grid = m_model->grid();
+    for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            grid.setText(static_cast<int>(i) + 1, c, read.rows[i][c]);
+        }
+    }
+    Do_Copy_In_Read = false;
+    Do_Copy_In_Write = false;
+    m_loadIncomplete = !read.complete();
+    refreshRows();
+    ACG_KNX_in_Write->clearSelection();
+    ACG_KNX_in_Write->setCurrentCell(1, 1);
+    if (m_loadIncomplete) {
+        dialogs().error(this, qtext(knxReadProblemText(read)));
+    }
+}
+
+std::vector<KnxRow> TFKNXAccess::tableRows() const {
+    const Grid& grid = m_model->grid();
+    std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        KnxRow& row = rows[static_cast<std::size_t>(r - 1)];
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            row[c] = grid.text(r, c);
+        }
+    }
+    return rows;
+}
+
+bool TFKNXAccess::Controllo_dati() {
+    const auto error = fabricor::Controllo_dati(tableRows(), m_separator, Max_Num_Byte);
+    if (error) {
+        dialogs().error(this, qtext(knxCheckMessage(*error)));
+        return false;
+    }
+    return true;
+}
+
+void TFKNXAccess::Btn_OKClick() {
+    ACG_KNX_in_Write->commitEdit();
+    if (!Controllo_dati()) {
+        return;
+    }
+    const std::filesystem::path path = shared().File_KNX_SetAccess;
+    if (m_loadIncomplete) {
+        // The document was read only in part: replacing it loses what could not be read, so ask,
+        // and keep the old file beside it.
+        if (!dialogs().ask(this, qtext(langText(kTextKnxReplaceDocument)))) {
+            return;
+        }
+        if (const Status kept = keepBackup(path); !kept) {
+            dialogs().error(this, qtext(langText(kTextKnxWriteFailed) + kept.errorText));
+            return;
+        }
+    }
+    if (const Status written = writeKnxDocument(path, tableRows()); !written) {
+        dialogs().error(this, qtext(langText(kTextKnxWriteFailed) + written.errorText));
+        return;
+    }
+    m_loadIncomplete = false;
+    accept();
+}
+
+void TFKNXAccess::Btn_CopyRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    Copy_Grid_Row(m_model->grid(), ACG_KNX_in_Write->currentGridRow());
+    Do_Copy_In_Write = true;
+    Do_Copy_In_Read = false;
+}
+
+void TFKNXAccess::Btn_PasteRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    const PasteResult result = Paste_Grid_Row(m_model->grid(), row, Do_Copy_In_Write, [this](int text) {
+        return dialogs().ask(this, qtext(langText(text)));
+    });
+    if (const int text = pasteErrorText(result); text != 0) {
+        dialogs().error(this, qtext(langText(text)));
+    }
+    refreshRows(row);
+}
+
+void TFKNXAccess::Btn_InsRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    Insert_Grid_Row(m_model->grid(), row, true);
+    refreshRows(row);
+}
+
+void TFKNXAccess::Btn_DelRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
+        return;
+    }
+    Delete_Grid_Row(m_model->grid(), row);
+    refreshRows(row);
+}
+
+} // namespace fabricor

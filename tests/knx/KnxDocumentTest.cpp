@@ -1,0 +1,164 @@
+#include "knx/KnxDocument.h"
+#include "common/AtomicFile.h"
+#include "lang/StringTable.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace fabricor;
+using fabricor::test::fixture;
+using fabricor::test::readFile;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+
+namespace {
+
+KnxRow rule(std::string source, std::string mnemonic) {
+    KnxRow row;
+    row.fields = {"Y", source, "1/2/3", "Write", "Normal", "None", "1,5", "N", "N",
+                  "N", "Y",    "N",     "",      "10",     "No",   "2",   "0", mnemonic};
+    return row;
+}
+
+const char* kOneRow =
+    "<BACnet_to_KNX><KNX_in_Write><row Enable=\"Y\" Source_Address=\"1.1.20\" "
+    "Destination_Address=\"1/2/3\" APCI=\"Write\" Priority=\"Normal\" Format=\"None\" "
+    "MultiplicationFactor=\"1,5\" Extended=\"N\" ReTest=\"N\" On_Command=\"N\" On_Change=\"Y\" "
+    "On_Timer=\"N\" Poll_Time=\"\" Position=\"10\" Bit_Mode=\"No\" Length=\"2\" TimeOut=\"0\" "
+    "Mnemonic=\"a\"/></KNX_in_Write></BACnet_to_KNX><!--SW_VERSION = 1.001-->";
+
+} // namespace
+
+TEST(KnxDocument, WritesTheFixedShapeWithAttributesInColumnOrder) {
+    const std::vector<KnxRow> rows{rule("1.1.20", "a")};
+    EXPECT_EQ(knxDocumentText(rows), kOneRow);
+}
+
+TEST(KnxDocument, RoundTripKeepsEveryTextAsTyped) {
+    TempDir dir;
+    std::vector<KnxRow> rows{rule("1.1.20", "first"), rule(" 1.1.21 ", "  blanks & <markup> \"quoted\" "),
+                             rule("1.1.22", "Zürich ünïcode")};
+    rows[1][kKnxEnable] = "N";
+    rows[1][kKnxDestination] = "not an address"; // disabled rules are written unchanged
+    rows[2][kKnxPriority] = "Low";
+    const auto path = dir / "KNX_SetAccess.xml";
+    ASSERT_TRUE(writeKnxDocument(path, rows));
+    const std::string first = readFile(path);
+
+    const KnxReadResult read = readKnxDocument(path);
+    ASSERT_TRUE(read.complete()) << knxReadProblemText(read);
+    EXPECT_TRUE(read.exists);
+    EXPECT_EQ(read.rows, rows);
+
+    ASSERT_TRUE(writeKnxDocument(path, read.rows));
+    EXPECT_EQ(readFile(path), first);
+}
+
+TEST(KnxDocument, RowsAfterAnEmptyRowAreWrittenAndTheListClosesUp) {
+    std::vector<KnxRow> table(5);
+    table[0] = rule("1.1.1", "row 1");
+    table[1] = rule("1.1.2", "row 2");
+    table[2][kKnxEnable] = "Y"; // row 3 holds only its check box: not in use
+    table[3] = rule("1.1.4", "row 4");
+    table[4][kKnxMnemonic] = "only a mnemonic"; // in use although its source is empty
+    TempDir dir;
+    ASSERT_TRUE(writeKnxDocument(dir / "k.xml", table));
+    const KnxReadResult read = readKnxDocument(dir / "k.xml");
+    ASSERT_EQ(read.rows.size(), 4U);
+    EXPECT_EQ(read.rows[0][kKnxMnemonic], "row 1");
+    EXPECT_EQ(read.rows[1][kKnxMnemonic], "row 2");
+    EXPECT_EQ(read.rows[2][kKnxMnemonic], "row 4");
+    EXPECT_EQ(read.rows[3][kKnxMnemonic], "only a mnemonic");
+    EXPECT_EQ(read.rows[3][kKnxSource], "");
+}
+
+TEST(KnxDocument, OlderDocumentsGetDefaultsAndPriorityIsCorrected) {
+    const KnxReadResult read = readKnxDocument(fixture("knx/older_version.xml"));
+    ASSERT_TRUE(read.complete()) << knxReadProblemText(read);
+    ASSERT_EQ(read.rows.size(), 3U);
+    const KnxRow& old = read.rows[0];
+    EXPECT_EQ(old[kKnxEnable], "Y");
+    EXPECT_EQ(old[kKnxPriority], "Normal");
+    EXPECT_EQ(old[kKnxFormat], "None");
+    EXPECT_EQ(old[kKnxOnCommand], "N");
+    EXPECT_EQ(old[kKnxOnTimer], "N");
+    EXPECT_EQ(old[kKnxTimeOut], "0");
+    EXPECT_EQ(old[kKnxFactor], "");
+    EXPECT_EQ(old[kKnxPosition], "10");
+    EXPECT_EQ(old[kKnxMnemonic], "old row");
+    // Present values are kept, except a priority that is not one of the four exact words.
+    EXPECT_EQ(read.rows[1][kKnxPriority], "Normal");
+    EXPECT_EQ(read.rows[1][kKnxFormat], "Swap16");
+    EXPECT_EQ(read.rows[1][kKnxTimeOut], "100");
+    EXPECT_EQ(read.rows[2][kKnxPriority], "Normal");
+}
+
+TEST(KnxDocument, MissingAndBrokenDocuments) {
+    Load_Default_Strings();
+    TempDir dir;
+    const KnxReadResult missing = readKnxDocument(dir / "KNX_SetAccess.xml");
+    EXPECT_FALSE(missing.exists);
+    EXPECT_TRUE(missing.complete());
+    EXPECT_TRUE(missing.rows.empty());
+
+    writeFile(dir / "broken.xml", "<BACnet_to_KNX><KNX_in_Write>\n<row Enable=\"Y\"\n");
+    const KnxReadResult broken = readKnxDocument(dir / "broken.xml");
+    EXPECT_TRUE(broken.exists);
+    EXPECT_EQ(broken.problem, KnxReadProblem::NotXml);
+    EXPECT_TRUE(broken.rows.empty());
+    EXPECT_NE(broken.detail.find("broken.xml"), std::string::npos);
+    EXPECT_NE(broken.detail.find("line "), std::string::npos) << broken.detail;
+    EXPECT_EQ(knxReadProblemText(broken), langText(kTextKnxNotXml) + broken.detail);
+
+    // A root without the rule list holds no rules; text and comments between rows are not rows.
+    writeFile(dir / "norules.xml", "<Other><Something/></Other>");
+    EXPECT_TRUE(readKnxDocument(dir / "norules.xml").complete());
+    EXPECT_TRUE(readKnxDocument(dir / "norules.xml").rows.empty());
+    std::string mixed = kOneRow;
+    mixed.insert(mixed.find("<row"), "stray text<!--note-->");
+    writeFile(dir / "mixed.xml", mixed);
+    const KnxReadResult read = readKnxDocument(dir / "mixed.xml");
+    EXPECT_TRUE(read.complete());
+    ASSERT_EQ(read.rows.size(), 1U);
+    EXPECT_EQ(read.rows[0], rule("1.1.20", "a"));
+}
+
+TEST(KnxDocument, MissingRequiredAttributeKeepsTheRowsBefore) {
+    Load_Default_Strings();
+    const KnxReadResult read = readKnxDocument(fixture("knx/missing_attribute.xml"));
+    EXPECT_EQ(read.problem, KnxReadProblem::MissingAttribute);
+    EXPECT_EQ(read.problemRow, 2);
+    EXPECT_EQ(read.attribute, "APCI");
+    ASSERT_EQ(read.rows.size(), 1U);
+    EXPECT_EQ(read.rows[0][kKnxMnemonic], "first");
+    EXPECT_EQ(knxReadProblemText(read), fillMessage(langText(kTextKnxMissingAttribute), {2}) + "\"APCI\"");
+}
+
+TEST(KnxDocument, MoreRowsThanTheTableHoldsAreReportedNotDropped) {
+    TempDir dir;
+    std::vector<KnxRow> rows;
+    for (int i = 0; i < kKnxMaxRows + 2; ++i) {
+        rows.push_back(rule("1.1." + std::to_string(i % 256), "rule " + std::to_string(i + 1)));
+    }
+    ASSERT_TRUE(writeKnxDocument(dir / "big.xml", rows));
+    const KnxReadResult read = readKnxDocument(dir / "big.xml");
+    EXPECT_EQ(read.problem, KnxReadProblem::TooManyRows);
+    ASSERT_EQ(read.rows.size(), static_cast<std::size_t>(kKnxMaxRows));
+    EXPECT_EQ(read.rows.back()[kKnxMnemonic], "rule 1024");
+}
+
+TEST(KnxDocument, FailedWriteKeepsTheOldDocumentAndBackupCopiesIt) {
+    TempDir dir;
+    const auto path = dir / "KNX_SetAccess.xml";
+    writeFile(path, "old bytes");
+    setAtomicWriteHook([](const std::filesystem::path&) { return false; });
+    const Status failed = writeKnxDocument(path, std::vector<KnxRow>{rule("1.1.1", "new")});
+    setAtomicWriteHook(nullptr);
+    EXPECT_FALSE(failed.ok());
+    EXPECT_EQ(readFile(path), "old bytes");
+
+    ASSERT_TRUE(keepBackup(path));
+    EXPECT_EQ(readFile(dir / "KNX_SetAccess.xml.bak"), "old bytes");
+    EXPECT_TRUE(keepBackup(dir / "absent.xml")); // nothing to keep
+    EXPECT_FALSE(std::filesystem::exists(dir / "absent.xml.bak"));
+}

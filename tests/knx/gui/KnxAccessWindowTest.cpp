@@ -1,0 +1,294 @@
+#include "common/SharedState.h"
+#include "knx/KnxDocument.h"
+#include "knx/UKNXAccess.h"
+#include "lang/StringTable.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace fabricor;
+using fabricor::test::readFile;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+
+namespace {
+
+KnxRow validRule(const std::string& mnemonic) {
+    KnxRow row;
+    row.fields = {"Y", "1.1.20", "1/2/3", "Write", "Normal", "None", "",  "N", "N",
+                  "N", "Y",      "N",     "",      "0",      "No",   "1", "0", mnemonic};
+    return row;
+}
+
+QString text(int index) {
+    return qtext(langText(index));
+}
+
+class KnxWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+        shared().Project_Dir = dir.path();
+        Set_Files(shared());
+        rowClipboard() = {};
+    }
+    void TearDown() override { resetShared(); }
+
+    std::filesystem::path document() const { return shared().File_KNX_SetAccess; }
+
+    // Shows the window (which reloads the document) with rows 1..n of `rows` on disk.
+    void showWith(const std::vector<KnxRow>& rows) {
+        if (!rows.empty()) {
+            ASSERT_TRUE(writeKnxDocument(document(), rows));
+        }
+        window.show();
+    }
+
+    void setRow(int row, const KnxRow& rule) {
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            window.tableModel()->grid().setText(row, c, rule[c]);
+        }
+        window.tableModel()->gridChanged(row, row);
+    }
+    std::string cell(int row, int column) const { return window.tableModel()->grid().text(row, column); }
+    std::string mnemonic(int row) const { return cell(row, kKnxMnemonic); }
+
+    TempDir dir;
+    ScopedDialogs boxes;
+    TFKNXAccess window;
+};
+
+} // namespace
+
+TEST_F(KnxWindowTest, ShowingLoadsTheDocumentIntoAClearedTable) {
+    EXPECT_EQ(window.size(), QSize(1250, 337));
+    EXPECT_EQ(window.windowTitle(), text(5300));
+    EXPECT_EQ(window.tableModel()->rowCount(), 1024);
+    EXPECT_EQ(window.tableModel()->columnCount(), 19);
+
+    showWith({validRule("one"), validRule("two")});
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(mnemonic(1), "one");
+    EXPECT_EQ(mnemonic(2), "two");
+    EXPECT_EQ(cell(3, kKnxEnable), "Y");
+    EXPECT_EQ(cell(3, kKnxSource), "");
+    EXPECT_EQ(cell(1024, 0), "1024");
+    const QStringList positions = window.tableModel()->column(kKnxPosition).values;
+    ASSERT_EQ(positions.size(), 1500);
+    EXPECT_EQ(positions.front(), "0");
+    EXPECT_EQ(positions.back(), "1499");
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 1);
+
+    // Edits are lost on Cancel; the next showing starts from the document again.
+    setRow(5, validRule("unsaved"));
+    window.Do_Copy_In_Write = true;
+    QTest::mouseClick(window.Btn_Cancel, Qt::LeftButton);
+    EXPECT_EQ(window.result(), QDialog::Rejected);
+    EXPECT_FALSE(window.isVisible());
+    window.show();
+    EXPECT_EQ(mnemonic(5), "");
+    EXPECT_FALSE(window.Do_Copy_In_Write);
+}
+
+TEST_F(KnxWindowTest, PasteRefusalsAndTheOverwriteQuestion) {
+    showWith({validRule("one"), validRule("two")});
+    window.ACG_KNX_in_Write->setCurrentCell(2, 3);
+
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts(), QStringList{text(1502)});
+    EXPECT_EQ(boxes->shown().front().kind, "error");
+    EXPECT_EQ(mnemonic(2), "two");
+
+    // A row copied from a table of another shape.
+    boxes->clear();
+    rowClipboard().Copy_Row_Values = {"Y", "1", "2"};
+    window.Do_Copy_In_Write = true;
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(1501)});
+
+    window.ACG_KNX_in_Write->setCurrentCell(1, 5);
+    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    EXPECT_TRUE(window.Do_Copy_In_Write);
+    EXPECT_FALSE(window.Do_Copy_In_Read);
+
+    boxes->clear();
+    setRow(2, validRule("two"));
+    window.ACG_KNX_in_Write->setCurrentCell(2, 1);
+    boxes->answers = {false};
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(1500)});
+    EXPECT_EQ(mnemonic(2), "two");
+
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    EXPECT_EQ(mnemonic(2), "one");
+
+    // An empty row (only its Enable box set) is pasted without a question.
+    boxes->clear();
+    window.ACG_KNX_in_Write->setCurrentCell(7, 2);
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(mnemonic(7), "one");
+}
+
+TEST_F(KnxWindowTest, InsertAndDeleteMoveRowsWithinTheFixedTable) {
+    std::vector<KnxRow> rows;
+    for (int i = 1; i <= 7; ++i) {
+        rows.push_back(validRule("rule " + std::to_string(i)));
+    }
+    showWith(rows);
+    setRow(1024, validRule("last"));
+
+    window.ACG_KNX_in_Write->setCurrentCell(2, 4);
+    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    EXPECT_EQ(mnemonic(1), "rule 1");
+    EXPECT_EQ(mnemonic(2), "");
+    EXPECT_EQ(cell(2, kKnxEnable), "Y");
+    EXPECT_EQ(mnemonic(3), "rule 2");
+    EXPECT_EQ(mnemonic(8), "rule 7");
+    EXPECT_EQ(mnemonic(1024), ""); // pushed out of the table
+    EXPECT_EQ(window.tableModel()->rowCount(), 1024);
+
+    window.ACG_KNX_in_Write->setCurrentCell(2, 4);
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    EXPECT_EQ(mnemonic(2), "rule 2");
+
+    // Deleting row 5 of 7: a question naming the row, then rows 6 and 7 move up.
+    boxes->clear();
+    window.ACG_KNX_in_Write->setCurrentCell(5, 0);
+    boxes->answers = {false};
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(5360) + "5"});
+    EXPECT_EQ(mnemonic(5), "rule 5");
+
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    EXPECT_EQ(mnemonic(5), "rule 6");
+    EXPECT_EQ(mnemonic(6), "rule 7");
+    EXPECT_EQ(mnemonic(7), "");
+    EXPECT_EQ(cell(7, kKnxEnable), "Y");
+    for (int c = 1; c <= kKnxFieldCount; ++c) {
+        EXPECT_EQ(cell(1024, c), "") << "column " << c; // the Enable cell too
+    }
+}
+
+TEST_F(KnxWindowTest, EnterJumpWrapsFromTheLastCellToRowOneColumnOne) {
+    shared().Enable_Jump_Field_Tables = true;
+    showWith({});
+    window.ACG_KNX_in_Write->setFocus();
+    window.ACG_KNX_in_Write->setCurrentCell(1024, 18);
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Return);
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 1);
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), 1);
+    EXPECT_TRUE(window.isVisible()); // the key does not reach the dialog's default button
+}
+
+TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
+    showWith({});
+    setRow(1, validRule("good"));
+    KnxRow bad = validRule("bad");
+    bad[kKnxLength] = "15";
+    setRow(3, bad);
+    KnxRow worse = validRule("worse");
+    worse[kKnxSource] = "16.1.1";
+    setRow(4, worse);
+
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "3" + text(5358) + "14"});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(document()));
+
+    // A used row without a source address is refused, not dropped.
+    boxes->clear();
+    setRow(3, validRule("fixed"));
+    KnxRow noSource;
+    noSource[kKnxEnable] = "Y";
+    noSource[kKnxMnemonic] = "no source";
+    setRow(4, noSource);
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "4" + text(5349)});
+    EXPECT_FALSE(std::filesystem::exists(document()));
+}
+
+TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
+    showWith({});
+    setRow(1, validRule("row 1"));
+    setRow(2, validRule("row 2"));
+    KnxRow disabled = validRule("row 4 disabled");
+    disabled[kKnxEnable] = "N";
+    disabled[kKnxDestination] = "not checked";
+    setRow(4, disabled);
+
+    // Text typed into an open editor counts, although the editor never lost its focus.
+    window.ACG_KNX_in_Write->setCurrentCell(2, kKnxFactor);
+    window.ACG_KNX_in_Write->edit(window.tableModel()->cellIndex(2, kKnxFactor));
+    auto* line = qobject_cast<QLineEdit*>(
+        window.ACG_KNX_in_Write->indexWidget(window.tableModel()->cellIndex(2, kKnxFactor)));
+    ASSERT_NE(line, nullptr);
+    QTest::keyClicks(line, "0,5");
+
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_FALSE(window.isVisible());
+
+    std::vector<KnxRow> expected{validRule("row 1"), validRule("row 2"), disabled};
+    expected[1][kKnxFactor] = "0,5";
+    EXPECT_EQ(readFile(document()), knxDocumentText(expected));
+}
+
+TEST_F(KnxWindowTest, APartlyReadDocumentIsReplacedOnlyAfterAskingAndKeptAsBackup) {
+    const std::string original = readFile(fabricor::test::fixture("knx/missing_attribute.xml"));
+    writeFile(document(), original);
+    window.show();
+    KnxReadResult expectedRead = readKnxDocument(document());
+    EXPECT_EQ(boxes->texts("error"), QStringList{qtext(knxReadProblemText(expectedRead))});
+    EXPECT_EQ(mnemonic(1), "first"); // what was read is shown
+    EXPECT_EQ(mnemonic(2), "");
+
+    boxes->clear();
+    boxes->answers = {false};
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(readFile(document()), original);
+
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(readFile(dir / "KNX_SetAccess.xml.bak"), original);
+    const KnxReadResult reread = readKnxDocument(document());
+    EXPECT_TRUE(reread.complete());
+    ASSERT_EQ(reread.rows.size(), 1U);
+    EXPECT_EQ(reread.rows[0][kKnxMnemonic], "first");
+}
+
+TEST_F(KnxWindowTest, BrokenDocumentOpensEmptyWithTheLocatedError) {
+    writeFile(document(), "<BACnet_to_KNX><KNX_in_Write><row");
+    window.show();
+    const QStringList errors = boxes->texts("error");
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains("KNX_SetAccess.xml"));
+    EXPECT_TRUE(errors[0].contains("line 1"));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(cell(1, kKnxSource), "");
+}
+
+TEST_F(KnxWindowTest, LanguageChangeReachesCaptionsButtonsAndHeaders) {
+    Lang_Strings.set(5302, "Bene");
+    Lang_Strings.set(5308, "Salva <tutto>");
+    Lang_Strings.set(5316, "Sorgente");
+    window.Set_Lang();
+    EXPECT_EQ(window.Btn_OK->text(), "Bene");
+    EXPECT_TRUE(window.Btn_OK->toolTip().contains("Salva &lt;tutto&gt;"));
+    EXPECT_EQ(window.tableModel()->headerData(kKnxSource, Qt::Horizontal).toString(), "Sorgente");
+    EXPECT_EQ(window.L_SW_Code->text(), "CFZ4R09");
+}
