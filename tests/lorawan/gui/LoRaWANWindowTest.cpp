@@ -200,6 +200,11 @@ TEST_F(LoRaWANWindowTest, GatewayShowingFillsTablesAndShowsRulesOfRowOne) {
     EXPECT_EQ(cell(uplink(), 3, 5), "N");
     EXPECT_EQ(cell(downlink(), 2, 7), "N");
 
+    // A click on a device's check box goes into its entry at once.
+    ASSERT_TRUE(devices()->setData(devices()->cellIndex(2, 1), Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_FALSE(window.editor().devices()[1].Enable);
+    EXPECT_EQ(window.editor().devices()[1].DeviceName, "second");
+
     // Key columns as the rows were filled: OTAA row, ABP row, empty row.
     struct Case {
         int row;
