@@ -1,0 +1,617 @@
+#include "lorawan/ULoRaWAN_Gateway.h"
+
+#include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "lang/StringTable.h"
+
+#include <QApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace fabricor {
+
+namespace {
+
+constexpr int kClientWidth = 1150;
+constexpr int kClientHeight = 660;
+
+constexpr int kTextCaption = 5400;
+constexpr int kTextDescription = 5401;
+constexpr int kTextDevicesTitle = 5414;
+constexpr int kTextRulesTitle = 5415;
+constexpr int kTextFirstTab = 5416;  // "Uplink Rules"
+constexpr int kTextSecondTab = 5417; // "Downlink Rules"
+
+// Device table columns.
+constexpr int kColEnable = 1;
+constexpr int kColActMethod = 5;
+constexpr int kColNetSessKey = 6;
+constexpr int kColAppSessKey = 7;
+constexpr int kColAppKey = 8;
+constexpr int kColRx2 = 12;
+
+QColor rgb(unsigned value) {
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+QStringList toQt(const std::vector<std::string>& items) {
+    QStringList list;
+    list.reserve(static_cast<qsizetype>(items.size()));
+    for (const auto& item : items) {
+        list << qtext(item);
+    }
+    return list;
+}
+
+// A caption shows an ampersand as itself, never as a shortcut mark.
+QString captionText(int index) {
+    return qtext(langText(index)).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QPushButton* makeButton(const char* name, QWidget* parent) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
+QLabel* makeLabel(const char* name, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+RuleDirection directionOf(LoRaTable table) {
+    return table == LoRaTable::Uplink ? RuleDirection::Uplink : RuleDirection::Downlink;
+}
+
+} // namespace
+
+GridSchema loraDeviceSchema() {
+    using E = CellEditor;
+    GridSchema schema;
+    schema.columns = {
+        {5418, 40, {}, E::RowNumber, {}, -1},
+        {5419, 50, rgb(0xFFD8B0), E::CheckState, {}, 5431},
+        {5420, 80, rgb(0xE0FAFE), E::Text, {}, 5432},
+        {5421, 60, rgb(0xE0FAFE), E::Text, {}, 5433},
+        {5422, 80, rgb(0xE0FAFE), E::Text, {}, 5434},
+        {5423, 120, rgb(0xFFFFA8), E::FixedList, toQt(activationMethodList()), 5435},
+        {5424, 140, rgb(0xFFFFA8), E::Text, {}, 5436},
+        {5425, 150, rgb(0xFFFFA8), E::Text, {}, 5437},
+        {5426, 100, rgb(0xFFFFA8), E::Text, {}, 5438},
+        {5427, 100, rgb(0xA8FFA8), E::Text, {}, 5439},
+        {5428, 60, rgb(0xFCD6F4), E::FixedList, toQt(classList()), 5440},
+        {5429, 100, rgb(0xD5D5FF), E::Text, {}, 5441},
+        {5515, 100, rgb(0x91DEFF), E::FixedList, toQt(rx2ListForBand("")), 5516},
+        {5430, 120, QColor(Qt::white), E::Text, {}, 5442},
+    };
+    // The key columns follow the activation method of their row: over the air, the two session keys
+    // are locked and the application key open; otherwise the reverse.
+    schema.readOnly = [](const Grid& grid, int row, int column) {
+        if (column < kColNetSessKey || column > kColAppKey) {
+            return false;
+        }
+        const KeyColumnsReadOnly locked = keyColumnsReadOnly(grid.text(row, kColActMethod));
+        return column == kColNetSessKey ? locked.netSessKey
+                                        : (column == kColAppSessKey ? locked.appSessKey : locked.appKey);
+    };
+    return schema;
+}
+
+GridSchema loraUplinkSchema() {
+    using E = CellEditor;
+    GridSchema schema;
+    schema.columns = {
+        {5443, 40, {}, E::RowNumber, {}, -1},
+        {5444, 50, rgb(0xFFD8B0), E::CheckText, {}, 5454},
+        {5445, 70, rgb(0xFFFFA8), E::Text, {}, 5455},
+        {5446, 70, rgb(0xFFFFA8), E::Text, {}, 5456},
+        {5447, 70, rgb(0xFFFFA8), E::Text, {}, 5457},
+        {5448, 30, rgb(0xFFFFA8), E::CheckText, {}, 5458},
+        {5449, 230, rgb(0xFFFFA8), E::Text, {}, 5459},
+        {5450, 70, rgb(0xE0FAFE), E::Text, {}, 5460},
+        {5451, 90, rgb(0xE0FAFE), E::Text, {}, 5461},
+        {5452, 80, rgb(0xFCD6F4), E::Text, {}, 5462},
+        {5453, 310, QColor(Qt::white), E::Text, {}, 5463},
+    };
+    return schema;
+}
+
+GridSchema loraDownlinkSchema() {
+    using E = CellEditor;
+    GridSchema schema;
+    schema.columns = {
+        {5464, 40, {}, E::RowNumber, {}, -1},
+        {5465, 50, rgb(0xFFD8B0), E::CheckText, {}, 5475},
+        {5466, 70, rgb(0xFFFFA8), E::Text, {}, 5476},
+        {5467, 70, rgb(0xE0FAFE), E::Text, {}, 5477},
+        {5468, 90, rgb(0xE0FAFE), E::Text, {}, 5478},
+        {5469, 68, rgb(0xA8FFA8), E::CheckText, {}, 5479},
+        {5470, 52, rgb(0xA8FFA8), E::CheckText, {}, 5480},
+        {5471, 60, rgb(0xA8FFA8), E::CheckText, {}, 5481},
+        {5472, 80, rgb(0xA8FFA8), E::Text, {}, 5482},
+        {5473, 80, rgb(0xFCD6F4), E::Text, {}, 5483},
+        {5474, 450, QColor(Qt::white), E::Text, {}, 5484},
+    };
+    return schema;
+}
+
+TFLoRaWAN_Gateway::TFLoRaWAN_Gateway(QWidget* parent)
+    : QDialog(parent), m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
+      m_uplinkModel(new GridModel(loraUplinkSchema(), kLoRaRuleRows, this)),
+      m_downlinkModel(new GridModel(loraDownlinkSchema(), kLoRaRuleRows, this)) {
+    FormCreate();
+}
+
+void TFLoRaWAN_Gateway::FormCreate() {
+    setObjectName(QStringLiteral("FLoRaWAN_Gateway"));
+    setModal(true);
+
+    P_Title = new QFrame(this);
+    P_Title->setObjectName(QStringLiteral("P_Title"));
+    L_SW_Code = makeLabel("L_SW_Code", P_Title);
+    QFont codeFont = L_SW_Code->font();
+    codeFont.setBold(true);
+    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.4);
+    L_SW_Code->setFont(codeFont);
+    L_Description = makeLabel("L_Description", P_Title);
+    auto* titleLayout = new QHBoxLayout(P_Title);
+    titleLayout->addWidget(L_SW_Code);
+    titleLayout->addSpacing(24);
+    titleLayout->addWidget(L_Description, 1);
+
+    Splitter = new QSplitter(Qt::Vertical, this);
+    Splitter->setObjectName(QStringLiteral("Splitter"));
+    Splitter->setChildrenCollapsible(false);
+
+    P_Devices = new QFrame(Splitter);
+    P_Devices->setObjectName(QStringLiteral("P_Devices"));
+    L_Devices_Title = makeLabel("L_Devices_Title", P_Devices);
+    ASG_LoRaWAN_Device_List = new GridView(P_Devices);
+    ASG_LoRaWAN_Device_List->setObjectName(QStringLiteral("ASG_LoRaWAN_Device_List"));
+    ASG_LoRaWAN_Device_List->setGridModel(m_deviceModel);
+    auto* devicesLayout = new QVBoxLayout(P_Devices);
+    devicesLayout->setContentsMargins(0, 0, 0, 0);
+    devicesLayout->addWidget(L_Devices_Title);
+    devicesLayout->addWidget(ASG_LoRaWAN_Device_List, 1);
+
+    P_Rules = new QFrame(Splitter);
+    P_Rules->setObjectName(QStringLiteral("P_Rules"));
+    L_Rules_Title = makeLabel("L_Rules_Title", P_Rules);
+    PC_Rules = new QTabWidget(P_Rules);
+    PC_Rules->setObjectName(QStringLiteral("PC_Rules"));
+    TS_Uplink = new QWidget(PC_Rules);
+    TS_Uplink->setObjectName(QStringLiteral("TS_Uplink"));
+    ACG_LoRaWAN_Uplink = new GridView(TS_Uplink);
+    ACG_LoRaWAN_Uplink->setObjectName(QStringLiteral("ACG_LoRaWAN_Uplink"));
+    ACG_LoRaWAN_Uplink->setGridModel(m_uplinkModel);
+    auto* upLayout = new QVBoxLayout(TS_Uplink);
+    upLayout->setContentsMargins(0, 0, 0, 0);
+    upLayout->addWidget(ACG_LoRaWAN_Uplink);
+    TS_Downlink = new QWidget(PC_Rules);
+    TS_Downlink->setObjectName(QStringLiteral("TS_Downlink"));
+    ACG_LoRaWAN_Downlink = new GridView(TS_Downlink);
+    ACG_LoRaWAN_Downlink->setObjectName(QStringLiteral("ACG_LoRaWAN_Downlink"));
+    ACG_LoRaWAN_Downlink->setGridModel(m_downlinkModel);
+    auto* downLayout = new QVBoxLayout(TS_Downlink);
+    downLayout->setContentsMargins(0, 0, 0, 0);
+    downLayout->addWidget(ACG_LoRaWAN_Downlink);
+    auto* rulesLayout = new QVBoxLayout(P_Rules);
+    rulesLayout->setContentsMargins(0, 0, 0, 0);
+    rulesLayout->addWidget(L_Rules_Title);
+    rulesLayout->addWidget(PC_Rules, 1);
+    Splitter->addWidget(P_Devices);
+    Splitter->addWidget(P_Rules);
+
+    P_Buttons = new QFrame(this);
+    P_Buttons->setObjectName(QStringLiteral("P_Buttons"));
+    Btn_OK = makeButton("Btn_OK", P_Buttons);
+    Btn_Cancel = makeButton("Btn_Cancel", P_Buttons);
+    Btn_DelRow = makeButton("Btn_DelRow", P_Buttons);
+    Btn_InsRow = makeButton("Btn_InsRow", P_Buttons);
+    Btn_CopyRow = makeButton("Btn_CopyRow", P_Buttons);
+    Btn_PasteRow = makeButton("Btn_PasteRow", P_Buttons);
+    auto* buttonLayout = new QHBoxLayout(P_Buttons);
+    buttonLayout->addWidget(Btn_OK);
+    buttonLayout->addWidget(Btn_Cancel);
+    buttonLayout->addStretch(1);
+    buttonLayout->addWidget(Btn_DelRow);
+    buttonLayout->addWidget(Btn_InsRow);
+    buttonLayout->addWidget(Btn_CopyRow);
+    buttonLayout->addWidget(Btn_PasteRow);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(P_Title);
+    layout->addWidget(Splitter, 1);
+    layout->addWidget(P_Buttons);
+    resize(kClientWidth, kClientHeight);
+
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded([this] { Btn_OKClick(); }); });
+    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(Btn_DelRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_DelRowClick(); }); });
+    connect(Btn_InsRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_InsRowClick(); }); });
+    connect(Btn_CopyRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_CopyRowClick(); }); });
+    connect(Btn_PasteRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_PasteRowClick(); }); });
+
+    // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
+    connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
+            [this](int row, int) { guarded([this, row] { onDeviceRowChanged(row); }); });
+    // Edits go into the model at once, so nothing waits for a focus change.
+    connect(m_deviceModel, &GridModel::cellEdited, this, [this](int row, int column) {
+        guarded([this, row, column] {
+            if (m_filling) {
+                return;
+            }
+            m_editor.storeDeviceRow(row - 1, deviceCells(row));
+            if (column == kColActMethod) {
+                m_deviceModel->gridChanged(row, row); // repaint the key columns at once
+            }
+        });
+    });
+    connect(m_uplinkModel, &GridModel::cellEdited, this, [this](int, int) {
+        guarded([this] {
+            if (!m_filling) {
+                storeRuleTable(RuleDirection::Uplink);
+            }
+        });
+    });
+    connect(m_downlinkModel, &GridModel::cellEdited, this, [this](int, int) {
+        guarded([this] {
+            if (!m_filling) {
+                storeRuleTable(RuleDirection::Downlink);
+            }
+        });
+    });
+    // Last_Grid follows the focus (a click into a table or an editor inside it).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
+        connect(view, &GridView::cellClicked, this, [this, view](int, int) { onFocusChanged(view); });
+    }
+
+    m_filling = true;
+    fillDeviceRows(1);
+    clearRuleTable(RuleDirection::Uplink);
+    clearRuleTable(RuleDirection::Downlink);
+    m_filling = false;
+    arrangeTabs();
+    Set_Lang();
+}
+
+void TFLoRaWAN_Gateway::Set_Lang() {
+    setWindowTitle(qtext(langText(kTextCaption)));
+    L_SW_Code->setText(qtext(shared().SW_Code));
+    L_Description->setText(qtext(langText(kTextDescription)));
+    L_Devices_Title->setText(qtext(langText(kTextDevicesTitle)));
+    L_Rules_Title->setText(qtext(langText(kTextRulesTitle)));
+    const std::pair<QPushButton*, int> buttons[] = {{Btn_OK, 5402},      {Btn_Cancel, 5403},
+                                                    {Btn_DelRow, 5404},  {Btn_InsRow, 5405},
+                                                    {Btn_CopyRow, 5406}, {Btn_PasteRow, 5407}};
+    for (const auto& [button, text] : buttons) {
+        button->setText(captionText(text));
+        button->setToolTip(plainToolTip(qtext(langText(text + 6))));
+    }
+    applyTabTexts();
+    for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
+        model->retranslate();
+    }
+}
+
+void TFLoRaWAN_Gateway::arrangeTabs() {
+    const bool gateway = m_editor.modeMaster();
+    QWidget* first = gateway ? TS_Uplink : TS_Downlink;
+    QWidget* second = gateway ? TS_Downlink : TS_Uplink;
+    if (PC_Rules->count() != 2 || PC_Rules->widget(0) != first) {
+        PC_Rules->clear();
+        PC_Rules->addTab(first, QString());
+        PC_Rules->addTab(second, QString());
+    }
+    applyTabTexts();
+    P_Devices->setVisible(gateway);
+}
+
+void TFLoRaWAN_Gateway::applyTabTexts() {
+    // The first tab is always titled "Uplink Rules": in end-node mode it holds the table the node
+    // sends with (the downlink table), and the second, "Downlink Rules", the one it receives with.
+    PC_Rules->setTabText(0, captionText(kTextFirstTab));
+    PC_Rules->setTabText(1, captionText(kTextSecondTab));
+}
+
+void TFLoRaWAN_Gateway::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        guarded([this] { FormShow(); });
+    }
+}
+
+void TFLoRaWAN_Gateway::guarded(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs().error(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().error(this, QStringLiteral("Unexpected error"));
+    }
+}
+
+GridModel* TFLoRaWAN_Gateway::ruleModel(RuleDirection direction) const {
+    return direction == RuleDirection::Uplink ? m_uplinkModel : m_downlinkModel;
+}
+
+GridView* TFLoRaWAN_Gateway::ruleView(RuleDirection direction) const {
+    return direction == RuleDirection::Uplink ? ACG_LoRaWAN_Uplink : ACG_LoRaWAN_Downlink;
+}
+
+GridView* TFLoRaWAN_Gateway::viewOf(LoRaTable table) const {
+    return table == LoRaTable::Devices ? ASG_LoRaWAN_Device_List : ruleView(directionOf(table));
+}
+
+GridModel* TFLoRaWAN_Gateway::modelOf(LoRaTable table) const {
+    return table == LoRaTable::Devices ? m_deviceModel : ruleModel(directionOf(table));
+}
+
+void TFLoRaWAN_Gateway::onFocusChanged(QWidget* now) {
+    if (now == nullptr) {
+        return;
+    }
+    for (LoRaTable table : {LoRaTable::Devices, LoRaTable::Uplink, LoRaTable::Downlink}) {
+        GridView* view = viewOf(table);
+        if (now == view || view->isAncestorOf(now)) {
+            Last_Grid = table;
+            return;
+        }
+    }
+}
+
+void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow) {
+    Grid& grid = m_deviceModel->grid();
+    const DeviceList& devices = m_editor.devices();
+    for (int r = std::max(firstRow, 1); r <= grid.lastRow(); ++r) {
+        const std::vector<std::string> cells = deviceRowCells(devices[r - 1]);
+        GridCell& enable = grid.cell(r, kColEnable);
+        enable = GridCell{};
+        enable.check = cells[0] == "Y";
+        for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
+            GridCell& cell = grid.cell(r, c);
+            cell = GridCell{};
+            cell.text = cells[static_cast<std::size_t>(c - 1)];
+        }
+    }
+    m_deviceModel->gridChanged(firstRow);
+}
+
+void TFLoRaWAN_Gateway::clearRuleTable(RuleDirection direction) {
+    Grid& grid = ruleModel(direction)->grid();
+    const std::vector<std::string> empty = emptyRuleRowCells(direction);
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        for (int c = 1; c <= grid.lastColumn(); ++c) {
+            grid.cell(r, c) = GridCell{empty[static_cast<std::size_t>(c - 1)], std::nullopt, false};
+        }
+    }
+}
+
+void TFLoRaWAN_Gateway::fillRuleTables() {
+    m_filling = true;
+    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
+        clearRuleTable(direction);
+        Grid& grid = ruleModel(direction)->grid();
+        const auto rows = m_editor.shownRuleRows(direction);
+        for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+            for (int c = 1; c <= grid.lastColumn(); ++c) {
+                grid.setText(static_cast<int>(i) + 1, c, rows[i][static_cast<std::size_t>(c - 1)]);
+            }
+        }
+        ruleModel(direction)->gridChanged();
+    }
+    m_filling = false;
+}
+
+std::vector<std::string> TFLoRaWAN_Gateway::deviceCells(int row) const {
+    const Grid& grid = m_deviceModel->grid();
+    std::vector<std::string> cells;
+    cells.reserve(static_cast<std::size_t>(kLoRaDeviceColumns));
+    const GridCell& enable = grid.cell(row, kColEnable);
+    cells.emplace_back(enable.check.value_or(false) ? "Y" : "N");
+    for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
+        cells.push_back(grid.text(row, c));
+    }
+    return cells;
+}
+
+std::vector<std::vector<std::string>> TFLoRaWAN_Gateway::ruleRows(RuleDirection direction) const {
+    const Grid& grid = ruleModel(direction)->grid();
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(grid.lastRow()));
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        auto& row = rows[static_cast<std::size_t>(r - 1)];
+        row.reserve(static_cast<std::size_t>(grid.dataColumnCount()));
+        for (int c = 1; c <= grid.lastColumn(); ++c) {
+            row.push_back(grid.text(r, c));
+        }
+    }
+    return rows;
+}
+
+void TFLoRaWAN_Gateway::storeRuleTable(RuleDirection direction) {
+    m_editor.storeRuleRows(direction, ruleRows(direction));
+}
+
+void TFLoRaWAN_Gateway::commitAndStore() {
+    for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
+        view->commitEdit();
+    }
+    if (m_editor.modeMaster()) {
+        for (int r = 1; r <= m_deviceModel->grid().lastRow(); ++r) {
+            m_editor.storeDeviceRow(r - 1, deviceCells(r));
+        }
+    }
+    storeRuleTable(RuleDirection::Uplink);
+    storeRuleTable(RuleDirection::Downlink);
+}
+
+void TFLoRaWAN_Gateway::Show_Rules_Data() {
+    ACG_LoRaWAN_Uplink->commitEdit();
+    ACG_LoRaWAN_Downlink->commitEdit();
+    // The tables still show the previous device: they go back into it before the switch.
+    storeRuleTable(RuleDirection::Uplink);
+    storeRuleTable(RuleDirection::Downlink);
+    const QModelIndex current = ASG_LoRaWAN_Device_List->currentIndex();
+    m_editor.showDevice(current.isValid() ? GridModel::gridRow(current) - 1 : -1);
+    fillRuleTables();
+}
+
+void TFLoRaWAN_Gateway::onDeviceRowChanged(int row) {
+    if (m_filling || !m_editor.modeMaster() || row - 1 == m_editor.shownDevice()) {
+        return;
+    }
+    Show_Rules_Data();
+}
+
+void TFLoRaWAN_Gateway::FormShow() {
+    for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
+        view->commitEdit();
+    }
+    m_filling = true;
+    m_editor.load(shared().File_ParGen, shared().File_LoRaWAN_Gateway);
+    arrangeTabs();
+    PC_Rules->setCurrentIndex(0);
+    m_deviceModel->setValues(kColRx2, toQt(m_editor.rx2List()));
+    fillDeviceRows(1);
+    ASG_LoRaWAN_Device_List->clearSelection();
+    ASG_LoRaWAN_Device_List->setCurrentCell(1, 1);
+    ACG_LoRaWAN_Uplink->setCurrentCell(1, 1);
+    ACG_LoRaWAN_Downlink->setCurrentCell(1, 1);
+    m_filling = false;
+    // Fresh from the document: nothing is stored before the first device is shown.
+    m_editor.showDevice(m_editor.modeMaster() ? ASG_LoRaWAN_Device_List->currentGridRow() - 1 : 0);
+    fillRuleTables();
+    // Row buttons act on the first visible table until another one takes the focus.
+    Last_Grid = m_editor.modeMaster() ? LoRaTable::Devices : LoRaTable::Downlink;
+    copyFlags.reset();
+    if (!m_editor.readCompletely()) {
+        dialogs().error(this, qtext(m_editor.readProblem().text()));
+    }
+}
+
+void TFLoRaWAN_Gateway::Btn_OKClick() {
+    commitAndStore();
+    const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
+    LoRaWANEditor::ConfirmResult result = m_editor.confirm(path);
+    if (result.step == LoRaWANEditor::ConfirmStep::AskReplace) {
+        if (!dialogs().ask(this, qtext(langText(kTextReplaceBrokenDocument)))) {
+            return;
+        }
+        result = m_editor.confirm(path, true);
+    }
+    switch (result.step) {
+    case LoRaWANEditor::ConfirmStep::Saved:
+        accept();
+        return;
+    case LoRaWANEditor::ConfirmStep::Invalid:
+        dialogs().error(this, qtext(result.message ? result.message->text() : std::string()));
+        return;
+    case LoRaWANEditor::ConfirmStep::WriteFailed:
+        dialogs().error(this, qtext(result.errorText));
+        return;
+    case LoRaWANEditor::ConfirmStep::AskReplace:
+        return;
+    }
+}
+
+void TFLoRaWAN_Gateway::Btn_CopyRowClick() {
+    commitAndStore();
+    const int row = viewOf(Last_Grid)->currentGridRow();
+    if (Last_Grid == LoRaTable::Devices) {
+        Copy_Check_Row(m_deviceModel->grid(), row);
+    } else {
+        Copy_Grid_Row(modelOf(Last_Grid)->grid(), row);
+    }
+    copyFlags.copied(Last_Grid);
+}
+
+void TFLoRaWAN_Gateway::Btn_PasteRowClick() {
+    commitAndStore();
+    const LoRaTable table = Last_Grid;
+    if (const int refusal = pasteRefusal(table, copyFlags, rowClipboard().Copy_Row_Values.size());
+        refusal != 0) {
+        dialogs().error(this, qtext(langText(refusal)));
+        return;
+    }
+    const int row = viewOf(table)->currentGridRow();
+    const AskQuestion ask = [this](int text) { return dialogs().ask(this, qtext(langText(text))); };
+    GridModel* model = modelOf(table);
+    const PasteResult result = table == LoRaTable::Devices ? Paste_Check_Row(model->grid(), row, true, ask)
+                                                           : Paste_Grid_Row(model->grid(), row, true, ask);
+    if (const int text = pasteErrorText(result); text != 0) {
+        dialogs().error(this, qtext(langText(text)));
+        return;
+    }
+    if (result != PasteResult::Pasted) {
+        return;
+    }
+    if (table == LoRaTable::Devices) {
+        m_editor.storeDeviceRow(row - 1, deviceCells(row));
+    } else {
+        storeRuleTable(directionOf(table));
+    }
+    model->gridChanged(row, row);
+}
+
+void TFLoRaWAN_Gateway::Btn_InsRowClick() {
+    commitAndStore();
+    const LoRaTable table = Last_Grid;
+    const int row = viewOf(table)->currentGridRow();
+    if (table == LoRaTable::Devices) {
+        // A fresh device at the row; every device below keeps its own rules as it moves down.
+        m_editor.insertDevice(row - 1);
+        m_filling = true;
+        fillDeviceRows(row);
+        m_filling = false;
+        m_editor.showDevice(row - 1);
+        fillRuleTables();
+        return;
+    }
+    const RuleDirection direction = directionOf(table);
+    Grid& grid = ruleModel(direction)->grid();
+    Insert_Grid_Row(grid, row, true);
+    const std::vector<std::string> empty = emptyRuleRowCells(direction);
+    for (int c = 2; c <= grid.lastColumn(); ++c) {
+        grid.setText(row, c, empty[static_cast<std::size_t>(c - 1)]);
+    }
+    storeRuleTable(direction);
+    ruleModel(direction)->gridChanged(row);
+}
+
+void TFLoRaWAN_Gateway::Btn_DelRowClick() {
+    commitAndStore();
+    const LoRaTable table = Last_Grid;
+    const int row = viewOf(table)->currentGridRow();
+    if (!dialogs().ask(this, qtext(fillMessage(langText(deleteQuestionText(table)), {row})))) {
+        return;
+    }
+    if (table == LoRaTable::Devices) {
+        // The device goes with its rules; the devices below move up with theirs.
+        m_editor.removeDevice(row - 1);
+        m_filling = true;
+        fillDeviceRows(row);
+        m_filling = false;
+        m_editor.showDevice(row - 1);
+        fillRuleTables();
+        return;
+    }
+    const RuleDirection direction = directionOf(table);
+    Delete_Grid_Row(ruleModel(direction)->grid(), row);
+    storeRuleTable(direction);
+    ruleModel(direction)->gridChanged(row);
+}
+
+} // namespace fabricor
