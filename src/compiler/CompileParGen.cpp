@@ -1,6 +1,7 @@
 #include "compiler/CompileParGen.h"
 
 #include "common/Text.h"
+#include "compiler/ForwarderConf.h"
 
 #include <optional>
 #include <utility>
@@ -212,7 +213,9 @@ void compileParGen(pugi::xml_node root, std::string_view defaultServer, Paramete
     // 10. RX2 data rate (looked up with the band) and the US915 sub-band.
     const auto rx2 = doc.text("LoRaWAN_RX2_Datarate");
     infos.DataRate = rx2 ? RX2_Code(*rx2, 0, parGen.RF_Band) : 0;
-    infos.Freq_SubBand = static_cast<std::uint8_t>(doc.number("LoRaWAN_Frequency_Sub_Band", 1));
+    const long long subBand = doc.number("LoRaWAN_Frequency_Sub_Band", 1);
+    infos.Freq_SubBand =
+        parGen.RF_Band == layout::kUS915 ? us915SubBand(subBand) : static_cast<std::uint8_t>(subBand);
 
     // 11. Ethernet; the gateway only when enabled.
     block.setAddress(kEthernet_IP, doc.octets("Ethernet_IP", {192, 168, 0, 10}));

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/XmlDoc.h"
 #include "compiler/CompileParGen.h"
+#include "compiler/ForwarderConf.h"
 #include "compiler/KnxRuleTable.h"
 #include "compiler/LoRaWANTables.h"
 #include "compiler/ParameterBlock.h"
@@ -45,15 +46,19 @@ Result<Images> Compile_Project(const ProjectDocuments& documents, const CompileO
         return Error{status.errorText};
     }
 
-    // The LoRaWAN addresses start from the base the block announces.
-    layoutLoRaWANAddresses(infos, load32(block.bytes(), kLoRaWAN_Address));
-    const Bytes forwarder;
-
-    // The size of image 2 is known before anything is laid out: refuse what does not fit.
+    // The LoRaWAN tables start from the base the block announces, right behind the KNX table; the
+    // whole of image 2 must fit its buffer, which is checked before anything is laid out.
+    std::vector<std::string> forwarderLines;
+    const std::size_t room = layout::kImage2Capacity - layout::kKnxTableSize;
+    if (Status status = Read_LoRaWAN(documents.loRaWANGateway, load32(block.bytes(), kLoRaWAN_Address), room,
+                                     parGen, infos, forwarderLines);
+        !status) {
+        return Error{status.errorText};
+    }
+    const Bytes forwarder = forwarderBytes(forwarderLines);
     const std::size_t image2Size = layout::kKnxTableSize + loRaWANAreaSize(infos, forwarder.size());
     if (image2Size > layout::kImage2Capacity) {
-        return Error{"The LoRaWAN tables do not fit into the device: image 2 would take " +
-                     std::to_string(image2Size) + " bytes, at most " +
+        return Error{"Image 2 would take " + std::to_string(image2Size) + " bytes, at most " +
                      std::to_string(layout::kImage2Capacity) + " fit"};
     }
 

@@ -1,8 +1,14 @@
 #include "compiler/LoRaWANTables.h"
 
+#include "common/Text.h"
+#include "compiler/CompileParGen.h"
+#include "compiler/ForwarderConf.h"
 #include "compiler/ImageBytes.h"
 
 #include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
 
 namespace fabricor {
 
@@ -100,6 +106,234 @@ std::size_t Write_LoRaWAN(std::span<std::uint8_t> image, std::size_t position, c
 
     storeBytes(image, position, forwarderBytes);
     return position + forwarderBytes.size();
+}
+
+} // namespace fabricor
+
+namespace fabricor {
+
+namespace {
+
+template <std::size_t N> std::array<std::uint8_t, N> toArray(const Bytes& bytes) {
+    std::array<std::uint8_t, N> out{};
+    for (std::size_t i = 0; i < N && i < bytes.size(); ++i) {
+        out[i] = bytes[i];
+    }
+    return out;
+}
+
+class Attrs {
+public:
+    Attrs(pugi::xml_node node, std::string where) : m_node(node), m_where(std::move(where)) {}
+
+    std::optional<std::string> get(const char* name) const {
+        const pugi::xml_attribute attr = m_node.attribute(name);
+        if (!attr) {
+            return std::nullopt;
+        }
+        return std::string(attr.value());
+    }
+    std::string required(const char* name) const {
+        auto value = get(name);
+        if (!value) {
+            throw Error{m_where + ": attribute \"" + name + "\" is missing"};
+        }
+        return std::move(*value);
+    }
+    // A required attribute that must read as an integer of the 16-bit field.
+    std::uint16_t field16(const char* name) const {
+        const std::string text = required(name);
+        const auto value = parseStrictInt(text);
+        if (!value) {
+            throw Error{m_where + ": attribute \"" + name + "\" is not an integer (\"" + text + "\")"};
+        }
+        if (*value < 0 || *value > 0xFFFF) {
+            throw Error{m_where + ": attribute \"" + name + "\" holds " + text + ", outside 0 to 65535"};
+        }
+        return static_cast<std::uint16_t>(*value);
+    }
+    const std::string& where() const { return m_where; }
+
+private:
+    pugi::xml_node m_node;
+    std::string m_where;
+};
+
+bool yes(const std::string& text) {
+    return toUpperAscii(trim(text)) == "Y";
+}
+
+long long integerOr(const std::optional<std::string>& text, long long fallback) {
+    if (!text) {
+        return fallback;
+    }
+    const auto value = parseStrictInt(*text);
+    return value ? *value : fallback;
+}
+
+TLoRaWAN_Device gatewayDevice(const Attrs& a, const TLoRaWAN_ParGen& parGen, std::uint8_t dataRate) {
+    TLoRaWAN_Device d;
+    if (a.get("Class").value_or("A") == "C") {
+        d.options += 2;
+    }
+    d.DevEUI = toArray<8>(hexField(a.required("DeviceEUI"), 8, HexOrder::Reversed));
+    d.JoinEUI = toArray<8>(hexField(a.required("JoinEUI"), 8, HexOrder::Reversed));
+    const Bytes name = toDeviceBytes(a.required("DeviceName"));
+    d.DevNAME = toArray<16>(name);
+    if (toUpperAscii(trim(a.required("ActivationMethod"))) == "OVER-THE-AIR ACTIVATION [OTAA]") {
+        d.options |= layout::lorawan::kOptionOtaa;
+    }
+    d.NwkSKey = toArray<16>(hexField(a.required("NetworkSessionKey"), 16, HexOrder::InOrder));
+    d.AppSKey = toArray<16>(hexField(a.required("ApplicationSessionKey"), 16, HexOrder::InOrder));
+    d.AppKey = toArray<16>(hexField(a.required("ApplicationKey"), 16, HexOrder::InOrder));
+    d.DevADDR = toArray<4>(hexField(a.required("DeviceAddress"), 4, HexOrder::Reversed));
+    d.timeout = static_cast<std::uint32_t>(integerOr(a.get("DiagTimeOut"), 0));
+    const auto rx2 = a.get("RX2_Datarate");
+    d.DL_settings = rx2 ? RX2_Code(*rx2, dataRate, parGen.RF_Band) : dataRate;
+    return d;
+}
+
+// In end-node mode the record carries the gateway's own identity from the communication parameters.
+TLoRaWAN_Device endNodeDevice(const TLoRaWAN_ParGen& parGen) {
+    TLoRaWAN_Device d;
+    d.options = parGen.LoRaWAN_Class;
+    d.JoinEUI = parGen.JoinEUI;
+    if (parGen.Activation_method == 1) {
+        d.options |= layout::lorawan::kOptionOtaa;
+    }
+    d.NwkSKey = parGen.NwkSKey;
+    d.AppSKey = parGen.AppSKey;
+    d.AppKey = parGen.AppKey;
+    d.DevADDR = parGen.Dev_Address;
+    return d;
+}
+
+TLoRaWAN_Rule uplinkRule(const Attrs& a, std::uint16_t device) {
+    TLoRaWAN_Rule r;
+    r.num_device = device;
+    r.port = static_cast<std::uint16_t>(integerOr(a.required("Port"), layout::lorawan::kNoTest));
+    r.start_test = static_cast<std::uint16_t>(integerOr(a.get("StartTest"), layout::lorawan::kNoTest));
+    r.len_test = static_cast<std::uint16_t>(integerOr(a.get("LenTest"), layout::lorawan::kNoTest));
+    const auto hex = a.get("HexTest");
+    const std::string value = a.get("ValueTest").value_or("");
+    r.data_test = (hex && yes(*hex)) ? hexBytes(value) : toDeviceBytes(value);
+    r.byte_offset_frame = a.field16("StartBit");
+    r.num_bytes = a.field16("NumberBits");
+    r.byte_offset_memory = a.field16("PositionBit");
+    r.options = 0;
+    return r;
+}
+
+TLoRaWAN_Rule downlinkRule(const Attrs& a, std::uint16_t device) {
+    using namespace layout::lorawan;
+    TLoRaWAN_Rule r;
+    r.num_device = device;
+    r.options = kRuleDownlink;
+    r.port = a.field16("Port");
+    r.byte_offset_frame = a.field16("StartBit");
+    r.num_bytes = a.field16("NumberBits");
+    if (yes(a.required("OnChange"))) {
+        r.options |= kRuleOnChange;
+    }
+    if (yes(a.required("OnCommand"))) {
+        r.options |= kRuleOnCommand;
+    }
+    if (yes(a.required("OnTimer"))) {
+        r.options |= kRuleOnTimer;
+    }
+    r.time_poll = static_cast<std::uint32_t>(integerOr(a.required("Time"), 0));
+    r.byte_offset_memory = a.field16("PositionBit");
+    return r;
+}
+
+} // namespace
+
+Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t room,
+                    const TLoRaWAN_ParGen& parGen, TLoRaWAN_Infos& infos,
+                    std::vector<std::string>& forwarderLines) {
+    infos.Devices_List.clear();
+    infos.Rules_List.clear();
+    const std::string file(layout::kLoRaWANFile);
+    const auto tooLarge = [&](std::size_t size) {
+        return Status::failure("The LoRaWAN tables do not fit into the device: image 2 would need " +
+                               std::to_string(size + (layout::kImage2Capacity - room)) + " bytes, at most " +
+                               std::to_string(layout::kImage2Capacity) + " fit");
+    };
+    try {
+        const pugi::xml_node list = document.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
+        std::size_t position = 0;
+        std::size_t size = loRaWANAreaSize(infos, 0);
+        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element) {
+                continue;
+            }
+            ++position;
+            const Attrs device(node, file + ", device " + std::to_string(position));
+            if (parGen.ModeMaster && device.get("Enable").value_or("") != "Y") {
+                continue; // skipped with its rules
+            }
+            if (infos.Devices_List.size() > 0xFFFF) {
+                return tooLarge(size);
+            }
+            const auto index = static_cast<std::uint16_t>(infos.Devices_List.size());
+            TLoRaWAN_Device d =
+                parGen.ModeMaster ? gatewayDevice(device, parGen, infos.DataRate) : endNodeDevice(parGen);
+            d.options |= layout::lorawan::kOptionCompiled;
+            infos.Devices_List.push_back(d);
+            if (infos.Devices_List.size() > layout::kLoRaWANMinDeviceRecords) {
+                size += layout::kLoRaWANDeviceSize;
+            }
+
+            const pugi::xml_node rules = node.child("LoRaWAN_Rules");
+            std::size_t k = 0;
+            for (pugi::xml_node rule = rules.child("LoRaWAN_UpLink_Rules").first_child(); rule;
+                 rule = rule.next_sibling()) {
+                if (rule.type() != pugi::node_element) {
+                    continue;
+                }
+                const Attrs a(rule, device.where() + ", uplink rule " + std::to_string(++k));
+                if (!yes(a.required("Enable"))) {
+                    continue;
+                }
+                infos.Rules_List.push_back(uplinkRule(a, index));
+                size += layout::kLoRaWANRuleSize + infos.Rules_List.back().data_test.size();
+                if (size > room) {
+                    return tooLarge(size);
+                }
+            }
+            k = 0;
+            for (pugi::xml_node rule = rules.child("LoRaWAN_DownLink_Rules").first_child(); rule;
+                 rule = rule.next_sibling()) {
+                if (rule.type() != pugi::node_element) {
+                    continue;
+                }
+                const Attrs a(rule, device.where() + ", downlink rule " + std::to_string(++k));
+                if (!yes(a.required("Enable"))) {
+                    continue;
+                }
+                infos.Rules_List.push_back(downlinkRule(a, index));
+                size += layout::kLoRaWANRuleSize;
+                if (size > room) {
+                    return tooLarge(size);
+                }
+            }
+            if (size > room) {
+                return tooLarge(size);
+            }
+        }
+    } catch (const Error& error) {
+        infos.Devices_List.clear();
+        infos.Rules_List.clear();
+        return Status::failure(error.message);
+    }
+
+    forwarderLines = Build_Forwarder_Conf(parGen, infos.Freq_SubBand);
+    const std::size_t size = loRaWANAreaSize(infos, forwarderBytes(forwarderLines).size());
+    if (size > room) {
+        return tooLarge(size);
+    }
+    layoutLoRaWANAddresses(infos, base);
+    return Status::success();
 }
 
 } // namespace fabricor

@@ -5,11 +5,20 @@
 #include "compiler/LoRaWANTypes.h"
 
 #include <cstdint>
+#include <pugixml.hpp>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace fabricor {
+
+// Reads the devices and rules of "LoRaWAN_Gateway.xml" (`document` is the loaded document; empty:
+// absent) into `infos`, builds the packet-forwarder text, checks that the whole area fits into
+// `room` bytes and lays out the addresses from `base`. Fails on a missing required attribute, a
+// rule number that is not an integer or does not fit its field, or an area larger than `room`.
+Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t room,
+                    const TLoRaWAN_ParGen& parGen, TLoRaWAN_Infos& infos,
+                    std::vector<std::string>& forwarderLines);
 
 // Computes the device addresses of every part from `base` (the device address of the header):
 // device list, rule list, each rule's test value and the forwarder text.

@@ -225,7 +225,7 @@ TEST(KnxTable, TableHolds1024EnabledRowsAndRefusesMore) {
     const Images full = compileOk(knxProject(rows));
     EXPECT_EQ(load32(full.bank1, layout::block::kKNX_Rule_Count), 1024U);
     EXPECT_EQ(readKnxEntry(full.bank2, 1023 * 24).Position, 1023);
-    EXPECT_EQ(full.bank2.size(), layout::kKnxTableSize + 36 + 9600);
+    EXPECT_EQ(load32(full.bank2, layout::kLoRaWANOffset + 16), 0x80000U + layout::kKnxTableSize + 36 + 9600);
 
     rows.push_back(knxRow());
     const auto refused = Compile_Project(knxProject(rows).documents(), {});
