@@ -272,6 +272,22 @@ Result<std::vector<DumpField>> dumpImages(std::span<const std::uint8_t> bank1,
     return fields;
 }
 
+std::optional<std::string> forwarderTextOf(std::span<const std::uint8_t> bank2) {
+    using namespace layout;
+    if (bank2.size() < kLoRaWANOffset + kLoRaWANHeaderSize) {
+        return std::nullopt;
+    }
+    const std::uint32_t address = load32(bank2, kLoRaWANOffset + lorawan::kAddress_ConfFile);
+    if (address < kImage2DeviceAddress || address - kImage2DeviceAddress > bank2.size()) {
+        return std::nullopt;
+    }
+    std::string text;
+    for (std::size_t i = address - kImage2DeviceAddress; i < bank2.size() && bank2[i] != 0; ++i) {
+        text += static_cast<char>(bank2[i]);
+    }
+    return text;
+}
+
 std::string dumpAsText(const std::vector<DumpField>& fields) {
     std::string out;
     for (const DumpField& f : fields) {

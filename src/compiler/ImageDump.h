@@ -3,6 +3,7 @@
 #include "common/Result.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -23,6 +24,10 @@ struct DumpField {
 // image 2 gives an error naming where it ends.
 Result<std::vector<DumpField>> dumpImages(std::span<const std::uint8_t> bank1,
                                           std::span<const std::uint8_t> bank2, bool haveBank2);
+
+// The packet-forwarder text of image 2 (from the header's address up to its zero byte), or
+// nothing when image 2 is too short to hold it.
+std::optional<std::string> forwarderTextOf(std::span<const std::uint8_t> bank2);
 
 // "name = value" lines.
 std::string dumpAsText(const std::vector<DumpField>& fields);

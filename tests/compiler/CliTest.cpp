@@ -3,6 +3,7 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <sys/wait.h>
 
@@ -106,6 +107,42 @@ TEST(Cli, DumpDetectsATruncatedSecondImage) {
         cli({"dump", (project / "bin" / "bank1.bin").string(), (project / "cut.bin").string()});
     EXPECT_EQ(run.exitCode, 4);
     EXPECT_NE(run.err.find("bank2"), std::string::npos) << run.err;
+}
+
+TEST(Cli, JsonDumpAndForwarderTextParse) {
+    TempDir out;
+    ASSERT_EQ(cli({"compile", fixture("compiler/small").string(), "--out", out.path().string()}).exitCode, 0);
+    const CliRun dump = cli({"dump", "--json", (out / "bank1.bin").string(), (out / "bank2.bin").string()});
+    ASSERT_EQ(dump.exitCode, 0) << dump.err;
+    const auto fields = nlohmann::ordered_json::parse(dump.out);
+    const std::string bank1 = readFile(out / "bank1.bin");
+    EXPECT_EQ(fields["bank1.Checksum"], load32(Bytes(bank1.begin(), bank1.end()), 0x7FC));
+    EXPECT_EQ(fields["knx[1].Position"], 83);
+    EXPECT_EQ(fields["device[0].options"], 0x122);
+    EXPECT_EQ(fields["rule[0].data_test"], "0A 0B");
+    EXPECT_EQ(fields.begin().key(), "bank1.Field_0x000");
+
+    const CliRun forwarder = cli({"forwarder", fixture("compiler/small").string()});
+    ASSERT_EQ(forwarder.exitCode, 0) << forwarder.err;
+    EXPECT_EQ(forwarder.out, fields["forwarder"].get<std::string>());
+    const auto conf = nlohmann::ordered_json::parse(test::stripComments(forwarder.out));
+    EXPECT_EQ(conf.begin().key(), "SX130x_conf");
+    EXPECT_EQ(cli({"forwarder", (out / "missing").string()}).exitCode, 4);
+    EXPECT_EQ(cli({"forwarder", "--help"}).exitCode, 0);
+}
+
+TEST(Cli, BadLoRaWANDocumentExitsThree) {
+    TempDir project;
+    writeFile(project / "LoRaWAN_Gateway.xml",
+              test::loraXml({{test::loraDevice(), {test::uplinkRule({{"NumberBits", "many"}})}, {}}}));
+    for (const char* verb : {"compile", "forwarder"}) {
+        const CliRun run = cli({verb, project.path().string()});
+        EXPECT_EQ(run.exitCode, 3) << verb;
+        EXPECT_NE(run.err.find("LoRaWAN_Gateway.xml, device 1, uplink rule 1: attribute \"NumberBits\""),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(project / "bin"));
 }
 
 } // namespace
