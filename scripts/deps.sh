@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config libpugixml-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev iproute2)
+          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev)
 if [ "${1:-}" != "--core" ]; then
   packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev libgl-dev
              fonts-dejavu-core)

@@ -1,0 +1,35 @@
+#pragma once
+// The LoRaWAN area of image 2: a 36-byte header, at least 100 device records of 96 bytes, the
+// rule records of 24 bytes, the uplink test values, and the packet-forwarder text.
+#include "common/Result.h"
+#include "compiler/LoRaWANTypes.h"
+
+#include <cstdint>
+#include <pugixml.hpp>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace fabricor {
+
+// Reads the devices and rules of "LoRaWAN_Gateway.xml" (`document` is the loaded document; empty:
+// absent) into `infos`, builds the packet-forwarder text, checks that the whole area fits into
+// `room` bytes and lays out the addresses from `base`. Fails on a missing required attribute, a
+// rule number that is not an integer or does not fit its field, or an area larger than `room`.
+Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t room,
+                    const TLoRaWAN_ParGen& parGen, TLoRaWAN_Infos& infos,
+                    std::vector<std::string>& forwarderLines);
+
+// Computes the device addresses of every part from `base` (the device address of the header):
+// device list, rule list, each rule's test value and the forwarder text.
+void layoutLoRaWANAddresses(TLoRaWAN_Infos& infos, std::uint32_t base);
+
+// Number of bytes Write_LoRaWAN writes for these tables and this forwarder text.
+std::size_t loRaWANAreaSize(const TLoRaWAN_Infos& infos, std::size_t forwarderBytes);
+
+// Writes header, device area, rule area, test values and the forwarder bytes at `position`;
+// returns the position after the last byte.
+std::size_t Write_LoRaWAN(std::span<std::uint8_t> image, std::size_t position, const TLoRaWAN_Infos& infos,
+                          std::span<const std::uint8_t> forwarderBytes);
+
+} // namespace fabricor
