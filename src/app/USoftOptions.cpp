@@ -162,15 +162,7 @@ void TFSoftOptions::buildLayout() {
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFSoftOptions::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(this, qtext(langText(322))); // "Unexpected error"
-    }
-}
+void TFSoftOptions::guarded(const std::function<void()>& action) { runGuarded(this, action); }
 
 int TFSoftOptions::pageCount() const {
     return languagePageCount(static_cast<int>(SL_Languages.size()));

@@ -3,6 +3,10 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "lang/StringTable.h"
+
+#include <exception>
+
 namespace fabricor {
 
 namespace {
@@ -32,7 +36,19 @@ bool MessageBoxDialogs::ask(QWidget* parent, const QString& text) {
     return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-Dialogs& dialogs() { return *current(); }
+Dialogs& dialogs() {
+    return *current();
+}
+
+void runGuarded(QWidget* parent, const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        dialogs().error(parent, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().error(parent, qtext(langText(322))); // "Unexpected error"
+    }
+}
 
 std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> service) {
     std::unique_ptr<Dialogs> previous = std::move(current());

@@ -2,6 +2,7 @@
 // Every message box goes through this service. The program uses QMessageBox with plain text;
 // tests install a scripted one that records what was shown and answers questions.
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -32,7 +33,12 @@ Dialogs& dialogs();
 // Installs a service; returns the one it replaces.
 std::unique_ptr<Dialogs> setDialogs(std::unique_ptr<Dialogs> service);
 
+// Runs one user action: an exception becomes an error box over `parent` and the window stays usable.
+void runGuarded(QWidget* parent, const std::function<void()>& action);
+
 // Converts a core text (UTF-8) for the interface.
-inline QString qtext(const std::string& text) { return QString::fromStdString(text); }
+inline QString qtext(const std::string& text) {
+    return QString::fromStdString(text);
+}
 
 } // namespace fabricor

@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/RuleButtons.h"
 #include "knx/KnxValidation.h"
 #include "lang/StringTable.h"
 
@@ -37,13 +38,6 @@ char systemDecimalSeparator() {
 
 QColor rgb(unsigned value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
-}
-
-QPushButton* makeButton(const char* name, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 } // namespace
@@ -113,22 +107,16 @@ void TFKNXAccess::FormCreate() {
     ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
     ACG_KNX_in_Write->setGridModel(m_model);
 
-    P_Buttons = new QFrame(this);
-    P_Buttons->setObjectName(QStringLiteral("P_Buttons"));
-    Btn_OK = makeButton("Btn_OK", P_Buttons);
-    Btn_Cancel = makeButton("Btn_Cancel", P_Buttons);
-    Btn_DelRow = makeButton("Btn_DelRow", P_Buttons);
-    Btn_InsRow = makeButton("Btn_InsRow", P_Buttons);
-    Btn_CopyRow = makeButton("Btn_CopyRow", P_Buttons);
-    Btn_PasteRow = makeButton("Btn_PasteRow", P_Buttons);
-    auto* buttonLayout = new QHBoxLayout(P_Buttons);
-    buttonLayout->addWidget(Btn_OK);
-    buttonLayout->addWidget(Btn_Cancel);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(Btn_DelRow);
-    buttonLayout->addWidget(Btn_InsRow);
-    buttonLayout->addWidget(Btn_CopyRow);
-    buttonLayout->addWidget(Btn_PasteRow);
+    const RuleButtons buttons = makeRuleButtons(
+        this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
+               [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
+    P_Buttons = buttons.panel;
+    Btn_OK = buttons.ok;
+    Btn_Cancel = buttons.cancel;
+    Btn_DelRow = buttons.deleteRow;
+    Btn_InsRow = buttons.insertRow;
+    Btn_CopyRow = buttons.copyRow;
+    Btn_PasteRow = buttons.pasteRow;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -136,13 +124,6 @@ void TFKNXAccess::FormCreate() {
     layout->addWidget(ACG_KNX_in_Write, 1);
     layout->addWidget(P_Buttons);
     resize(kClientWidth, kClientHeight);
-
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded([this] { Btn_OKClick(); }); });
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Btn_DelRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_DelRowClick(); }); });
-    connect(Btn_InsRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_InsRowClick(); }); });
-    connect(Btn_CopyRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_CopyRowClick(); }); });
-    connect(Btn_PasteRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_PasteRowClick(); }); });
 
     clearTable();
     Set_Lang();
@@ -170,13 +151,7 @@ void TFKNXAccess::showEvent(QShowEvent* event) {
 }
 
 void TFKNXAccess::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(this, QStringLiteral("Unexpected error"));
-    }
+    runGuarded(this, action);
 }
 
 void TFKNXAccess::clearTable() {

@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/RuleButtons.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>
@@ -54,13 +55,6 @@ QStringList toQt(const std::vector<std::string>& items) {
 // A caption shows an ampersand as itself, never as a shortcut mark.
 QString captionText(int index) {
     return qtext(langText(index)).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
-
-QPushButton* makeButton(const char* name, QWidget* parent) {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setAutoDefault(false);
-    return button;
 }
 
 QLabel* makeLabel(const char* name, QWidget* parent) {
@@ -213,22 +207,16 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Splitter->addWidget(P_Devices);
     Splitter->addWidget(P_Rules);
 
-    P_Buttons = new QFrame(this);
-    P_Buttons->setObjectName(QStringLiteral("P_Buttons"));
-    Btn_OK = makeButton("Btn_OK", P_Buttons);
-    Btn_Cancel = makeButton("Btn_Cancel", P_Buttons);
-    Btn_DelRow = makeButton("Btn_DelRow", P_Buttons);
-    Btn_InsRow = makeButton("Btn_InsRow", P_Buttons);
-    Btn_CopyRow = makeButton("Btn_CopyRow", P_Buttons);
-    Btn_PasteRow = makeButton("Btn_PasteRow", P_Buttons);
-    auto* buttonLayout = new QHBoxLayout(P_Buttons);
-    buttonLayout->addWidget(Btn_OK);
-    buttonLayout->addWidget(Btn_Cancel);
-    buttonLayout->addStretch(1);
-    buttonLayout->addWidget(Btn_DelRow);
-    buttonLayout->addWidget(Btn_InsRow);
-    buttonLayout->addWidget(Btn_CopyRow);
-    buttonLayout->addWidget(Btn_PasteRow);
+    const RuleButtons buttons = makeRuleButtons(
+        this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
+               [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
+    P_Buttons = buttons.panel;
+    Btn_OK = buttons.ok;
+    Btn_Cancel = buttons.cancel;
+    Btn_DelRow = buttons.deleteRow;
+    Btn_InsRow = buttons.insertRow;
+    Btn_CopyRow = buttons.copyRow;
+    Btn_PasteRow = buttons.pasteRow;
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -236,13 +224,6 @@ void TFLoRaWAN_Gateway::FormCreate() {
     layout->addWidget(Splitter, 1);
     layout->addWidget(P_Buttons);
     resize(kClientWidth, kClientHeight);
-
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded([this] { Btn_OKClick(); }); });
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(Btn_DelRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_DelRowClick(); }); });
-    connect(Btn_InsRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_InsRowClick(); }); });
-    connect(Btn_CopyRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_CopyRowClick(); }); });
-    connect(Btn_PasteRow, &QPushButton::clicked, this, [this] { guarded([this] { Btn_PasteRowClick(); }); });
 
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
     connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
@@ -335,13 +316,7 @@ void TFLoRaWAN_Gateway::showEvent(QShowEvent* event) {
 }
 
 void TFLoRaWAN_Gateway::guarded(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(this, QStringLiteral("Unexpected error"));
-    }
+    runGuarded(this, action);
 }
 
 GridModel* TFLoRaWAN_Gateway::ruleModel(RuleDirection direction) const {

@@ -1,0 +1,45 @@
+#include "gui/RuleButtons.h"
+
+#include "gui/Dialogs.h"
+
+#include <QDialog>
+#include <QHBoxLayout>
+
+namespace fabricor {
+
+namespace {
+QPushButton* makeButton(const char* name, QWidget* parent, QDialog* dialog, std::function<void()> handler) {
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    if (handler) {
+        QObject::connect(button, &QPushButton::clicked, dialog,
+                         [dialog, handler = std::move(handler)] { runGuarded(dialog, handler); });
+    }
+    return button;
+}
+} // namespace
+
+RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers) {
+    RuleButtons b;
+    b.panel = new QFrame(dialog);
+    b.panel->setObjectName(QStringLiteral("P_Buttons"));
+    b.ok = makeButton("Btn_OK", b.panel, dialog, std::move(handlers.ok));
+    b.cancel = makeButton("Btn_Cancel", b.panel, dialog, {});
+    QObject::connect(b.cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    b.deleteRow = makeButton("Btn_DelRow", b.panel, dialog, std::move(handlers.deleteRow));
+    b.insertRow = makeButton("Btn_InsRow", b.panel, dialog, std::move(handlers.insertRow));
+    b.copyRow = makeButton("Btn_CopyRow", b.panel, dialog, std::move(handlers.copyRow));
+    b.pasteRow = makeButton("Btn_PasteRow", b.panel, dialog, std::move(handlers.pasteRow));
+    auto* layout = new QHBoxLayout(b.panel);
+    layout->addWidget(b.ok);
+    layout->addWidget(b.cancel);
+    layout->addStretch(1);
+    layout->addWidget(b.deleteRow);
+    layout->addWidget(b.insertRow);
+    layout->addWidget(b.copyRow);
+    layout->addWidget(b.pasteRow);
+    return b;
+}
+
+} // namespace fabricor

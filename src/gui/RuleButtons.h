@@ -1,0 +1,33 @@
+#pragma once
+// The button row every rule editor shares: OK and Cancel at the left; delete, insert, copy and
+// paste row at the right. Each click runs its handler guarded (an exception becomes an error box);
+// Cancel rejects the dialog.
+#include <QFrame>
+#include <QPushButton>
+#include <functional>
+
+class QDialog;
+
+namespace fabricor {
+
+struct RuleButtonHandlers {
+    std::function<void()> ok;
+    std::function<void()> deleteRow;
+    std::function<void()> insertRow;
+    std::function<void()> copyRow;
+    std::function<void()> pasteRow;
+};
+
+struct RuleButtons {
+    QFrame* panel = nullptr;          // "P_Buttons"
+    QPushButton* ok = nullptr;        // "Btn_OK"
+    QPushButton* cancel = nullptr;    // "Btn_Cancel"
+    QPushButton* deleteRow = nullptr; // "Btn_DelRow"
+    QPushButton* insertRow = nullptr; // "Btn_InsRow"
+    QPushButton* copyRow = nullptr;   // "Btn_CopyRow"
+    QPushButton* pasteRow = nullptr;  // "Btn_PasteRow"
+};
+
+RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers);
+
+} // namespace fabricor
