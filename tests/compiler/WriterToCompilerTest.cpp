@@ -479,6 +479,14 @@ INSTANTIATE_TEST_SUITE_P(
                      up(d).ValueTest = "xy";
                  },
                  Area::TestValues, 0, {'x', 'y'}},
+        // The document holds UTF-8; the device gets one byte per character, as the check counts them.
+        LoRaCase{"uplink_text_value_beyond_ascii",
+                 [](TDeviceLoRa& d) {
+                     up(d).StartTest = "0";
+                     up(d).LenTest = "2";
+                     up(d).ValueTest = "\u00E9\u00FF";
+                 },
+                 Area::TestValues, 0, {0xE9, 0xFF}},
         LoRaCase{"uplink_hex_value",
                  [](TDeviceLoRa& d) {
                      up(d).StartTest = "0";
