@@ -1,5 +1,6 @@
 // The updater against the simulated gateway, on loopback addresses only.
 #include "ChildProcess.h"
+#include "compiler/Compiler.h"
 #include "support/TempDir.h"
 #include "update/JobFile.h"
 #include "update/SyntheticImages.h"
@@ -22,20 +23,21 @@ struct LoopbackRig {
     std::string bank1 = parameterBlock(7);
     std::string bank2 = patternBytes(0x8A17, 8); // a few chunks and a short last one
     std::string firmware = patternBytes(5000, 9);
+    std::string address; // where the simulated gateway listens
 
-    LoopbackRig() {
+    explicit LoopbackRig(std::string device = kDevice) : address(std::move(device)) {
         writeFile(projectDir / "bin" / "bank1.bin", bank1);
         writeFile(projectDir / "bin" / "bank2.bin", bank2);
         writeFile(masterDir / "SimZ4R09.sim", firmware);
     }
 
-    void writeJob(int option, bool readBack, const std::string& ip = kDevice) {
-        BootJob job{ip, option, readBack, masterDir, projectDir};
+    void writeJob(int option, bool readBack, std::string ip = {}) {
+        BootJob job{ip.empty() ? address : ip, option, readBack, masterDir, projectDir};
         ASSERT_TRUE(Compile_XML_Parameter_New_Boot(job, exeDir));
     }
 
     std::unique_ptr<ChildProcess> startGateway(std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"--address", kDevice, "--flash", flashDir.string(), "--timeout", "120"};
+        std::vector<std::string> args{"--address", address, "--flash", flashDir.string(), "--timeout", "120"};
         args.insert(args.end(), extra.begin(), extra.end());
         auto sim =
             std::make_unique<ChildProcess>(FABRICOR_GATEWAY_SIM_PATH, args, dir / "sim.out", dir / "sim.err");
@@ -104,6 +106,41 @@ INSTANTIATE_TEST_SUITE_P(Jobs, UpdaterEndToEnd,
                                            LoadCase{"everything_lossy_no_read_back", 0, false, 20},
                                            LoadCase{"firmware", 1, true, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The images the compiler writes for a real project, loaded through the job file: the gateway ends up
+// holding exactly "bank1.bin" and "bank2.bin", and it accepts the parameter block's checksum.
+TEST(UpdaterEndToEndCompiled, GatewayHoldsTheCompiledProject) {
+    LoopbackRig s("127.0.0.4");
+    const std::filesystem::path fixture = std::filesystem::path(FABRICOR_FIXTURES_DIR) / "compiler" / "small";
+    for (const auto& entry : std::filesystem::directory_iterator(fixture)) {
+        std::filesystem::copy_file(entry.path(), s.projectDir / entry.path().filename());
+    }
+    auto compiled = compileProjectFolder(s.projectDir, {});
+    ASSERT_TRUE(compiled.ok()) << compiled.error();
+    ASSERT_TRUE(Write_Images(s.projectDir, compiled.value()));
+    const std::string bank1 = readFile(s.projectDir / "bin" / "bank1.bin");
+    const std::string bank2 = readFile(s.projectDir / "bin" / "bank2.bin");
+    ASSERT_EQ(bank1.size(), 2048U);
+    ASSERT_GT(bank2.size(), 0x6000U); // the KNX table and the LoRaWAN area behind it
+    const Bytes& image2 = compiled.value().bank2;
+    EXPECT_TRUE(bank2 == std::string(image2.begin(), image2.end())) << "bank2.bin is not the compiled image";
+
+    s.writeJob(2, true);
+    auto sim = s.startGateway({"--drop", "10", "--seed", "77"});
+    const int code = s.runUpdater();
+    EXPECT_EQ(code, 0) << readFile(s.dir / "upd.err") << readFile(s.dir / "upd.out");
+    sim->stop();
+
+    const std::string flash = readFile(s.flashDir / "flash.bin");
+    ASSERT_EQ(flash.size(), 0x100000U);
+    EXPECT_TRUE(flash.substr(0x07000, bank1.size()) == bank1) << "the parameter block differs";
+    EXPECT_TRUE(flash.substr(0x80000, bank2.size()) == bank2) << "image 2 differs";
+    EXPECT_EQ(flash.substr(0x80000 + bank2.size(), 16), std::string(16, '\xFF')); // nothing past image 2
+    EXPECT_EQ(readFile(s.flashDir / "regions.txt"),
+              "0x07000 2048\n0x80000 " + std::to_string(bank2.size()) + "\n");
+    EXPECT_EQ(readFile(s.flashDir / "block-check.txt").substr(0, 3), "ok ")
+        << readFile(s.flashDir / "block-check.txt");
+}
 
 TEST(UpdaterFailures, SilentAddressFailsWithItsMessage) {
     LoopbackRig s;
