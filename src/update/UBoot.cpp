@@ -57,6 +57,7 @@ TFBoot::TFBoot(QWidget* parent, Services services) : QDialog(parent) {
     m_probe = services.probe;
     m_launcher = services.launcher != nullptr ? services.launcher : new QProcessLauncher(this);
     m_clock = services.clock != nullptr ? services.clock : &systemClock();
+    m_startProgram = std::move(services.startProgram);
 
     P_Title = panel(this, "P_Title");
     L_SW_Code = plainLabel(P_Title, "L_SW_Code");
@@ -289,7 +290,7 @@ void TFBoot::Btn_UpdateClick() {
         request.program = updaterProgramPath(state.Exe_Dir);
         request.workingDir = state.Exe_Dir;
         request.limitMs = startProgramLimitMs;
-        const LaunchOutcome outcome = m_launcher->run(request);
+        const LaunchOutcome outcome = m_startProgram ? m_startProgram(request) : m_launcher->run(request);
         if (outcome.state == LaunchOutcome::State::NotStarted) {
             dialogs().error(this, qtext(updateText(kTextUpdaterCannotStart) + "\n" + outcome.errorText));
         }

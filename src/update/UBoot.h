@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -23,6 +24,8 @@ struct BootServices {
     EchoProbe* probe = nullptr;
     ProcessLauncher* launcher = nullptr;
     Clock* clock = nullptr;
+    // Runs the updater (the main window's Start_Program); empty: the launcher runs it directly.
+    std::function<LaunchOutcome(const LaunchRequest&)> startProgram;
 };
 
 class TFBoot : public QDialog, public LangWindow {
@@ -78,6 +81,7 @@ private:
     std::unique_ptr<EchoProbe> m_ownProbe;
     EchoProbe* m_probe;
     ProcessLauncher* m_launcher;
+    std::function<LaunchOutcome(const LaunchRequest&)> m_startProgram;
     Clock* m_clock;
     bool m_echoRunning = false;
     bool m_abortEcho = false;
