@@ -49,9 +49,7 @@ template <class F> void guarded(QWidget* parent, F&& action) {
         dialogs().error(parent, QStringLiteral("Unexpected error"));
     }
 }
-} // namespace
 
-namespace {
 MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {
     MainWindowServices services;
     services.openUrl = std::move(openUrl);
@@ -214,13 +212,14 @@ void TFFabricoreFirmWare::createWindows() {
     options->setUrlOpener(openLink);
     m_windows.softOptions = AppWindow::of(options);
 
-    BootServices boot;
-    boot.probe = m_services.probe;
-    boot.launcher = m_launcher;
-    boot.startProgram = [this](const LaunchRequest& request) {
+    BootServices services;
+    services.probe = m_services.probe;
+    services.launcher = m_launcher;
+    auto* boot = new TFBoot(this, services);
+    boot->setStartProgram([this](const LaunchRequest& request) {
         return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
-    };
-    m_windows.boot = AppWindow::of(new TFBoot(this, boot));
+    });
+    m_windows.boot = AppWindow::of(boot);
 
     m_windows.parGen = AppWindow::of(new TFParGen(this));
     // The sibling models' windows would follow here; this model has none.

@@ -57,7 +57,6 @@ TFBoot::TFBoot(QWidget* parent, Services services) : QDialog(parent) {
     m_probe = services.probe;
     m_launcher = services.launcher != nullptr ? services.launcher : new QProcessLauncher(this);
     m_clock = services.clock != nullptr ? services.clock : &systemClock();
-    m_startProgram = std::move(services.startProgram);
 
     P_Title = panel(this, "P_Title");
     L_SW_Code = plainLabel(P_Title, "L_SW_Code");

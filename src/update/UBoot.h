@@ -24,8 +24,6 @@ struct BootServices {
     EchoProbe* probe = nullptr;
     ProcessLauncher* launcher = nullptr;
     Clock* clock = nullptr;
-    // Runs the updater (the main window's Start_Program); empty: the launcher runs it directly.
-    std::function<LaunchOutcome(const LaunchRequest&)> startProgram;
 };
 
 class TFBoot : public QDialog, public LangWindow {
@@ -44,6 +42,11 @@ public:
     void reject() override;
 
     ProcessLauncher& launcher() { return *m_launcher; }
+    // Runs the updater through `start` (the main window's Start_Program); empty: the launcher
+    // runs it directly.
+    void setStartProgram(std::function<LaunchOutcome(const LaunchRequest&)> start) {
+        m_startProgram = std::move(start);
+    }
 
     int Form_Type = 1; // 1: update over Ethernet (UDP); 0: serial layout (not used by this model)
     int ping_res = 0;  // last echo attempt: 0 none yet, 1 reply with data, 2 reply without data
