@@ -11,6 +11,8 @@
 namespace fabricor {
 
 inline constexpr std::string_view kMakerBaseUrl = FABRICOR_MAKER_BASE_URL;
+inline constexpr std::string_view kDownloadPagePath = "/Home/download/download.asp#GWZ4R09";
+inline constexpr std::string_view kHomePagePath = "/HOME/default.asp";
 
 // The address as the main window shows it: the base without its scheme.
 inline std::string makerDisplayAddress() {
@@ -21,12 +23,12 @@ inline std::string makerDisplayAddress() {
 
 // The maker's home page, telling it which configurator sent the visitor.
 inline std::string makerHomeUrl(std::string_view swCode) {
-    return std::string(kMakerBaseUrl) + "/HOME/default.asp?frompg=" + std::string(swCode);
+    return std::string(kMakerBaseUrl) + std::string(kHomePagePath) + "?frompg=" + std::string(swCode);
 }
 
 // The download page of this model's configurator.
 inline std::string makerDownloadUrl() {
-    return std::string(kMakerBaseUrl) + "/Home/download/download.asp#GWZ4R09";
+    return std::string(kMakerBaseUrl) + std::string(kDownloadPagePath);
 }
 
 } // namespace fabricor

@@ -4,11 +4,22 @@
 #include "app/ProjectNames.h"
 #include "app/Settings.h"
 #include "app/ShellLookQt.h"
+#include "app/UAbout.h"
 #include "app/UNew_Project.h"
 #include "app/UOpenConf.h"
+#include "app/USoftOptions.h"
+#include "app/VersionTimerQt.h"
+#include "common/Grid.h"
+#include "common/RegionalQt.h"
 #include "common/SharedState.h"
+#include "compiler/Compiler.h"
 #include "gui/Dialogs.h"
+#include "knx/UKNXAccess.h"
 #include "lang/StringTable.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+#include "pargen/UParGen.h"
+#include "update/ProcessLauncherQt.h"
+#include "update/UBoot.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -20,15 +31,13 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
-#include <QTimer>
 #include <QUrl>
 #include <exception>
+#include <utility>
 
 namespace fabricor {
 
 namespace {
-constexpr int kFirstVersionCheckMs = 60000;
-constexpr int kVersionCheckMs = 7200000;
 
 // Runs one user action; an exception becomes an error box and the window stays usable.
 template <class F> void guarded(QWidget* parent, F&& action) {
@@ -40,19 +49,40 @@ template <class F> void guarded(QWidget* parent, F&& action) {
         dialogs().error(parent, QStringLiteral("Unexpected error"));
     }
 }
+
+MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {
+    MainWindowServices services;
+    services.openUrl = std::move(openUrl);
+    return services;
+}
 } // namespace
 
 TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl,
                                          QWidget* parent)
-    : QWidget(parent), m_openUrl(std::move(openUrl)) {
+    : TFFabricoreFirmWare(exeDir, withUrlOpener(std::move(openUrl)), parent) {}
+
+TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, MainWindowServices services,
+                                         QWidget* parent)
+    : QWidget(parent), m_services(std::move(services)), m_openUrl(m_services.openUrl) {
     if (!m_openUrl) {
         m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+    }
+    m_launcher = m_services.launcher;
+    if (m_launcher == nullptr) {
+        m_ownLauncher = std::make_unique<QProcessLauncher>();
+        m_launcher = m_ownLauncher.get();
     }
     FormCreate(exeDir);
     createWindows();
 }
 
-TFFabricoreFirmWare::~TFFabricoreFirmWare() = default;
+TFFabricoreFirmWare::~TFFabricoreFirmWare() {
+    // The other windows go first: the update window still refers to the launcher while it closes.
+    const auto dialogs = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
+    for (QDialog* dialog : dialogs) {
+        delete dialog;
+    }
+}
 
 // The start sequence: string table, layout, folders, settings, language, active configuration.
 void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
@@ -70,8 +100,7 @@ void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
     state.Update_Read_Back = true;
     readSettings(settingsFilePath(state), state); // a missing or broken file gives the defaults
 
-    Timer_Update->setInterval(kFirstVersionCheckMs);
-    updateVersionTimer();
+    Timer_Update->applyFlags();
 
     state.Main_Caption = "Quillon - Configurator CFZ4R09 KNX / LoRaWAN Gateway ";
     state.SW_Code = "CFZ4R09";
@@ -84,6 +113,7 @@ void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
     restoreProject(state);
     Set_Lang();
     Set_Files(state);
+    rowClipboard() = RowClipboard{};
 }
 
 void TFFabricoreFirmWare::createLayout() {
@@ -154,25 +184,46 @@ void TFFabricoreFirmWare::createLayout() {
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
     }
 
-    Timer_Update = new QTimer(this);
+    if (m_services.versionGetter) {
+        Timer_Update = new VersionTimer(std::move(m_services.versionGetter), VersionTimer::kFirstIntervalMs,
+                                        VersionTimer::kPeriodMs, shared(), this);
+    } else {
+        Timer_Update = new VersionTimer(this);
+    }
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
-    connect(Timer_Update, &QTimer::timeout, this, &TFFabricoreFirmWare::Timer_UpdateTimer);
+    connect(Timer_Update, &VersionTimer::versionChecked, this, &TFFabricoreFirmWare::showVersionResult);
 
     setFixedSize(694, Btn_CreateBin->y() + 152);
 }
 
-// Every later window is created here, once, in this order. A window built by later work is added
-// by creating it and storing it in its slot, for example:
-//     m_windows.parGen = AppWindow::of(new TFParGen(this));
+// Every later window is created here, once, in this order.
 void TFFabricoreFirmWare::createWindows() {
-    // 2: LoRaWAN gateway access -> m_windows.loRaWanGateway
+    const auto openLink = [this](const QString& link) { m_openUrl(QUrl(link)); };
+
+    m_windows.loRaWanGateway = AppWindow::of(new TFLoRaWAN_Gateway(this));
     m_windows.newProject = new TFNew_Project(this);
     m_windows.openConf = new TFOpenConf(this);
-    // 5: about box            -> m_windows.about
-    // 6: software options     -> m_windows.softOptions (then setVersionCheck)
-    // 7: device update        -> m_windows.boot
-    // 8: communication params -> m_windows.parGen
-    // 42: KNX access          -> m_windows.knxAccess
+
+    auto* about = new TFAbout(this);
+    about->setUrlOpener(openLink);
+    m_windows.about = AppWindow::of(about);
+
+    auto* options = new TFSoftOptions([this] { Change_Language(); }, this);
+    options->setUrlOpener(openLink);
+    m_windows.softOptions = AppWindow::of(options);
+
+    BootServices services;
+    services.probe = m_services.probe;
+    services.launcher = m_launcher;
+    auto* boot = new TFBoot(this, services);
+    boot->setStartProgram([this](const LaunchRequest& request) {
+        return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
+    });
+    m_windows.boot = AppWindow::of(boot);
+
+    m_windows.parGen = AppWindow::of(new TFParGen(this));
+    // The sibling models' windows would follow here; this model has none.
+    m_windows.knxAccess = AppWindow::of(new TFKNXAccess(this));
 }
 
 void TFFabricoreFirmWare::Set_Lang() {
@@ -241,7 +292,7 @@ void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
         } else if (sender == Btn_Opz) {
             if (showModal(m_windows.softOptions)) {
                 Save_Setting();
-                updateVersionTimer();
+                Timer_Update->applyFlags();
             }
         } else if (!shared().hasProject()) {
             dialogs().error(this, qtext(langText(18)));
@@ -271,11 +322,46 @@ void TFFabricoreFirmWare::Open_Project() {
 }
 
 void TFFabricoreFirmWare::Update_Device() {
-    if (!shared().hasProject()) {
-        dialogs().error(this, qtext(langText(18)));
-        return;
-    }
-    // The compile of the configuration and the update window join here.
+    guarded(this, [this] {
+        const SharedState& state = shared();
+        if (!state.hasProject()) {
+            dialogs().error(this, qtext(langText(18)));
+            return;
+        }
+        // The images and the job file stay as they are while the updater may still read them.
+        if (m_launcher->isRunning()) {
+            dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
+            return;
+        }
+        CompileOptions options;
+        options.decimalSeparator = Get_Decimal_Separator();
+        options.defaultServer = std::string(layout::kDefaultServerAddress);
+        const Result<Images> images = compileProjectFolder(state.Project_Dir, options);
+        if (!images) {
+            dialogs().error(this, qtext(images.error()));
+            return;
+        }
+        if (const Status written = Write_Images(state.Project_Dir, *images); !written) {
+            dialogs().error(this, qtext(written.errorText));
+            return;
+        }
+        if (auto* boot = dynamic_cast<TFBoot*>(m_windows.boot.dialog)) {
+            boot->Form_Type = 1; // update over Ethernet
+        }
+        showModal(m_windows.boot);
+    });
+}
+
+LaunchOutcome TFFabricoreFirmWare::Start_Program(const std::filesystem::path& NomeSW,
+                                                 const std::vector<std::string>& Parameter, bool tipo,
+                                                 int limitMs) {
+    LaunchRequest request;
+    request.program = NomeSW;
+    request.arguments = Parameter;
+    request.workingDir = shared().Exe_Dir;
+    request.limitMs = limitMs;
+    request.hidden = tipo;
+    return m_launcher->run(request);
 }
 
 bool TFFabricoreFirmWare::Save_Setting() {
@@ -287,41 +373,19 @@ bool TFFabricoreFirmWare::Save_Setting() {
     return true;
 }
 
-void TFFabricoreFirmWare::setVersionCheck(VersionCheck check) {
-    m_versionCheck = std::move(check);
-    updateVersionTimer();
-}
-
-void TFFabricoreFirmWare::updateVersionTimer() {
-    const SharedState& state = shared();
-    if (state.Enable_Internet && state.Enable_Update && m_versionCheck) {
-        if (!Timer_Update->isActive()) {
-            Timer_Update->start();
-        }
-    } else {
-        Timer_Update->stop();
-    }
-}
-
 void TFFabricoreFirmWare::Timer_UpdateTimer() {
-    Timer_Update->stop();
-    if (!m_versionCheck) {
-        return;
-    }
-    QPointer<TFFabricoreFirmWare> self(this);
-    m_versionCheck([self](bool newer) {
-        if (self.isNull()) {
-            return;
-        }
+    Timer_Update->Timer_UpdateTimer();
+}
+
+void TFFabricoreFirmWare::showVersionResult(bool newer) {
+    guarded(this, [this, newer] {
         if (newer) {
-            self->m_updateLink = QString::fromStdString(makerDownloadUrl());
-            self->LL_Update->setText(qtext(langText(19)));
-            self->LL_Update->show();
+            m_updateLink = QString::fromStdString(makerDownloadUrl());
+            LL_Update->setText(qtext(langText(19)));
+            LL_Update->show();
         } else {
-            self->LL_Update->hide();
+            LL_Update->hide();
         }
-        self->Timer_Update->setInterval(kVersionCheckMs);
-        self->updateVersionTimer();
     });
 }
 

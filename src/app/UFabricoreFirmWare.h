@@ -2,23 +2,29 @@
 // The main window: the start sequence, the numbered steps of the configuration work, the settings
 // file, the active configuration and the hub that opens every other window.
 #include "gui/LangWindow.h"
+#include "update/ProcessLauncher.h"
 
 #include <QWidget>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 class QDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
-class QTimer;
 class QUrl;
 
 namespace fabricor {
 
+class EchoProbe;
+class HttpGetter;
 class TFNew_Project;
 class TFOpenConf;
+class VersionTimer;
 
 // A window created once at start, shown modally from the main window and given its texts again on
 // every language change. `lang` is null for a window without language texts (the about box).
@@ -49,17 +55,26 @@ struct AppWindows {
     AppWindow knxAccess;   // TFKNXAccess
 };
 
+// The outside effects the main window and the windows it creates use; an empty entry takes the
+// real one.
+struct MainWindowServices {
+    std::function<void(const QUrl&)> openUrl;  // web pages: the system's browser
+    std::unique_ptr<HttpGetter> versionGetter; // the maker's version service
+    ProcessLauncher* launcher = nullptr;       // runs the updater; one for the whole program
+    EchoProbe* probe = nullptr;                // the update window's echo check
+};
+
 class TFFabricoreFirmWare : public QWidget, public LangWindow {
     Q_OBJECT
 public:
     using UrlOpener = std::function<void(const QUrl&)>;
-    // Asks whether a newer version exists and answers through `done` (possibly later).
-    using VersionCheck = std::function<void(std::function<void(bool newer)> done)>;
 
     // Runs the start sequence with `exeDir` as the program's folder, then creates the other
     // windows. `openUrl` opens web pages (the system's browser when empty).
     explicit TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl = {},
                                  QWidget* parent = nullptr);
+    TFFabricoreFirmWare(const std::filesystem::path& exeDir, MainWindowServices services,
+                        QWidget* parent = nullptr);
     ~TFFabricoreFirmWare() override;
 
     void Set_Lang() override;
@@ -67,19 +82,28 @@ public:
     void Change_Language();
     // The one handler of every button of the window.
     void Btn_Click(QObject* sender);
-    // Compiles the active configuration and opens the update window.
+    // Compiles the active configuration into the two images, writes them into the project's
+    // "bin" folder and opens the update window. Any failure is shown and stops it before the
+    // update window opens.
     void Update_Device();
+    // Runs the program `NomeSW` (absolute path) with the arguments `Parameter`, without a shell,
+    // in the program's folder; `tipo` true starts it without a window of its own. Returns when the
+    // program has ended or after `limitMs`; a program still running then is left running.
+    LaunchOutcome Start_Program(const std::filesystem::path& NomeSW,
+                                const std::vector<std::string>& Parameter = {}, bool tipo = false,
+                                int limitMs = kStartProgramLimitMs);
     // Writes the settings file; shows the error and answers false when it cannot be written.
     bool Save_Setting();
-    // Runs the version check on the timer: the check is installed with the options window.
-    void setVersionCheck(VersionCheck check);
-    // Enables the version timer exactly when both internet options are on and a check exists.
-    void updateVersionTimer();
+    // One tick of the version timer (a check now, then one every two hours).
     void Timer_UpdateTimer();
+    // Shows or hides LL_Update after a version check.
+    void showVersionResult(bool newer);
     void L_QuillonClick();
     void LL_UpdateLinkClick(const QString& link);
 
     AppWindows& windows() { return m_windows; }
+    // The launcher shared with the update window.
+    ProcessLauncher& launcher() { return *m_launcher; }
 
     QLabel* L_SW_Code = nullptr;
     QLabel* L_SW_Desc = nullptr;
@@ -100,7 +124,7 @@ public:
     QLabel* L_Quillon = nullptr;
     QFrame* Shape1 = nullptr;
     QLabel* LL_Update = nullptr;
-    QTimer* Timer_Update = nullptr;
+    VersionTimer* Timer_Update = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -117,8 +141,10 @@ private:
     bool showModal(const AppWindow& window);
 
     AppWindows m_windows;
+    MainWindowServices m_services;
     UrlOpener m_openUrl;
-    VersionCheck m_versionCheck;
+    std::unique_ptr<ProcessLauncher> m_ownLauncher;
+    ProcessLauncher* m_launcher = nullptr;
     QString m_updateLink;
     bool m_centred = false;
 };

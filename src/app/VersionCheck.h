@@ -2,6 +2,7 @@
 // The version check: the request sent to the maker's version service, the reading of its reply
 // and the comparison with the program's own version. The transport is behind HttpGetter, so the
 // check runs without blocking the window and tests answer it without a network.
+#include "app/MakerSite.h"
 #include "common/SharedState.h"
 
 #include <cstddef>
@@ -9,19 +10,12 @@
 #include <string>
 #include <string_view>
 
-// Scheme and host of the maker's web site (version service, download page, home page).
-// One build-time constant, shared with the main window's links; a build may point the program at
-// another host with -DFABRICOR_MAKER_BASE_URL="https://...".
-#ifndef FABRICOR_MAKER_BASE_URL
-#define FABRICOR_MAKER_BASE_URL "https://quillon.example"
-#endif
-
 namespace fabricor {
 
-inline constexpr std::string_view kMakerWebBase = FABRICOR_MAKER_BASE_URL;
+// The maker's web site (version service, download page, home page): the one base address of
+// MakerSite.h, shared with the main window's links.
+inline constexpr std::string_view kMakerWebBase = kMakerBaseUrl;
 inline constexpr std::string_view kVersionServicePath = "/home/download/GetversionSW.asp";
-inline constexpr std::string_view kDownloadPagePath = "/Home/download/download.asp#GWZ4R09";
-inline constexpr std::string_view kHomePagePath = "/HOME/default.asp";
 // The service's answer when it knows no version of the program.
 inline constexpr std::string_view kNoVersionReply = "VER. 0.000";
 

@@ -289,7 +289,7 @@ void TFBoot::Btn_UpdateClick() {
         request.program = updaterProgramPath(state.Exe_Dir);
         request.workingDir = state.Exe_Dir;
         request.limitMs = startProgramLimitMs;
-        const LaunchOutcome outcome = m_launcher->run(request);
+        const LaunchOutcome outcome = m_startProgram ? m_startProgram(request) : m_launcher->run(request);
         if (outcome.state == LaunchOutcome::State::NotStarted) {
             dialogs().error(this, qtext(updateText(kTextUpdaterCannotStart) + "\n" + outcome.errorText));
         }

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -41,6 +42,11 @@ public:
     void reject() override;
 
     ProcessLauncher& launcher() { return *m_launcher; }
+    // Runs the updater through `start` (the main window's Start_Program); empty: the launcher
+    // runs it directly.
+    void setStartProgram(std::function<LaunchOutcome(const LaunchRequest&)> start) {
+        m_startProgram = std::move(start);
+    }
 
     int Form_Type = 1; // 1: update over Ethernet (UDP); 0: serial layout (not used by this model)
     int ping_res = 0;  // last echo attempt: 0 none yet, 1 reply with data, 2 reply without data
@@ -78,6 +84,7 @@ private:
     std::unique_ptr<EchoProbe> m_ownProbe;
     EchoProbe* m_probe;
     ProcessLauncher* m_launcher;
+    std::function<LaunchOutcome(const LaunchRequest&)> m_startProgram;
     Clock* m_clock;
     bool m_echoRunning = false;
     bool m_abortEcho = false;

@@ -4,9 +4,11 @@
 #include "app/UFabricoreFirmWare.h"
 #include "app/UNew_Project.h"
 #include "app/UOpenConf.h"
+#include "app/VersionTimerQt.h"
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
+#include "options/gui/FakeHttpGetter.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -174,7 +176,7 @@ TEST_F(Shell, SettingsWithoutLastInternetAreReadAndTheConfigurationRestored) {
     EXPECT_FALSE(w->Timer_Update->isActive());
 }
 
-TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndAnInstalledCheck) {
+TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndShowsTheLink) {
     struct Case {
         const char* internet;
         const char* update;
@@ -186,26 +188,36 @@ TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndAnInstalledCheck) {
         writeFile(settingsFile(), settingsWith("", std::string("<lastinternet><enable_internet>") +
                                                        c.internet + "</enable_internet><enable_update>" +
                                                        c.update + "</enable_update></lastinternet>"));
-        auto w = start();
-        EXPECT_FALSE(w->Timer_Update->isActive()) << "no version check exists yet";
-        int checks = 0;
-        w->setVersionCheck([&checks](const std::function<void(bool)>& done) {
-            ++checks;
-            done(true);
-        });
+        MainWindowServices services;
+        services.openUrl = [this](const QUrl& url) { opened.push_back(url); };
+        auto fake = std::make_unique<test::FakeHttpGetter>();
+        test::FakeHttpGetter* getter = fake.get();
+        services.versionGetter = std::move(fake);
+        auto w = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        w->show();
         EXPECT_EQ(w->Timer_Update->isActive(), c.active);
+        EXPECT_TRUE(w->LL_Update->isHidden());
         if (c.active) {
             EXPECT_EQ(w->Timer_Update->interval(), 60000);
             w->Timer_UpdateTimer();
-            EXPECT_EQ(checks, 1);
+            ASSERT_EQ(getter->targets.size(), 1U);
             EXPECT_EQ(w->Timer_Update->interval(), 7200000);
             EXPECT_TRUE(w->Timer_Update->isActive());
+            EXPECT_TRUE(w->LL_Update->isHidden()) << "nothing shown before the answer";
+            getter->reply("VER. 1.002");
             EXPECT_FALSE(w->LL_Update->isHidden());
             EXPECT_EQ(w->LL_Update->text(), text(19));
             QTest::mouseClick(w->LL_Update, Qt::LeftButton);
             ASSERT_EQ(opened.size(), 1U);
             EXPECT_EQ(opened.back().toString().toStdString(), makerDownloadUrl());
             opened.clear();
+
+            w->Timer_UpdateTimer();
+            getter->reply("VER. 1.001");
+            EXPECT_TRUE(w->LL_Update->isHidden()) << "a later check without news hides the link";
+        } else {
+            w->Timer_UpdateTimer();
+            EXPECT_TRUE(getter->targets.empty());
         }
     }
 }
@@ -251,7 +263,9 @@ TEST_F(Shell, CreatingPlantAActivatesItAndTheNextStartRestoresIt) {
     auto again = start();
     EXPECT_EQ(shared().Project_Dir, projects() / "Plant A");
     EXPECT_EQ(again->L_Name_Conf_L2->text(), "Plant A");
-    QTest::mouseClick(again->Btn_CreateBin, Qt::LeftButton);
+    whileModal(
+        again->windows().boot.dialog, [&] { QTest::mouseClick(again->Btn_CreateBin, Qt::LeftButton); },
+        [&] { again->windows().boot.dialog->reject(); });
     EXPECT_TRUE(boxes->texts("error").isEmpty()) << "a configuration is active";
 }
 
