@@ -25,6 +25,8 @@ std::optional<long long> parseStrictInt(std::string_view text);
 // The Unicode code points of a UTF-8 text; an invalid byte counts as one code point of its own value.
 std::u32string decodeUtf8(std::string_view text);
 std::string encodeUtf8(std::u32string_view text);
+// True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool isValidUtf8(std::string_view text);
 std::size_t utf8Length(std::string_view text);
 // The first `count` characters of a UTF-8 text.
 std::string utf8Left(std::string_view text, std::size_t count);
