@@ -1,0 +1,211 @@
+// Switching to the shipped Italian through the options dialog: every window speaks Italian at
+// once, and the choice outlives a restart only when the dialog is closed with OK.
+#include "app/UFabricoreFirmWare.h"
+#include "app/UNew_Project.h"
+#include "app/UOpenConf.h"
+#include "app/USoftOptions.h"
+#include "common/SharedState.h"
+#include "gui/CollapsiblePanelGroup.h"
+#include "knx/UKNXAccess.h"
+#include "lang/StringTable.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+#include "options/gui/FakeHttpGetter.h"
+#include "pargen/UParGen.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/ShippedFiles.h"
+#include "support/TempDir.h"
+#include "update/UBoot.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
+using namespace fabricor;
+using fabricor::test::readFile;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Runs `trigger`; the modal dialog it opens is handed to `inside`, then rejected if still open.
+void whileModal(const std::function<void()>& trigger, const std::function<void(QDialog*)>& inside) {
+    bool seen = false;
+    auto look = std::make_unique<QObject>();
+    QTimer::singleShot(0, look.get(), [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr) {
+            seen = true;
+            inside(dialog);
+            if (dialog->isVisible()) {
+                dialog->reject();
+            }
+        }
+    });
+    trigger();
+    look.reset();
+    EXPECT_TRUE(seen) << "no dialog opened";
+}
+
+// One known text of every window, in English and in Italian.
+struct Shown {
+    const char* window;
+    std::function<QString(TFFabricoreFirmWare&)> text;
+    QString english;
+    QString italian;
+};
+
+template <typename T> T* dialogOf(const AppWindow& window) {
+    return static_cast<T*>(window.dialog);
+}
+
+const std::vector<Shown>& shownTexts() {
+    static const std::vector<Shown> cases = {
+        {"main", [](TFFabricoreFirmWare& w) { return w.Btn_New->text(); }, "New Configuration",
+         "Nuova configurazione"},
+        {"main, framed fragment", [](TFFabricoreFirmWare& w) { return w.L_Name_Conf->text(); },
+         "None Configuration Opened ", "Nessuna configurazione aperta "},
+        {"new", [](TFFabricoreFirmWare& w) { return w.windows().newProject->nameLabel->text(); },
+         "Name of the new Configuration", "Nome della nuova configurazione"},
+        {"open", [](TFFabricoreFirmWare& w) { return w.windows().openConf->listLabel->text(); },
+         "List of Avaliable Configurations", "Elenco delle configurazioni disponibili"},
+        {"options",
+         [](TFFabricoreFirmWare& w) {
+             return dialogOf<TFSoftOptions>(w.windows().softOptions)->PC_Options->tabText(0);
+         },
+         "Language", "Lingua"},
+        {"update",
+         [](TFFabricoreFirmWare& w) { return dialogOf<TFBoot>(w.windows().boot)->Btn_Update->text(); },
+         "Execute Update Firmware", "Esegui l'aggiornamento del firmware"},
+        {"parameters", [](TFFabricoreFirmWare& w) { return w.windows().parGen.dialog->windowTitle(); },
+         "Set Communication", "Imposta comunicazione"},
+        {"parameters, panel header",
+         [](TFFabricoreFirmWare& w) {
+             return dialogOf<TFParGen>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
+         },
+         "1. Ethernet Connection", "1. Connessione Ethernet"},
+        {"KNX",
+         [](TFFabricoreFirmWare& w) {
+             return dialogOf<TFKNXAccess>(w.windows().knxAccess)->Btn_DelRow->text();
+         },
+         "Delete Row", "Elimina riga"},
+        {"LoRaWAN",
+         [](TFFabricoreFirmWare& w) {
+             return dialogOf<TFLoRaWAN_Gateway>(w.windows().loRaWanGateway)->L_Devices_Title->text();
+         },
+         "LoRaWAN Gateway Devices List", "Elenco dispositivi del gateway LoRaWAN"},
+    };
+    return cases;
+}
+
+class Italiano : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedDialogs boxes;
+
+    void SetUp() override {
+        resetShared();
+        Load_Default_Strings();
+        fs::create_directories(dir / "LANGUAGE");
+        fs::copy_file(test::shippedLanguageFile("Italiano.lng"), dir / "LANGUAGE" / "Italiano.lng");
+    }
+    void TearDown() override {
+        resetShared();
+        Load_Default_Strings();
+    }
+
+    // A main window on the temporary folder, as at a program start: nothing kept from before.
+    std::unique_ptr<TFFabricoreFirmWare> start() {
+        resetShared();
+        Load_Default_Strings();
+        MainWindowServices services;
+        services.openUrl = [](const QUrl&) {};
+        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
+        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        window->show();
+        return window;
+    }
+
+    // Opens the options, clicks the first language slot, answers the question with yes and
+    // leaves with OK or Cancel.
+    void pickItaliano(TFFabricoreFirmWare& w, bool ok) {
+        auto* options = dialogOf<TFSoftOptions>(w.windows().softOptions);
+        whileModal([&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
+                   [&](QDialog*) {
+                       ASSERT_EQ(options->SL_Languages, std::vector<std::string>{"Italiano.lng"});
+                       ASSERT_EQ(options->L_L[0]->text(), "Italiano");
+                       QTest::mouseClick(options->L_L[0], Qt::LeftButton);
+                       QTest::mouseClick(ok ? options->Btn_OK : options->Btn_Cancel, Qt::LeftButton);
+                   });
+        EXPECT_EQ(boxes->texts("ask"),
+                  QStringList{"Do you want to change the Language from English to Italiano?"});
+        EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
+    }
+
+    static void expectLanguage(TFFabricoreFirmWare& w, bool italian) {
+        for (const Shown& c : shownTexts()) {
+            SCOPED_TRACE(c.window);
+            EXPECT_EQ(c.text(w), italian ? c.italian : c.english);
+        }
+    }
+
+    std::string savedLanguage() const {
+        const std::string settings = readFile(dir / "Fabricor.xml");
+        const std::string open = "<language>";
+        const auto from = settings.find(open);
+        const auto to = settings.find("</language>");
+        if (from == std::string::npos || to == std::string::npos || to < from) {
+            return "(no language in: " + settings + ")";
+        }
+        return settings.substr(from + open.size(), to - from - open.size());
+    }
+};
+
+TEST_F(Italiano, OkSwitchesEveryWindowAndTheChoiceSurvivesARestart) {
+    auto w = start();
+    expectLanguage(*w, false);
+
+    pickItaliano(*w, true);
+    expectLanguage(*w, true);
+    EXPECT_EQ(shared().Language_Sel, "Italiano");
+    EXPECT_EQ(savedLanguage(), "Italiano") << "the settings are saved after OK";
+
+    w.reset();
+    auto again = start();
+    EXPECT_EQ(shared().Language_Sel, "Italiano");
+    expectLanguage(*again, true);
+}
+
+TEST_F(Italiano, CancelSwitchesAtOnceButTheNextStartIsEnglish) {
+    auto w = start();
+    pickItaliano(*w, false);
+    expectLanguage(*w, true);
+    EXPECT_EQ(shared().Language_Sel, "English") << "Cancel keeps the saved language";
+
+    w->close(); // closing saves the settings
+    EXPECT_EQ(savedLanguage(), "English");
+    w.reset();
+    auto again = start();
+    expectLanguage(*again, false);
+}
+
+// The program looks for its languages beside the executable: the build puts the file there.
+TEST(ItalianoShipped, TheBuildCopiesTheFileBesideTheExecutable) {
+    const fs::path copied = fs::path(FABRICOR_BINARY_DIR) / "bin" / "LANGUAGE" / "Italiano.lng";
+    ASSERT_TRUE(fs::is_regular_file(copied)) << copied;
+    EXPECT_TRUE(readFile(copied) == readFile(test::shippedLanguageFile("Italiano.lng")))
+        << "the copy differs from resources/LANGUAGE/Italiano.lng";
+}
+
+} // namespace
