@@ -6,9 +6,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fabricor;
     const std::string text = decodeLanguageBytes(fuzz::asText(data, size));
-    // Whatever the bytes, the decoded text is UTF-8 that decodes and encodes back unchanged.
-    if (encodeUtf8(decodeUtf8(text)) != text) {
+    // Whatever the bytes, the decoded text is valid UTF-8: it decodes and encodes back unchanged
+    // (so no stray or overlong bytes) and holds no surrogate and nothing above U+10FFFF.
+    const std::u32string codePoints = decodeUtf8(text);
+    if (encodeUtf8(codePoints) != text) {
         __builtin_trap();
+    }
+    for (const char32_t cp : codePoints) {
+        if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            __builtin_trap();
+        }
     }
     StringTable table;
     applyLanguageText(text, table, kLangMaxIndex);

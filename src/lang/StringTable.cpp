@@ -12,7 +12,6 @@ namespace embedded {
 extern const std::string_view kEnglishTexts;
 }
 
-
 namespace {
 const std::string kPilcrow = "\xC2\xB6"; // U+00B6, protects blanks at the ends of a text
 const std::string kCommentMark = "/#/";
@@ -62,6 +61,29 @@ bool isValidUtf8(std::string_view bytes) {
         i += extra + 1;
     }
     return true;
+}
+
+// UTF-8 as it is, except that each byte that does not start a valid sequence becomes U+FFFD: a
+// file marked as UTF-8 keeps its good texts and never passes broken bytes on.
+std::string replaceInvalidUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
+        if (i + length <= bytes.size() && isValidUtf8(bytes.substr(i, length))) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
 }
 
 std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
@@ -141,7 +163,7 @@ void StringTable::set(int index, std::string text) {
 
 std::string decodeLanguageBytes(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return std::string(bytes.substr(3));
+        return replaceInvalidUtf8(bytes.substr(3));
     }
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
         return decodeUtf16(bytes.substr(2), false);
