@@ -157,7 +157,7 @@ TEST(LanguageFile, BrokenInputIsSkippedQuietly) {
                                        "1\0"
                                        "5\0 \0=\0 \0\x00\xD8",
                                        20)},
-        {"binary noise", std::string("\x00\x01\xFE\x80\x81STR\x00=\x00", 13)},
+        {"binary noise", std::string("\x00\x01\xFE\x80\x81STR\x00=\x00", 11)},
     };
     for (const auto& [name, bytes] : cases) {
         const auto path = dir / "broken.lng";
