@@ -116,4 +116,19 @@ void BM_CompileNearImage2Limit(benchmark::State& state) {
 }
 BENCHMARK(BM_CompileNearImage2Limit)->Unit(benchmark::kMillisecond);
 
+// The demo project of the README's quick start, read from its folder and compiled.
+void BM_CompileDemoPlant(benchmark::State& state) {
+    const std::filesystem::path demo =
+        std::filesystem::path(FABRICOR_FIXTURES_DIR) / ".." / ".." / "examples" / "Demo Plant";
+    for (auto _ : state) {
+        auto images = fabricor::compileProjectFolder(demo, {});
+        if (!images) {
+            state.SkipWithError(images.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(images->bank2.data());
+    }
+}
+BENCHMARK(BM_CompileDemoPlant)->Unit(benchmark::kMillisecond);
+
 } // namespace

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages the build and the tests need, when they are missing.
-# Usage: scripts/deps.sh [--core]   (--core: only what the Qt-free core needs)
+# Usage: scripts/deps.sh [--core | --fuzz]
+#   --core: only what the Qt-free core needs; --fuzz: the core plus clang and its fuzzing runtime
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config libpugixml-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev)
-if [ "${1:-}" != "--core" ]; then
+if [ "${1:-}" = "--fuzz" ]; then
+  packages+=(clang libclang-rt-14-dev)
+elif [ "${1:-}" != "--core" ]; then
   packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev libgl-dev
              fonts-dejavu-core)
 fi

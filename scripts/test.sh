@@ -1,9 +1,39 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test through CTest.
-set -euo pipefail
+# Installs what is missing, builds, and runs every test through CTest; then the same suite under
+# AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitize.sh) and each fuzz target
+# briefly on its seeds (scripts/fuzz.sh), so a regression in either shows.
+# Usage: scripts/test.sh [--quick]   (--quick: the main suite only)
+# Ends with the main suite's CTest summary; exits non-zero when any part failed.
+set -uo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${FABRICOR_BUILD_DIR:-$root/build}"
-"$root/scripts/deps.sh"
-"$root/scripts/build.sh"
-cd "$build"
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900
+fuzz_seconds="${FABRICOR_FUZZ_SECONDS:-20}"
+
+"$root/scripts/deps.sh" || exit 1
+"$root/scripts/build.sh" || exit 1
+
+log="$build/ctest-main.log"
+(cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 900) 2>&1 | tee "$log"
+main=${PIPESTATUS[0]}
+summary="$(grep -E "tests passed|tests failed" "$log" | tail -n 1)"
+
+if [ "${1:-}" = "--quick" ]; then
+  exit "$main"
+fi
+
+echo
+echo "== Sanitizer suite (build-asan)"
+"$root/scripts/test-sanitize.sh" 2>&1 | tee "$build/ctest-sanitize.log"
+sanitize=${PIPESTATUS[0]}
+
+echo
+echo "== Fuzz targets, ${fuzz_seconds} s each"
+"$root/scripts/fuzz.sh" "$fuzz_seconds"
+fuzz=$?
+
+echo
+echo "Sanitizer suite: $([ "$sanitize" -eq 0 ] && echo passed || echo FAILED) ($(grep -E "tests passed|tests failed" "$build/ctest-sanitize.log" | tail -n 1))"
+echo "Fuzz targets:    $([ "$fuzz" -eq 0 ] && echo no findings || echo FINDINGS)"
+echo "Main suite (build):"
+echo "$summary"
+[ "$main" -eq 0 ] && [ "$sanitize" -eq 0 ] && [ "$fuzz" -eq 0 ]

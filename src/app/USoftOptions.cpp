@@ -162,7 +162,9 @@ void TFSoftOptions::buildLayout() {
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFSoftOptions::guarded(const std::function<void()>& action) { runGuarded(this, action); }
+void TFSoftOptions::guarded(const std::function<void()>& action) {
+    runGuarded(this, action);
+}
 
 int TFSoftOptions::pageCount() const {
     return languagePageCount(static_cast<int>(SL_Languages.size()));

@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fabricor {
@@ -22,7 +22,9 @@ std::string describe(const std::filesystem::path& path, const char* what, int er
 }
 } // namespace
 
-void setAtomicWriteHook(AtomicWriteHook h) { hook() = std::move(h); }
+void setAtomicWriteHook(AtomicWriteHook h) {
+    hook() = std::move(h);
+}
 
 Status writeFileAtomic(const std::filesystem::path& target, std::string_view bytes) {
     std::error_code ec;

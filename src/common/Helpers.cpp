@@ -31,7 +31,9 @@ SplitAddress Split_IP_Address(std::string_view text) {
     return out;
 }
 
-ModelProtocols Get_Model_Protocols() { return {}; }
+ModelProtocols Get_Model_Protocols() {
+    return {};
+}
 
 FloatValue Text_To_Float(std::string_view text, char separator) {
     const char other = separator == '.' ? ',' : '.';
@@ -144,7 +146,9 @@ int Check_KNX_Address(std::string_view text, bool group, bool allowZero) {
     }
 }
 
-bool Is_KNX_Group_Address(std::string_view text) { return text.find('.') == std::string_view::npos; }
+bool Is_KNX_Group_Address(std::string_view text) {
+    return text.find('.') == std::string_view::npos;
+}
 
 long long Get_KNX_Direction(std::string_view text) {
     const std::string upper = toUpperAscii(text);
@@ -176,11 +180,16 @@ int Get_KNX_Priority(std::string_view text) {
 }
 
 int Get_Conversion_Code(std::string_view text) {
-    static const std::pair<std::string_view, int> kCodes[] = {
-        {"NONE", 0x0000},           {"SWAP16", 0x1000},           {"SWAP32", 0x2000},
-        {"SWAP ALL", 0x3000},       {"INT TO FLOAT", 0x4000},     {"FLOAT TO INT", 0x5000},
-        {"FLOAT16 TO FLOAT32", 0x6000}, {"FLOAT16 TO INT", 0x7000}, {"FLOAT16 TO INT * 10", 0x8000},
-        {"FLOAT16 TO INT * 100", 0x9000}};
+    static const std::pair<std::string_view, int> kCodes[] = {{"NONE", 0x0000},
+                                                              {"SWAP16", 0x1000},
+                                                              {"SWAP32", 0x2000},
+                                                              {"SWAP ALL", 0x3000},
+                                                              {"INT TO FLOAT", 0x4000},
+                                                              {"FLOAT TO INT", 0x5000},
+                                                              {"FLOAT16 TO FLOAT32", 0x6000},
+                                                              {"FLOAT16 TO INT", 0x7000},
+                                                              {"FLOAT16 TO INT * 10", 0x8000},
+                                                              {"FLOAT16 TO INT * 100", 0x9000}};
     const std::string upper = toUpperAscii(text);
     for (const auto& [name, code] : kCodes) {
         if (upper == name) {

@@ -38,7 +38,9 @@ struct Status {
     bool ok() const { return errorText.empty(); }
     explicit operator bool() const { return ok(); }
     static Status success() { return {}; }
-    static Status failure(std::string text) { return {text.empty() ? std::string("unknown error") : std::move(text)}; }
+    static Status failure(std::string text) {
+        return {text.empty() ? std::string("unknown error") : std::move(text)};
+    }
 };
 
 } // namespace fabricor

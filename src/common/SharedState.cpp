@@ -7,7 +7,9 @@ SharedState& shared() {
     return instance;
 }
 
-void resetShared() { shared() = SharedState{}; }
+void resetShared() {
+    shared() = SharedState{};
+}
 
 void Set_Folders(SharedState& state, const std::filesystem::path& exeDir) {
     state.Exe_Dir = exeDir;

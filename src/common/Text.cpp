@@ -5,7 +5,9 @@
 namespace fabricor {
 
 namespace {
-bool isTrimmed(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+bool isTrimmed(char c) {
+    return static_cast<unsigned char>(c) <= 0x20;
+}
 } // namespace
 
 std::string trimLeft(std::string_view text) {
@@ -24,7 +26,9 @@ std::string trimRight(std::string_view text) {
     return std::string(text.substr(0, end));
 }
 
-std::string trim(std::string_view text) { return trimLeft(trimRight(text)); }
+std::string trim(std::string_view text) {
+    return trimLeft(trimRight(text));
+}
 
 std::string toUpperAscii(std::string_view text) {
     std::string out(text);
@@ -154,7 +158,9 @@ std::string encodeUtf8(std::u32string_view text) {
     return out;
 }
 
-std::size_t utf8Length(std::string_view text) { return decodeUtf8(text).size(); }
+std::size_t utf8Length(std::string_view text) {
+    return decodeUtf8(text).size();
+}
 
 std::string utf8Left(std::string_view text, std::size_t count) {
     const std::u32string cps = decodeUtf8(text);

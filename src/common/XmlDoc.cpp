@@ -37,14 +37,16 @@ XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc) 
         }
         doc.reset();
         std::ostringstream msg;
-        msg << "\"" << path.filename().string() << "\" is not a valid XML document (line " << line << ", column "
-            << column << "): " << result.description();
+        msg << "\"" << path.filename().string() << "\" is not a valid XML document (line " << line
+            << ", column " << column << "): " << result.description();
         return {LoadState::Broken, msg.str()};
     }
     return {LoadState::Loaded, {}};
 }
 
-pugi::xml_node firstNode(const pugi::xml_document& doc) { return doc.first_child(); }
+pugi::xml_node firstNode(const pugi::xml_document& doc) {
+    return doc.first_child();
+}
 
 std::string xmlToString(const pugi::xml_document& doc) {
     std::ostringstream out;

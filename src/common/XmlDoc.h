@@ -33,6 +33,7 @@ std::string xmlToString(const pugi::xml_document& doc);
 Status saveXmlFile(const std::filesystem::path& path, const pugi::xml_document& doc);
 
 // Starts a new document with the given root element followed by the version comment at top level.
-pugi::xml_node beginDocument(pugi::xml_document& doc, const char* rootName, const char* versionComment = kVersionComment);
+pugi::xml_node beginDocument(pugi::xml_document& doc, const char* rootName,
+                             const char* versionComment = kVersionComment);
 
 } // namespace fabricor

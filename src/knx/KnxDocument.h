@@ -55,5 +55,4 @@ std::string knxDocumentText(std::span<const KnxRow> rows);
 // Writes the document atomically.
 Status writeKnxDocument(const std::filesystem::path& path, std::span<const KnxRow> rows);
 
-
 } // namespace fabricor

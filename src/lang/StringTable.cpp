@@ -12,7 +12,6 @@ namespace embedded {
 extern const std::string_view kEnglishTexts;
 }
 
-
 namespace {
 const std::string kPilcrow = "\xC2\xB6"; // U+00B6, protects blanks at the ends of a text
 const std::string kCommentMark = "/#/";
@@ -22,6 +21,29 @@ constexpr char32_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x
                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
                                       0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+// UTF-8 as it is, except that each byte that does not start a valid sequence becomes U+FFFD: a
+// file marked as UTF-8 keeps its good texts and never passes broken bytes on.
+std::string replaceInvalidUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return std::string(bytes);
+    }
+    std::string out;
+    out.reserve(bytes.size() + 16);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto b0 = static_cast<unsigned char>(bytes[i]);
+        const std::size_t length = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : 4;
+        if (i + length <= bytes.size() && isValidUtf8(bytes.substr(i, length))) {
+            out.append(bytes.substr(i, length));
+            i += length;
+        } else {
+            out += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return out;
+}
 
 std::string decodeUtf16(std::string_view bytes, bool bigEndian) {
     std::u32string out;
@@ -100,7 +122,7 @@ void StringTable::set(int index, std::string text) {
 
 std::string decodeLanguageBytes(std::string_view bytes) {
     if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF") {
-        return std::string(bytes.substr(3));
+        return replaceInvalidUtf8(bytes.substr(3));
     }
     if (bytes.size() >= 2 && bytes.substr(0, 2) == "\xFF\xFE") {
         return decodeUtf16(bytes.substr(2), false);

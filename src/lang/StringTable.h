@@ -62,6 +62,8 @@ std::string fillMessage(std::string_view pattern, std::span<const long long> num
 std::string fillMessage(std::string_view pattern, std::initializer_list<long long> numbers);
 
 // Text of entry `index` of the program's table.
-inline const std::string& langText(int index) { return Lang_Strings[index]; }
+inline const std::string& langText(int index) {
+    return Lang_Strings[index];
+}
 
 } // namespace fabricor

@@ -256,7 +256,9 @@ std::string lorawanDocumentText(const DeviceList& devices, bool modeMaster) {
     return xmlToString(doc);
 }
 
-std::filesystem::path lorawanBackupPath(const std::filesystem::path& path) { return backupPath(path); }
+std::filesystem::path lorawanBackupPath(const std::filesystem::path& path) {
+    return backupPath(path);
+}
 
 Status writeLoRaWANGateway(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
                            bool keepBackup) {

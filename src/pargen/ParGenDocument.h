@@ -37,5 +37,4 @@ std::string parGenToString(const ParGenRecord& record);
 // Writes the document atomically.
 Status write_ParGen(const std::filesystem::path& path, const ParGenRecord& record);
 
-
 } // namespace fabricor

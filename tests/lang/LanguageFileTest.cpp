@@ -113,6 +113,33 @@ TEST(LanguageFile, EncodingsAreDecoded) {
     }
 }
 
+// A file marked as UTF-8 whose bytes are not all UTF-8 (found by fuzzing: the broken bytes went
+// straight into the table). Each stray byte becomes U+FFFD; the good sequences around it stay.
+TEST(LanguageFile, BrokenBytesAfterAUtf8MarkBecomeReplacementCharacters) {
+    const char* kReplacement = "\xEF\xBF\xBD";
+    const struct {
+        const char* name;
+        std::string bytes; // after the byte-order mark
+        std::string text;  // the decoded text
+    } cases[] = {
+        {"lead bytes without continuation", "STR5499\xC4\xC4 = x",
+         std::string("STR5499") + kReplacement + kReplacement + " = x"},
+        {"stray continuation byte", "a\x80\xC3\xA0", std::string("a") + kReplacement + "\xC3\xA0"},
+        {"overlong form", "\xC0\xAF!", std::string(kReplacement) + kReplacement + "!"},
+        {"encoded surrogate", "\xED\xA0\x80", std::string(kReplacement) + kReplacement + kReplacement},
+        {"cut-off sequence at the end", "ok\xE2\x82", std::string("ok") + kReplacement + kReplacement},
+        {"valid text is kept as it is", "Citt\xC3\xA0 \xF0\x9F\x98\x80", "Citt\xC3\xA0 \xF0\x9F\x98\x80"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(decodeLanguageBytes("\xEF\xBB\xBF" + c.bytes), c.text) << c.name;
+    }
+    StringTable table = englishTable();
+    applyLanguageText(decodeLanguageBytes("\xEF\xBB\xBFSTR12 = Opzioni \xC4\r\nSTR13 = Citt\xC3\xA0"), table,
+                      kLangMaxIndex);
+    EXPECT_EQ(table[12], std::string("Opzioni ") + kReplacement);
+    EXPECT_EQ(table[13], "Citt\xC3\xA0");
+}
+
 // Broken or odd input never throws and applies what it can.
 TEST(LanguageFile, BrokenInputIsSkippedQuietly) {
     const StringTable english = englishTable();
@@ -130,7 +157,7 @@ TEST(LanguageFile, BrokenInputIsSkippedQuietly) {
                                        "1\0"
                                        "5\0 \0=\0 \0\x00\xD8",
                                        20)},
-        {"binary noise", std::string("\x00\x01\xFE\x80\x81STR\x00=\x00", 13)},
+        {"binary noise", std::string("\x00\x01\xFE\x80\x81STR\x00=\x00", 11)},
     };
     for (const auto& [name, bytes] : cases) {
         const auto path = dir / "broken.lng";

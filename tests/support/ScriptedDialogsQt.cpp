@@ -28,6 +28,8 @@ ScopedDialogs::ScopedDialogs() {
     m_previous = setDialogs(std::move(scripted));
 }
 
-ScopedDialogs::~ScopedDialogs() { setDialogs(std::move(m_previous)); }
+ScopedDialogs::~ScopedDialogs() {
+    setDialogs(std::move(m_previous));
+}
 
 } // namespace fabricor::test

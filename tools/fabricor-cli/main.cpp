@@ -15,7 +15,9 @@ std::vector<std::pair<int, VerbSetup>>& verbs() {
 }
 } // namespace
 
-VerbRegistration::VerbRegistration(int order, VerbSetup setup) { verbs().emplace_back(order, std::move(setup)); }
+VerbRegistration::VerbRegistration(int order, VerbSetup setup) {
+    verbs().emplace_back(order, std::move(setup));
+}
 
 std::vector<std::pair<int, DocumentCheck>>& documentChecks() {
     static std::vector<std::pair<int, DocumentCheck>> list;
@@ -36,7 +38,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", std::string("fabricor-cli ") + FABRICOR_VERSION);
     int exitCode = kExitOk;
     auto& list = verbs();
-    std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& [order, setup] : list) {
         setup(app, exitCode);
     }

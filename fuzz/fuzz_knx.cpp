@@ -1,0 +1,24 @@
+// "KNX_SetAccess.xml": the reader, the window's check with both decimal separators, the writer.
+#include "FuzzInput.h"
+#include "knx/KnxDocument.h"
+#include "knx/KnxValidation.h"
+#include "lang/StringTable.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fabricor::Load_Default_Strings();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace fabricor;
+    const KnxReadResult result =
+        readKnxDocument(fuzz::inputFile("KNX_SetAccess.xml", fuzz::asText(data, size)));
+    (void)knxReadProblemText(result);
+    for (const char separator : {',', '.'}) {
+        if (const auto error = Controllo_dati(result.rows, separator)) {
+            (void)knxCheckMessage(*error);
+        }
+    }
+    (void)knxDocumentText(result.rows);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// "ParGen.xml": the reader, then the window's checks and the writer on what was read.
+#include "FuzzInput.h"
+#include "lang/StringTable.h"
+#include "pargen/ParGenCheck.h"
+#include "pargen/ParGenDocument.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fabricor::Load_Default_Strings();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace fabricor;
+    const ParGenLoad load = read_ParGen(fuzz::inputFile("ParGen.xml", fuzz::asText(data, size)));
+    if (const auto message = checkParGen(load.record, parGenLayout(load.record))) {
+        (void)parGenMessageText(*message);
+    }
+    (void)parGenToString(load.record);
+    return 0;
+}

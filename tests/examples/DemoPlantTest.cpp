@@ -1,0 +1,159 @@
+// The demo project: its files are what the writers make of the records in DemoPlant.cpp, it passes
+// every check the windows run, and it compiles, through the command-line tool as the README shows.
+#include "DemoPlant.h"
+
+#include "compiler/Compiler.h"
+#include "compiler/ImageDump.h"
+#include "knx/KnxDocument.h"
+#include "knx/KnxValidation.h"
+#include "lang/StringTable.h"
+#include "lorawan/LoRaWANCheck.h"
+#include "lorawan/LoRaWANDocument.h"
+#include "pargen/ParGenCheck.h"
+#include "pargen/ParGenDocument.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sys/wait.h>
+
+using namespace fabricor;
+using fabricor::test::readFile;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path demoFolder() {
+    return fs::path(FABRICOR_FIXTURES_DIR) / ".." / ".." / "examples" / demo::kFolderName;
+}
+
+struct DemoFile {
+    const char* name;
+    std::string text;
+};
+
+std::vector<DemoFile> demoFiles() {
+    return {{"ParGen.xml", parGenToString(demo::demoParGen())},
+            {"LoRaWAN_Gateway.xml", lorawanDocumentText(demo::demoDevices(), true)},
+            {"KNX_SetAccess.xml", knxDocumentText(demo::demoKnxRules())}};
+}
+
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (const char c : arg) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+// Runs fabricor-cli with the arguments; its exit code and what it printed.
+std::pair<int, std::string> cli(const std::string& args) {
+    TempDir io;
+    const std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli") + " " + args +
+                                " >" + quoted((io / "out").string()) + " 2>&1";
+    const int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(io / "out")};
+}
+
+class DemoPlant : public ::testing::Test {
+protected:
+    void SetUp() override { Load_Default_Strings(); }
+};
+
+// When a writer's format changes the committed files must follow: the test leaves the new files in
+// the build folder to be copied over.
+TEST_F(DemoPlant, FilesAreExactlyWhatTheWritersProduce) {
+    const fs::path regenerated = fs::path(FABRICOR_BINARY_DIR) / "examples" / demo::kFolderName;
+    for (const DemoFile& file : demoFiles()) {
+        const fs::path committed = demoFolder() / file.name;
+        const bool same = fs::exists(committed) && readFile(committed) == file.text;
+        if (!same) {
+            fs::create_directories(regenerated);
+            writeFile(regenerated / file.name, file.text);
+        }
+        EXPECT_TRUE(same) << committed << " differs from the writer's output; the current one is in "
+                          << (regenerated / file.name);
+    }
+}
+
+TEST_F(DemoPlant, PassesTheWindowsChecks) {
+    const ParGenLoad parGen = read_ParGen(demoFolder() / "ParGen.xml");
+    ASSERT_TRUE(parGen.complete()) << parGen.errorText;
+    const auto parGenFailure = checkParGen(parGen.record, parGenLayout(parGen.record));
+    EXPECT_FALSE(parGenFailure) << parGenMessageText(*parGenFailure);
+
+    const LoRaWANLoad lorawan = readLoRaWANGateway(demoFolder() / "LoRaWAN_Gateway.xml", true);
+    ASSERT_TRUE(lorawan.complete()) << lorawan.problem.text();
+    const auto lorawanFailure = Check_Data(lorawan.devices, true);
+    EXPECT_FALSE(lorawanFailure) << lorawanFailure->text();
+
+    const KnxReadResult knx = readKnxDocument(demoFolder() / "KNX_SetAccess.xml");
+    ASSERT_TRUE(knx.complete()) << knxReadProblemText(knx);
+    EXPECT_EQ(knx.rows.size(), 30U);
+    for (const char separator : {'.', ','}) {
+        const auto knxFailure = Controllo_dati(knx.rows, separator);
+        EXPECT_FALSE(knxFailure) << knxCheckMessage(*knxFailure);
+    }
+}
+
+// Every KNX rule works on bytes a LoRaWAN rule fills or sends: the two sides meet in the data array.
+TEST_F(DemoPlant, KnxRulesUseTheBytesOfTheLoRaWANRules) {
+    std::set<long long> lorawanBytes;
+    int devices = 0;
+    for (const TDeviceLoRa& device : demo::demoDevices()) {
+        if (!device.isUsed()) {
+            continue;
+        }
+        ++devices;
+        for (const auto* rules : {&device.UpLinkRules, &device.DownLinkRules}) {
+            for (const TRuleLoRa& rule : *rules) {
+                const long long first = std::stoll(rule.PosBit);
+                for (long long b = first; b < first + std::stoll(rule.NumBits); ++b) {
+                    lorawanBytes.insert(b);
+                }
+            }
+        }
+    }
+    EXPECT_EQ(devices, 8);
+    for (const KnxRow& row : demo::demoKnxRules()) {
+        const long long position = std::stoll(row[kKnxPosition]);
+        const long long bytes = row[kKnxBitMode] == "No" ? std::stoll(row[kKnxLength]) : 1;
+        for (long long b = position; b < position + bytes; ++b) {
+            EXPECT_TRUE(lorawanBytes.count(b)) << row[kKnxMnemonic] << ": byte " << b;
+        }
+    }
+}
+
+// The README's quick start, on a copy (compile writes into the project's bin folder).
+TEST_F(DemoPlant, QuickStartCommandsSucceed) {
+    TempDir dir;
+    const fs::path project = dir / demo::kFolderName;
+    fs::copy(demoFolder(), project, fs::copy_options::recursive);
+
+    const auto [checkExit, checkOut] = cli("check " + quoted(project.string()));
+    EXPECT_EQ(checkExit, 0) << checkOut;
+    EXPECT_EQ(checkOut, "OK\n");
+
+    const auto [compileExit, compileOut] = cli("compile " + quoted(project.string()));
+    ASSERT_EQ(compileExit, 0) << compileOut;
+    EXPECT_EQ(fs::file_size(project / "bin" / "bank1.bin"), layout::kBlockSize);
+
+    const auto [dumpExit, dumpOut] = cli("dump " + quoted((project / "bin" / "bank1.bin").string()) + " " +
+                                         quoted((project / "bin" / "bank2.bin").string()));
+    ASSERT_EQ(dumpExit, 0) << dumpOut;
+    EXPECT_NE(dumpOut.find("bank1.KNX_Rule_Count = 30\n"), std::string::npos);
+    EXPECT_NE(dumpOut.find("device[7].DevNAME = Display panel\n"), std::string::npos);
+    EXPECT_EQ(dumpOut.find("device[8]."), std::string::npos) << "eight devices";
+
+    // The same bytes as a compile straight from the documents.
+    const auto images = compileProjectFolder(demoFolder(), {'.', std::string(layout::kDefaultServerAddress)});
+    ASSERT_TRUE(images) << images.error();
+    const std::string bank2 = readFile(project / "bin" / "bank2.bin");
+    EXPECT_EQ(std::vector<std::uint8_t>(bank2.begin(), bank2.end()), images->bank2);
+}
+
+} // namespace
