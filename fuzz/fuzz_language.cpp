@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     // Entries past the limit keep their built-in place (the table was not filled: they stay blank).
-    for (int i = kLangMaxIndex; i < kLangEntries; ++i) {
+    for (int i = kLangMaxIndex; i < kLangOwnFirst; ++i) {
         if (table[i] != " ") {
             __builtin_trap();
         }

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes resources/LANGUAGE/Italiano.lng from the English string table and the Italian texts below.
 
-Every non-blank English entry below 5500 must have a translation here; the script stops otherwise.
+Every non-blank English entry below 5500 or from 5600 on must have a translation here; the script stops otherwise.
 A translation keeps the "%d" placeholders of its English text, and the blanks at its ends where the
 English text has them; those texts are framed with the pilcrow in the written file, as in English.lng.
 Technical terms and element names stay as they are. Run from anywhere:
@@ -14,7 +14,8 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 ENGLISH = ROOT / "src" / "lang" / "English.lng"
 OUTPUT = ROOT / "resources" / "LANGUAGE" / "Italiano.lng"
-MAX_INDEX = 5500  # entries from here on keep their English texts
+MAX_INDEX = 5500  # entries from here to OWN_FIRST keep their English texts
+OWN_FIRST = 5600  # the program's own texts from here on are translated again
 PILCROW = "\u00b6"
 
 IT = {
@@ -461,6 +462,26 @@ for first, prefix, field, feminine in RANGES:
         IT[first + k] = f"{prefix} {field} {k + 1} deve essere {agreement} tra 0 e 255"
 
 
+# The translations of the program's own texts (entries from 5600 on) live in one file per feature
+# in resources/italiano.d/, lines "STRnnnn = testo" (a text whose end blanks matter framed with the
+# pilcrow, as in English.lng), so that features never edit the same lines.
+for extra_file in sorted((ROOT / "resources" / "italiano.d").glob("*.lng")):
+    for raw in extra_file.read_text(encoding="utf-8-sig").splitlines():
+        line = raw.strip()
+        if not line or line.startswith("/#/"):
+            continue
+        m = re.match(r"STR(\d+) =(.*)$", line)
+        if not m:
+            sys.exit(f"{extra_file.name}: not an entry line: {line!r}")
+        text = m.group(2).strip()
+        if text.startswith(PILCROW) and text.endswith(PILCROW) and len(text) >= 2:
+            text = text[1:-1]
+        number = int(m.group(1))
+        if number in IT:
+            sys.exit(f"{extra_file.name}: STR{number} is translated twice")
+        IT[number] = text
+
+
 def english_entries():
     """The English entries below MAX_INDEX, as (number, text) with the pilcrow framing removed."""
     entries = []
@@ -470,7 +491,7 @@ def english_entries():
         if not m:
             continue
         number, text = int(m.group(1)), m.group(2).strip()
-        if number >= MAX_INDEX or not text:
+        if MAX_INDEX <= number < OWN_FIRST or not text:
             continue
         if text.startswith(PILCROW):
             text = text[1:]
@@ -493,7 +514,7 @@ def main():
         problems.append(f"STR{extra}: translated, but the English entry is blank or not replaceable")
     lines = ["/#/ Italiano: testi dell'interfaccia in italiano.",
              "/#/ I testi i cui spazi iniziali o finali contano sono racchiusi tra ¶.",
-             "/#/ Le voci da 5500 in poi restano in inglese.", ""]
+             "/#/ Le voci da 5500 a 5599 restano in inglese.", ""]
     for number, english in entries:
         italian = IT.get(number)
         if italian is None:

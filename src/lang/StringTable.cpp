@@ -81,7 +81,8 @@ void applyLine(std::string_view rawLine, StringTable& table, int maxIndex) {
     }
     // The entry number is the trimmed text between "STR" and the first "=".
     const auto number = parseStrictInt(trim(std::string_view(line).substr(3, eq - 3)));
-    if (!number || *number < 0 || *number >= maxIndex || *number >= table.size()) {
+    if (!number || *number < 0 || *number >= table.size() ||
+        !isReplaceableEntry(static_cast<int>(*number), maxIndex)) {
         return;
     }
     std::string text = trim(std::string_view(line).substr(eq + 1));

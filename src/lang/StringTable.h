@@ -13,8 +13,16 @@
 
 namespace fabricor {
 
-inline constexpr int kLangEntries = 5600;
-inline constexpr int kLangMaxIndex = 5500; // a language file may replace entries 0..5499 only
+inline constexpr int kLangEntries = 6000;
+// A language file may replace entries 0..5499 and the program's own texts from 5600 on; the
+// entries 5500..5599 always keep their English texts.
+inline constexpr int kLangMaxIndex = 5500;
+inline constexpr int kLangOwnFirst = 5600; // first entry of the texts beyond the original table
+
+// True when a language file may replace entry `index` of a table whose bound is `maxIndex`.
+constexpr bool isReplaceableEntry(int index, int maxIndex) {
+    return index >= 0 && (index < maxIndex || (maxIndex == kLangMaxIndex && index >= kLangOwnFirst));
+}
 
 class StringTable {
 public:
@@ -34,7 +42,7 @@ private:
 // The program's one table.
 extern StringTable Lang_Strings;
 
-// Empties the table and fills it with the 5600 built-in English texts.
+// Empties the table and fills it with the 6000 built-in English texts.
 void Load_Default_Strings(StringTable& table = Lang_Strings);
 
 // Replaces entries from a language file; unreadable lines are skipped silently.

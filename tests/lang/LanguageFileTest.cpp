@@ -25,7 +25,9 @@ TEST(LanguageFile, LineRulesOfTheFixture) {
         {15, "Nuova"},                            // the later line wins
         {12, "Opzioni"},                          // no blank before "=": still entry 12
         {13, "Opzioni \xC3\xA0\xC3\xA8\xC3\xA9"}, // UTF-8 without a byte-order mark
-        {5499, "X"},                              // the last entry a file may replace
+        {5499, "X"},                              // the last entry of the original table a file may replace
+        {5600, "Proprio"},                        // the program's own texts may be replaced again
+        {5999, "Ultima"},                         // up to the table's end
         {9, "Nessuna configurazione "},           // framed: the trailing blank stays
         {10, "Usa il passo 1"},                   // not framed: trailing blanks are trimmed
         {18, "Errore"},                           // comment removed
@@ -45,7 +47,7 @@ TEST(LanguageFile, LineRulesOfTheFixture) {
     for (int index : {1, 5500, 20, 21, 22, 14, 100, 104, 0, 5599}) {
         EXPECT_EQ(table[index], english[index]) << "entry " << index;
     }
-    EXPECT_EQ(table.size(), 5600);
+    EXPECT_EQ(table.size(), 6000);
 }
 
 // The same three lines with every kind of line end.
@@ -164,7 +166,7 @@ TEST(LanguageFile, BrokenInputIsSkippedQuietly) {
         test::writeFile(path, bytes);
         StringTable table = englishTable();
         EXPECT_NO_THROW(Load_Language_File(path, table)) << name;
-        EXPECT_EQ(table.size(), 5600) << name;
+        EXPECT_EQ(table.size(), kLangEntries) << name;
         EXPECT_EQ(table[0], english[0]) << name;
     }
     StringTable table = englishTable();

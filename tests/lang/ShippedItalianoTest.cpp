@@ -81,7 +81,7 @@ TEST_F(ShippedItaliano, TranslatesEveryEnglishTextWithItsPlaceholdersAndEndBlank
 
     for (int i = 0; i < kLangEntries; ++i) {
         SCOPED_TRACE("entry " + std::to_string(i) + ": \"" + english[i] + "\"");
-        if (i >= kLangMaxIndex) {
+        if (!isReplaceableEntry(i, kLangMaxIndex)) {
             EXPECT_EQ(italian[i], english[i]) << "entries from the bound on stay English";
             continue;
         }
