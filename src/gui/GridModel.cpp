@@ -2,9 +2,12 @@
 
 #include "common/Text.h"
 #include "gui/Dialogs.h"
+#include "gui/DoneCommand.h"
 #include "lang/StringTable.h"
 
 #include <QBrush>
+#include <QUndoStack>
+#include <algorithm>
 
 namespace fabricor {
 
@@ -73,6 +76,214 @@ void GridModel::retranslate() {
     emit headerDataChanged(Qt::Horizontal, 0, m_grid.lastColumn());
 }
 
+int GridModel::clampLastRow(int lastRow) const {
+    return lastRow < 0 || lastRow > m_grid.lastRow() ? m_grid.lastRow() : lastRow;
+}
+
+std::vector<GridCell> GridModel::rowCells(int firstRow, int lastRow) const {
+    lastRow = clampLastRow(lastRow);
+    std::vector<GridCell> cells;
+    if (firstRow < 1 || firstRow > lastRow) {
+        return cells;
+    }
+    cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
+                  static_cast<std::size_t>(m_grid.columnCount()));
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = 0; c < m_grid.columnCount(); ++c) {
+            cells.push_back(m_grid.cell(r, c));
+        }
+    }
+    return cells;
+}
+
+void GridModel::setRowCells(int firstRow, const std::vector<GridCell>& cells) {
+    const int columns = m_grid.columnCount();
+    const int rows = static_cast<int>(cells.size()) / columns;
+    if (rows == 0 || firstRow < 1) {
+        return;
+    }
+    const int lastRow = std::min(firstRow + rows - 1, m_grid.lastRow());
+    std::size_t i = 0;
+    for (int r = firstRow; r <= lastRow; ++r) {
+        for (int c = 0; c < columns; ++c) {
+            m_grid.cell(r, c) = cells[i++];
+        }
+    }
+    gridChanged(firstRow, lastRow);
+    emit rowsRestored(firstRow, lastRow);
+}
+
+void GridModel::applyDirect(int firstRow, int lastRow, const GridEdit& edit) {
+    edit(m_grid);
+    gridChanged(firstRow, clampLastRow(lastRow));
+}
+
+void GridModel::change(const QString& text, int firstRow, int lastRow, const GridEdit& edit) {
+    firstRow = std::max(firstRow, 1);
+    lastRow = clampLastRow(lastRow);
+    if (m_router) {
+        m_router(text, firstRow, lastRow, edit);
+        return;
+    }
+    if (m_undo == nullptr) {
+        applyDirect(firstRow, lastRow, edit);
+        return;
+    }
+    std::vector<GridCell> before = rowCells(firstRow, lastRow);
+    applyDirect(firstRow, lastRow, edit);
+    std::vector<GridCell> after = rowCells(firstRow, lastRow);
+    // Only the rows that changed are kept, so a step of one row costs one row whatever its range.
+    const std::size_t columns = static_cast<std::size_t>(m_grid.columnCount());
+    std::size_t first = 0;
+    std::size_t last = before.size() / columns;
+    while (first < last && std::equal(before.begin() + static_cast<std::ptrdiff_t>(first * columns),
+                                      before.begin() + static_cast<std::ptrdiff_t>((first + 1) * columns),
+                                      after.begin() + static_cast<std::ptrdiff_t>(first * columns))) {
+        ++first;
+    }
+    while (last > first && std::equal(before.begin() + static_cast<std::ptrdiff_t>((last - 1) * columns),
+                                      before.begin() + static_cast<std::ptrdiff_t>(last * columns),
+                                      after.begin() + static_cast<std::ptrdiff_t>((last - 1) * columns))) {
+        --last;
+    }
+    if (first == last) {
+        return; // nothing changed
+    }
+    const auto slice = [&](std::vector<GridCell>& cells) {
+        return std::vector<GridCell>(
+            std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(first * columns)),
+            std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(last * columns)));
+    };
+    const int from = firstRow + static_cast<int>(first);
+    m_undo->push(new DoneCommand(
+        text, [this, from, cells = slice(before)] { setRowCells(from, cells); },
+        [this, from, cells = slice(after)] { setRowCells(from, cells); }));
+}
+
+TextBlock GridModel::copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const {
+    TextBlock block;
+    for (int r = std::max(firstRow, 1); r <= std::min(lastRow, m_grid.lastRow()); ++r) {
+        std::vector<std::string> row;
+        row.reserve(columns.size());
+        for (int c : columns) {
+            const GridCell& cell = m_grid.cell(r, c);
+            const CellEditor editor = column(c).editor;
+            if (editor == CellEditor::CheckText) {
+                row.emplace_back(isCheckedText(cell.text) ? "Y" : "N");
+            } else if (editor == CellEditor::CheckState && cell.hasCheck()) {
+                row.emplace_back(*cell.check ? "Y" : "N");
+            } else {
+                row.push_back(cell.text);
+            }
+        }
+        block.push_back(std::move(row));
+    }
+    return block;
+}
+
+std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextBlock& block,
+                                  const std::vector<int>& columns) {
+    constexpr int kTextRefused = 5602;
+    constexpr int kTextOnlyYesNo = 5603;
+    constexpr int kTextOnlyListed = 5604;
+    constexpr int kTextReadOnly = 5605;
+    constexpr int kTextTooLong = 5606;
+    constexpr int kTextDoesNotFit = 5607;
+    std::size_t width = 0;
+    for (const auto& row : block) {
+        width = std::max(width, row.size());
+    }
+    const int rows = static_cast<int>(block.size());
+    if (rows == 0 || width == 0) {
+        return {};
+    }
+    if (firstRow < 1 || firstRow + rows - 1 > m_grid.lastRow() || width > columns.size()) {
+        return fillMessage(langText(kTextDoesNotFit), {rows, static_cast<long long>(width)});
+    }
+    const int lastRow = firstRow + rows - 1;
+    // The block goes into a copy first: read-only rules may follow other cells of the same row.
+    Grid result = m_grid;
+    for (int i = 0; i < rows; ++i) {
+        const auto& cells = block[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const int row = firstRow + i;
+            const int col = columns[k];
+            const std::string& value = cells[k];
+            const GridColumn& spec = column(col);
+            GridCell& cell = result.cell(row, col);
+            const auto refuse = [&](int reason, std::initializer_list<long long> numbers, bool quoteValue) {
+                std::string message = fillMessage(langText(kTextRefused), {row, col});
+                if (spec.headerText >= 0) {
+                    message += " \"" + langText(spec.headerText) + "\"";
+                }
+                message += ": " + fillMessage(langText(reason), numbers);
+                if (quoteValue) {
+                    message += " \"" + value + "\"";
+                }
+                return message;
+            };
+            switch (spec.editor) {
+            case CellEditor::RowNumber:
+                return refuse(kTextReadOnly, {}, false);
+            case CellEditor::CheckText:
+            case CellEditor::CheckState: {
+                const std::string flag = toUpperAscii(trim(value));
+                if (flag != "Y" && flag != "N") {
+                    return refuse(kTextOnlyYesNo, {}, true);
+                }
+                if (spec.editor == CellEditor::CheckText) {
+                    cell.text = flag;
+                } else if (cell.hasCheck()) {
+                    cell.check = flag == "Y";
+                } else {
+                    return refuse(kTextReadOnly, {}, false);
+                }
+                break;
+            }
+            case CellEditor::FixedList:
+                if (!value.empty() && !spec.values.contains(qtext(value))) {
+                    return refuse(kTextOnlyListed, {}, true);
+                }
+                cell.text = value;
+                break;
+            case CellEditor::Text:
+                if (spec.maxLength > 0 && qtext(value).size() > spec.maxLength) {
+                    return refuse(kTextTooLong, {spec.maxLength}, true);
+                }
+                cell.text = value;
+                break;
+            case CellEditor::EditableList:
+                cell.text = value;
+                break;
+            }
+        }
+    }
+    for (int i = 0; i < rows; ++i) {
+        const auto& cells = block[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const int row = firstRow + i;
+            const int col = columns[k];
+            const bool locked =
+                result.cell(row, col).readOnly || (m_schema.readOnly && m_schema.readOnly(result, row, col));
+            if (locked && !(result.cell(row, col) == m_grid.cell(row, col))) {
+                std::string message = fillMessage(langText(kTextRefused), {row, col});
+                if (column(col).headerText >= 0) {
+                    message += " \"" + langText(column(col).headerText) + "\"";
+                }
+                return message + ": " + langText(kTextReadOnly);
+            }
+        }
+    }
+    change(text, firstRow, lastRow, [&result, firstRow, lastRow](Grid& grid) {
+        for (int r = firstRow; r <= lastRow; ++r) {
+            for (int c = 1; c < grid.columnCount(); ++c) {
+                grid.cell(r, c) = result.cell(r, c);
+            }
+        }
+    });
+    return {};
+}
+
 bool GridModel::isReadOnly(int row, int column) const {
     if (column == 0 || !m_grid.contains(row, column)) {
         return true;
@@ -138,7 +349,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (isReadOnly(row, col)) {
         return false;
     }
-    GridCell& cell = m_grid.cell(row, col);
+    GridCell cell = m_grid.cell(row, col);
     const CellEditor editor = column(col).editor;
     if (role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
@@ -157,7 +368,10 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     } else {
         return false;
     }
-    emit dataChanged(index, index);
+    if (cell == m_grid.cell(row, col)) {
+        return true; // an editor closed without a change: nothing to record
+    }
+    change(QString(), row, row, [row, col, &cell](Grid& grid) { grid.cell(row, col) = cell; });
     emit cellEdited(row, col);
     return true;
 }

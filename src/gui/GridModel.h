@@ -6,6 +6,7 @@
 // A window declares its columns as data (GridSchema) and works on grid() with the core row
 // operations; the model only presents and edits cells.
 #include "common/Grid.h"
+#include "common/GridText.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -13,6 +14,8 @@
 
 #include <functional>
 #include <vector>
+
+class QUndoStack;
 
 namespace fabricor {
 
@@ -70,6 +73,35 @@ public:
 
     bool isReadOnly(int row, int column) const;
 
+    // ---- Changes: every change of the data is one step of the window's undo history ----
+    // A change of the grid, made by the function.
+    using GridEdit = std::function<void(Grid&)>;
+    // A window that keeps its data elsewhere records the steps its own way: the router gets every
+    // change (cell edits included) and applies it (with applyDirect) and records it.
+    using ChangeRouter =
+        std::function<void(const QString& text, int firstRow, int lastRow, const GridEdit& edit)>;
+    void setUndoStack(QUndoStack* stack) { m_undo = stack; }
+    void setChangeRouter(ChangeRouter router) { m_router = std::move(router); }
+    // Applies a change that touches only grid rows first .. last (-1: to the end) as one step: through
+    // the router when there is one, else recorded on the undo stack (when there is one) with the rows
+    // as they were, so that undo puts them back exactly. A change that changes nothing is not recorded.
+    void change(const QString& text, int firstRow, int lastRow, const GridEdit& edit);
+    // Applies a change without recording it and repaints rows first .. last.
+    void applyDirect(int firstRow, int lastRow, const GridEdit& edit);
+    // The cells of rows first .. last, row by row; and back into the grid from row `firstRow`.
+    std::vector<GridCell> rowCells(int firstRow, int lastRow) const;
+    void setRowCells(int firstRow, const std::vector<GridCell>& cells);
+
+    // ---- Blocks of cells as text (spreadsheet copy and paste) ----
+    // The texts of the cells of rows first .. last in the given columns; check boxes as "Y"/"N".
+    TextBlock copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const;
+    // Pastes the block from grid row `firstRow` into the given columns, in order, as one step. Every
+    // cell goes through its column's rules (check boxes take Y or N, fixed lists only their values,
+    // text edits their length limit, read-only cells keep their text); when one cell is refused,
+    // nothing is pasted and the message naming its row and column is returned. Empty on success.
+    std::string pasteBlock(const QString& text, int firstRow, const TextBlock& block,
+                           const std::vector<int>& columns);
+
     QModelIndex cellIndex(int row, int column) const { return index(row - 1, column); }
     static int gridRow(const QModelIndex& index) { return index.row() + 1; }
 
@@ -83,10 +115,16 @@ public:
 signals:
     // A cell was changed through the model (typing, a list choice, a click on a check box).
     void cellEdited(int row, int column);
+    // Undo or redo put rows first .. last back (the views show the place).
+    void rowsRestored(int firstRow, int lastRow);
 
 private:
+    int clampLastRow(int lastRow) const;
+
     GridSchema m_schema;
     Grid m_grid;
+    QUndoStack* m_undo = nullptr;
+    ChangeRouter m_router;
 };
 
 // A text shown as a tool tip exactly as written (no markup is interpreted).

@@ -1,8 +1,12 @@
 #include "gui/GridView.h"
 
 #include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "lang/StringTable.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,7 +103,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent), m_delegate(new GridDel
     jumpOption = [] { return shared().Enable_Jump_Field_Tables; };
     autoSizeOption = [] { return shared().Double_Click_Auto_Size; };
     setItemDelegate(m_delegate);
-    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionMode(QAbstractItemView::ContiguousSelection);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::SelectedClicked |
                     QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
@@ -191,7 +195,112 @@ void GridView::selectGridRow(int row) {
     selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
 }
 
+std::vector<int> GridView::shownColumns(int fromColumn) const {
+    std::vector<int> columns;
+    if (m_model == nullptr) {
+        return columns;
+    }
+    for (int c = std::max(fromColumn, 1); c < m_model->columnCount(); ++c) {
+        if (!isColumnHidden(c)) {
+            columns.push_back(c);
+        }
+    }
+    return columns;
+}
+
+QString GridView::selectionText() const {
+    if (m_model == nullptr) {
+        return {};
+    }
+    int top = currentGridRow();
+    int bottom = top;
+    int left = currentGridColumn();
+    int right = left;
+    const QModelIndexList selected = selectionModel()->selectedIndexes();
+    if (!selected.isEmpty()) {
+        top = bottom = GridModel::gridRow(selected.front());
+        left = right = selected.front().column();
+        for (const QModelIndex& index : selected) {
+            top = std::min(top, GridModel::gridRow(index));
+            bottom = std::max(bottom, GridModel::gridRow(index));
+            left = std::min(left, index.column());
+            right = std::max(right, index.column());
+        }
+    }
+    std::vector<int> columns;
+    for (int c : shownColumns(left)) {
+        if (c <= right) {
+            columns.push_back(c);
+        }
+    }
+    if (columns.empty()) {
+        return {};
+    }
+    return qtext(formatTabSeparated(m_model->copyBlock(top, bottom, columns)));
+}
+
+void GridView::copySelection() {
+    const QString text = selectionText();
+    if (!text.isEmpty()) {
+        QGuiApplication::clipboard()->setText(text);
+    }
+}
+
+bool GridView::pasteText(const QString& text) {
+    if (m_model == nullptr) {
+        return false;
+    }
+    commitEdit();
+    const TextBlock block = parseTabSeparated(text.toStdString());
+    if (block.empty()) {
+        dialogs().error(window(), qtext(langText(5608)));
+        return false;
+    }
+    const int row = currentGridRow();
+    const std::string refusal = m_model->pasteBlock(QStringLiteral("Paste"), row, block,
+                                                    shownColumns(std::max(currentGridColumn(), 1)));
+    if (!refusal.empty()) {
+        dialogs().error(window(), qtext(refusal));
+        return false;
+    }
+    return true;
+}
+
+void GridView::pasteClipboard() {
+    pasteText(QGuiApplication::clipboard()->text());
+}
+
+void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                           const QList<int>& roles) {
+    QWidget* editor = isEditing() && topLeft != bottomRight ? m_delegate->lastEditor() : nullptr;
+    auto* line = qobject_cast<QLineEdit*>(editor);
+    auto* combo = qobject_cast<QComboBox*>(editor);
+    const QString lineText = line != nullptr ? line->text() : QString();
+    const QString comboText = combo != nullptr ? combo->currentText() : QString();
+    const int comboIndex = combo != nullptr ? combo->currentIndex() : -1;
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    if (line != nullptr) {
+        line->setText(lineText);
+    } else if (combo != nullptr) {
+        if (combo->isEditable()) {
+            combo->setEditText(comboText);
+        } else {
+            combo->setCurrentIndex(comboIndex);
+        }
+    }
+}
+
 void GridView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        runGuarded(window(), [this] { copySelection(); });
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste)) {
+        runGuarded(window(), [this] { pasteClipboard(); });
+        event->accept();
+        return;
+    }
     if (isEnterKey(event) && jumpOption && jumpOption()) {
         enterNextCell();
         event->accept();

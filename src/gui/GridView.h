@@ -7,7 +7,10 @@
 // - with the option "Double_Click_Auto_Size", a double click on a header cell fits its column;
 // - with the option "Enable_Jump_Field_Tables", Enter moves to the next cell (Grid_Enter_Next_Cell),
 //   also from an open editor, whose text is kept;
-// - a click in the row-number column selects the whole row.
+// - a click in the row-number column selects the whole row;
+// - a block of cells can be selected; Ctrl+C puts it on the system clipboard as tab-separated text,
+//   Ctrl+V pastes tab-separated text (from a spreadsheet or from a table of this program) from the
+//   current cell on, as one undoable step, each cell through its column's rules.
 #include "common/Grid.h"
 #include "gui/GridModel.h"
 
@@ -16,6 +19,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <vector>
 
 namespace fabricor {
 
@@ -72,6 +76,18 @@ public:
     // Back to the schema's column widths.
     void applyColumnWidths();
 
+    // The shown data columns (hidden ones left out) from `fromColumn` on, in order.
+    std::vector<int> shownColumns(int fromColumn = 1) const;
+    // The selected block (the current cell when nothing is selected) as tab-separated text.
+    QString selectionText() const;
+    // Ctrl+C: the selected block onto the system clipboard.
+    void copySelection();
+    // Pastes tab-separated text from the current cell on; a refusal is shown in an error box and
+    // changes nothing. Returns true when something was pasted.
+    bool pasteText(const QString& text);
+    // Ctrl+V: the system clipboard's text.
+    void pasteClipboard();
+
     // The option flags; by default read from the shared state at every event.
     std::function<bool()> jumpOption;
     std::function<bool()> autoSizeOption;
@@ -82,6 +98,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // A change of several cells (a row refilled, another cell of the row changed) keeps what the
+    // user is typing in an open editor; only a change of that one cell alone renews the editor.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
 
 private:
     void onHeaderDoubleClicked(int section);

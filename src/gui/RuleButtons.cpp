@@ -39,7 +39,15 @@ RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers) {
     layout->addWidget(b.insertRow);
     layout->addWidget(b.copyRow);
     layout->addWidget(b.pasteRow);
+    b.layout = layout;
     return b;
+}
+
+QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName,
+                           std::function<void()> handler) {
+    QPushButton* button = makeButton(objectName, buttons.panel, dialog, std::move(handler));
+    buttons.layout->insertWidget(buttons.extraPosition++, button);
+    return button;
 }
 
 } // namespace fabricor

@@ -51,6 +51,10 @@ KnxReadResult readKnxDocument(const std::filesystem::path& path) {
         return result;
     }
     const pugi::xml_node list = firstNode(doc).child("KNX_in_Write");
+    if (!list) {
+        result.problem = KnxReadProblem::NoRuleList;
+        return result;
+    }
     int position = 0;
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
         if (node.type() != pugi::node_element) {
@@ -95,6 +99,8 @@ std::string knxReadProblemText(const KnxReadResult& result) {
                result.attribute + "\"";
     case KnxReadProblem::TooManyRows:
         return fillMessage(langText(kTextKnxTooManyRows), {kKnxMaxRows});
+    case KnxReadProblem::NoRuleList:
+        return langText(kTextKnxNoRuleList);
     }
     return {};
 }

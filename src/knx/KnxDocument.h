@@ -23,12 +23,14 @@ inline constexpr int kTextKnxNotXml = 5368;           // followed by the loader'
 inline constexpr int kTextKnxMissingAttribute = 5369; // "%d" the row, followed by the attribute name
 inline constexpr int kTextKnxTooManyRows = 5370;      // "%d" the row limit
 inline constexpr int kTextKnxWriteFailed = 5371;      // followed by the reason
+inline constexpr int kTextKnxNoRuleList = 5617;       // the document has no "KNX_in_Write"
 
 enum class KnxReadProblem {
     None,
     NotXml,           // not well-formed or unreadable; no rows
     MissingAttribute, // a row lacks a required attribute; the rows before it were read
-    TooManyRows       // more rows than the table holds; the first kKnxMaxRows were read
+    TooManyRows,      // more rows than the table holds; the first kKnxMaxRows were read
+    NoRuleList        // a document without the rule list "KNX_in_Write"; no rows
 };
 
 struct KnxReadResult {
@@ -42,8 +44,10 @@ struct KnxReadResult {
     bool complete() const { return problem == KnxReadProblem::None; }
 };
 
-// Reads the rules. A missing document gives no rows and no problem. Absent optional attributes take
-// their defaults; a "Priority" that is not exactly one of the four words becomes "Normal".
+// Reads the rules. A missing document gives no rows and no problem; a document without the rule list
+// is not read completely (it may be some other document, which OK must not overwrite unasked). Absent
+// optional attributes take their defaults; a "Priority" that is not exactly one of the four words becomes
+// "Normal".
 KnxReadResult readKnxDocument(const std::filesystem::path& path);
 
 // The message of an incomplete read, from the string table; empty when the read was complete.

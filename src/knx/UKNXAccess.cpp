@@ -2,6 +2,7 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
 #include "knx/KnxValidation.h"
 #include "lang/StringTable.h"
@@ -26,6 +27,7 @@ constexpr int kClientHeight = 337;
 constexpr int kTextCaption = 5300;
 constexpr int kTextDescription = 5301;
 constexpr int kTextDeleteRowQuestion = 5360;
+constexpr int kTextDiscardChanges = 5600;
 
 // The user's decimal separator as the system locale gives it: '.' or ',', else ','.
 char systemDecimalSeparator() {
@@ -77,7 +79,7 @@ GridSchema knxTableSchema() {
 }
 
 TFKNXAccess::TFKNXAccess(QWidget* parent)
-    : QDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
+    : EditorDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
       m_separator(systemDecimalSeparator()) {
     FormCreate();
 }
@@ -85,6 +87,8 @@ TFKNXAccess::TFKNXAccess(QWidget* parent)
 void TFKNXAccess::FormCreate() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
+    setDiscardQuestion(kTextDiscardChanges);
+    m_model->setUndoStack(undoStack());
 
     P_Title = new QFrame(this);
     P_Title->setObjectName(QStringLiteral("P_Title"));
@@ -107,7 +111,7 @@ void TFKNXAccess::FormCreate() {
     ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
     ACG_KNX_in_Write->setGridModel(m_model);
 
-    const RuleButtons buttons = makeRuleButtons(
+    const RuleButtons& buttons = m_buttons = makeRuleButtons(
         this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
                [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
     P_Buttons = buttons.panel;
@@ -123,6 +127,7 @@ void TFKNXAccess::FormCreate() {
     layout->addWidget(P_Title);
     layout->addWidget(ACG_KNX_in_Write, 1);
     layout->addWidget(P_Buttons);
+    P_Find = installFindBar(this, layout, 2, [this] { return ACG_KNX_in_Write; });
     resize(kClientWidth, kClientHeight);
 
     clearTable();
@@ -141,6 +146,7 @@ void TFKNXAccess::Set_Lang() {
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
     m_model->retranslate();
+    P_Find->retranslate();
 }
 
 void TFKNXAccess::showEvent(QShowEvent* event) {
@@ -148,6 +154,19 @@ void TFKNXAccess::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         guarded([this] { FormShow(); });
     }
+}
+
+void TFKNXAccess::commitPendingEdits() {
+    ACG_KNX_in_Write->commitEdit();
+}
+
+void TFKNXAccess::applyTableChange(const QString& text, int firstRow, int lastRow,
+                                   const GridModel::GridEdit& edit) {
+    m_model->change(text, firstRow, lastRow, edit);
+}
+
+QPushButton* TFKNXAccess::addButton(const char* objectName, std::function<void()> handler) {
+    return addRuleButton(m_buttons, this, objectName, std::move(handler));
 }
 
 void TFKNXAccess::guarded(const std::function<void()>& action) {
@@ -178,7 +197,8 @@ void TFKNXAccess::FormShow() {
     }
     m_model->setValues(kKnxPosition, positions);
 
-    const KnxReadResult read = readKnxDocument(shared().File_KNX_SetAccess);
+    m_editor.load(shared().File_KNX_SetAccess);
+    const KnxReadResult& read = m_editor.loaded();
     Grid& grid = m_model->grid();
     for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
         for (int c = 1; c <= kKnxFieldCount; ++c) {
@@ -187,12 +207,12 @@ void TFKNXAccess::FormShow() {
     }
     Do_Copy_In_Read = false;
     Do_Copy_In_Write = false;
-    m_loadIncomplete = !read.complete();
     refreshRows();
     ACG_KNX_in_Write->clearSelection();
     ACG_KNX_in_Write->setCurrentCell(1, 1);
-    if (m_loadIncomplete) {
-        dialogs().error(this, qtext(knxReadProblemText(read)));
+    startHistory();
+    if (!m_editor.readCompletely()) {
+        dialogs().error(this, qtext(m_editor.readProblemText()));
     }
 }
 
@@ -219,27 +239,13 @@ bool TFKNXAccess::Controllo_dati() {
 
 void TFKNXAccess::Btn_OKClick() {
     ACG_KNX_in_Write->commitEdit();
-    if (!Controllo_dati()) {
-        return;
-    }
     const std::filesystem::path path = shared().File_KNX_SetAccess;
-    if (m_loadIncomplete) {
-        // The document was read only in part: replacing it loses what could not be read, so ask,
-        // and keep the old file beside it.
-        if (!dialogs().ask(this, qtext(langText(kTextKnxReplaceDocument)))) {
-            return;
-        }
-        if (const Status kept = keepBackup(path); !kept) {
-            dialogs().error(this, qtext(langText(kTextKnxWriteFailed) + kept.errorText));
-            return;
-        }
+    const std::vector<KnxRow> rows = tableRows();
+    if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
+            return m_editor.confirm(path, rows, m_separator, Max_Num_Byte, replaceConfirmed);
+        })) {
+        accept();
     }
-    if (const Status written = writeKnxDocument(path, tableRows()); !written) {
-        dialogs().error(this, qtext(langText(kTextKnxWriteFailed) + written.errorText));
-        return;
-    }
-    m_loadIncomplete = false;
-    accept();
 }
 
 void TFKNXAccess::Btn_CopyRowClick() {
@@ -252,20 +258,20 @@ void TFKNXAccess::Btn_CopyRowClick() {
 void TFKNXAccess::Btn_PasteRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
-    const PasteResult result = Paste_Grid_Row(m_model->grid(), row, Do_Copy_In_Write, [this](int text) {
-        return dialogs().ask(this, qtext(langText(text)));
+    PasteResult result = PasteResult::Declined;
+    applyTableChange(Btn_PasteRow->text(), row, row, [&](Grid& grid) {
+        result = Paste_Grid_Row(grid, row, Do_Copy_In_Write,
+                                [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
     });
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
     }
-    refreshRows(row);
 }
 
 void TFKNXAccess::Btn_InsRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
-    Insert_Grid_Row(m_model->grid(), row, true);
-    refreshRows(row);
+    applyTableChange(Btn_InsRow->text(), row, -1, [row](Grid& grid) { Insert_Grid_Row(grid, row, true); });
 }
 
 void TFKNXAccess::Btn_DelRowClick() {
@@ -274,8 +280,7 @@ void TFKNXAccess::Btn_DelRowClick() {
     if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
         return;
     }
-    Delete_Grid_Row(m_model->grid(), row);
-    refreshRows(row);
+    applyTableChange(Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
 }
 
 } // namespace fabricor

@@ -3,14 +3,16 @@
 // which validates the rules and writes "KNX_SetAccess.xml".
 //
 // Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
-// the table from the document.
+// the table from the document. The window is a view over a KnxEditor; every change of the table is
+// one step of the window's undo history, and leaving without OK asks before changes are discarded.
+#include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/LangWindow.h"
+#include "gui/RuleButtons.h"
 #include "knx/KnxDocument.h"
+#include "knx/KnxEditor.h"
 #include "knx/KnxRules.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <vector>
@@ -21,10 +23,12 @@ class QPushButton;
 
 namespace fabricor {
 
+class FindBar;
+
 // The column schema of the rule table (19 columns, the row number first).
 GridSchema knxTableSchema();
 
-class TFKNXAccess : public QDialog, public LangWindow {
+class TFKNXAccess : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
     explicit TFKNXAccess(QWidget* parent = nullptr);
@@ -49,6 +53,13 @@ public:
     // The 1024 table rows as rule records, row 1 first.
     std::vector<KnxRow> tableRows() const;
     GridModel* tableModel() const { return m_model; }
+    const KnxEditor& editor() const { return m_editor; }
+
+    // Applies a change of table rows first .. last (-1: to the end) as one undoable step (imports and
+    // every row operation go this way).
+    void applyTableChange(const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit);
+    // Adds a button to the window's button row (between Cancel and the row buttons).
+    QPushButton* addButton(const char* objectName, std::function<void()> handler);
 
     QFrame* P_Title;
     QLabel* L_SW_Code;
@@ -61,6 +72,7 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    FindBar* P_Find; // hidden until Ctrl+F
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;
@@ -68,6 +80,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void commitPendingEdits() override;
 
 private:
     void FormCreate();
@@ -78,7 +91,8 @@ private:
 
     GridModel* m_model;
     char m_separator;
-    bool m_loadIncomplete = false; // the document on disk was not read completely
+    KnxEditor m_editor;
+    RuleButtons m_buttons;
 };
 
 } // namespace fabricor

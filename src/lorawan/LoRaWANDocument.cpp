@@ -134,9 +134,21 @@ struct Reader {
         // The device is kept with the rules read before a failing rule, so the user sees them.
         TDeviceLoRa& entry = load.devices[index];
         entry = std::move(device);
+        // Every device written by this program carries both lists, empty or not: a missing one means
+        // rules that were not read.
         const pugi::xml_node rules = node.child(kRules);
-        return readRules(rules.child(kUplinkRules), RuleDirection::Uplink, number, entry.UpLinkRules) &&
-               readRules(rules.child(kDownlinkRules), RuleDirection::Downlink, number, entry.DownLinkRules);
+        if (!rules) {
+            fail(kTextDeviceListMissing, {number}, kRules);
+            return false;
+        }
+        const pugi::xml_node up = rules.child(kUplinkRules);
+        const pugi::xml_node down = rules.child(kDownlinkRules);
+        if (!up || !down) {
+            fail(kTextDeviceListMissing, {number}, !up ? kUplinkRules : kDownlinkRules);
+            return false;
+        }
+        return readRules(up, RuleDirection::Uplink, number, entry.UpLinkRules) &&
+               readRules(down, RuleDirection::Downlink, number, entry.DownLinkRules);
     }
 };
 

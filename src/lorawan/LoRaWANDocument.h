@@ -28,6 +28,7 @@ inline constexpr int kTextTooManyDevices = 3355;           // %d devices, first 
 inline constexpr int kTextTooManyUplinkRules = 3356;       // device %d, %d rules, first %d read
 inline constexpr int kTextTooManyDownlinkRules = 3357;     // device %d, %d rules, first %d read
 inline constexpr int kTextSaveFailed = 3358;               // followed by the system's reason
+inline constexpr int kTextDeviceListMissing = 5618;        // device %d, followed by the element name
 
 // A problem met while reading: a string-table text with its "%d" numbers and a detail appended
 // (attribute name or the parser's located reason).
@@ -48,8 +49,9 @@ struct LoRaWANLoad {
 // Reads the document into a fresh device list. Gateway mode reads every device (at most
 // kLoRaDeviceCount), end-node mode only the first. In end-node mode without a document, entry 1 gets
 // the placeholder Device EUI so that the node's rules are written by the next save. A document that
-// is not well-formed, lacks a required attribute or holds more than the tables can show is reported
-// as Broken; what was read before stays in the list.
+// is not well-formed, lacks a required attribute or holds more than the tables can show, or a device
+// without "LoRaWAN_Rules" or one of its two rule lists, is reported as Broken; what was read before
+// stays in the list.
 LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaster);
 
 // The document of a device list: every used entry in list order (end-node mode: entry 1 only), with

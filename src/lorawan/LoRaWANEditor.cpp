@@ -11,7 +11,7 @@ void LoRaWANEditor::load(const std::filesystem::path& parGenPath, const std::fil
     m_devices = std::move(load.devices);
     m_loadState = load.state;
     m_readProblem = load.complete() ? LoRaWANReadProblem{} : std::move(load.problem);
-    m_replaceAgreed = false;
+    m_policy.loaded(load.complete());
     m_shownDevice = -1;
 }
 
@@ -75,24 +75,19 @@ void LoRaWANEditor::removeDevice(int index) {
 LoRaWANEditor::ConfirmResult LoRaWANEditor::confirm(const std::filesystem::path& documentPath,
                                                     bool replaceConfirmed) {
     ConfirmResult result;
-    if (auto failure = Check_Data(m_devices, m_modeMaster)) {
-        result.step = ConfirmStep::Invalid;
-        result.message = std::move(failure);
-        return result;
+    const auto check = [&]() -> std::optional<std::string> {
+        result.message = Check_Data(m_devices, m_modeMaster);
+        return result.message ? std::optional<std::string>(result.message->text()) : std::nullopt;
+    };
+    const auto write = [&] { return writeLoRaWANGateway(documentPath, m_devices, m_modeMaster); };
+    SavePolicy::Outcome outcome =
+        m_policy.save(documentPath, check, write, langText(kTextSaveFailed) + " ", replaceConfirmed);
+    result.step = outcome.step;
+    if (outcome.step == ConfirmStep::WriteFailed) {
+        result.errorText = std::move(outcome.text);
     }
-    const bool replacing = !readCompletely();
-    if (replacing && !replaceConfirmed && !m_replaceAgreed) {
-        result.step = ConfirmStep::AskReplace;
-        return result;
-    }
-    if (replacing) {
-        m_replaceAgreed = true; // asked once
-    }
-    const Status written = writeLoRaWANGateway(documentPath, m_devices, m_modeMaster, replacing);
-    if (!written) {
-        result.step = ConfirmStep::WriteFailed;
-        result.errorText = langText(kTextSaveFailed) + " " + written.errorText;
-        return result;
+    if (outcome.step != ConfirmStep::Invalid) {
+        result.message.reset();
     }
     return result;
 }

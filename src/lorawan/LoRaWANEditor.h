@@ -4,6 +4,7 @@
 // replacing a document that was not read completely, write). The window moves texts between its tables
 // and this object and shows what comes back.
 #include "common/Result.h"
+#include "common/SavePolicy.h"
 #include "lorawan/LoRaWANCheck.h"
 #include "lorawan/LoRaWANDocument.h"
 
@@ -26,7 +27,7 @@ public:
     DeviceList& devices() { return m_devices; }
     const DeviceList& devices() const { return m_devices; }
     LoadState loadState() const { return m_loadState; }
-    bool readCompletely() const { return m_loadState != LoadState::Broken; }
+    bool readCompletely() const { return m_policy.readCompletely(); }
     const LoRaWANReadProblem& readProblem() const { return m_readProblem; }
 
     // The device whose rules the rule tables show: in gateway mode the entry of the device table's
@@ -45,20 +46,15 @@ public:
     void insertDevice(int index);
     void removeDevice(int index);
 
-    enum class ConfirmStep {
-        Saved,       // the document was written
-        Invalid,     // a check failed: show `message`, keep the window open
-        AskReplace,  // the document was not read completely: ask text kTextReplaceBrokenDocument,
-                     // and on Yes call confirm again with replaceConfirmed
-        WriteFailed, // show `errorText`, keep the window open
-    };
+    // The steps of OK are those of the shared save policy (the question is kTextReplaceBrokenDocument).
+    using ConfirmStep = SavePolicy::Step;
     struct ConfirmResult {
         ConfirmStep step = ConfirmStep::Saved;
         std::optional<LoRaWANMessage> message;
         std::string errorText;
     };
-    // OK: checks the list, then writes it. A document that was not read completely is replaced only
-    // after the user agreed, and its old file is kept as "<file>.bak".
+    // OK: checks the list, then writes it through the shared save policy: a document that was not read
+    // completely is replaced only after the user agreed, and its old file is kept as "<file>.bak".
     ConfirmResult confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);
 
 private:
@@ -67,7 +63,7 @@ private:
     std::vector<std::string> m_rx2List = rx2ListForBand("");
     LoadState m_loadState = LoadState::Missing;
     LoRaWANReadProblem m_readProblem;
-    bool m_replaceAgreed = false;
+    SavePolicy m_policy;
     int m_shownDevice = -1;
 };
 

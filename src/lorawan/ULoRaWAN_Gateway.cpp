@@ -2,6 +2,8 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/DoneCommand.h"
+#include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
 #include "lang/StringTable.h"
 
@@ -13,6 +15,7 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -30,6 +33,7 @@ constexpr int kTextDevicesTitle = 5414;
 constexpr int kTextRulesTitle = 5415;
 constexpr int kTextFirstTab = 5416;  // "Uplink Rules"
 constexpr int kTextSecondTab = 5417; // "Downlink Rules"
+constexpr int kTextDiscardChanges = 5601;
 
 // Device table columns.
 constexpr int kColEnable = 1;
@@ -141,7 +145,7 @@ GridSchema loraDownlinkSchema() {
 }
 
 TFLoRaWAN_Gateway::TFLoRaWAN_Gateway(QWidget* parent)
-    : QDialog(parent), m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
+    : EditorDialog(parent), m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
       m_uplinkModel(new GridModel(loraUplinkSchema(), kLoRaRuleRows, this)),
       m_downlinkModel(new GridModel(loraDownlinkSchema(), kLoRaRuleRows, this)) {
     FormCreate();
@@ -150,6 +154,7 @@ TFLoRaWAN_Gateway::TFLoRaWAN_Gateway(QWidget* parent)
 void TFLoRaWAN_Gateway::FormCreate() {
     setObjectName(QStringLiteral("FLoRaWAN_Gateway"));
     setModal(true);
+    setDiscardQuestion(kTextDiscardChanges);
 
     P_Title = new QFrame(this);
     P_Title->setObjectName(QStringLiteral("P_Title"));
@@ -207,7 +212,7 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Splitter->addWidget(P_Devices);
     Splitter->addWidget(P_Rules);
 
-    const RuleButtons buttons = makeRuleButtons(
+    const RuleButtons& buttons = m_buttons = makeRuleButtons(
         this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
                [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
     P_Buttons = buttons.panel;
@@ -223,37 +228,29 @@ void TFLoRaWAN_Gateway::FormCreate() {
     layout->addWidget(P_Title);
     layout->addWidget(Splitter, 1);
     layout->addWidget(P_Buttons);
+    P_Find = installFindBar(this, layout, 2, [this] { return viewOf(Last_Grid); });
     resize(kClientWidth, kClientHeight);
 
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
     connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
             [this](int row, int) { guarded([this, row] { onDeviceRowChanged(row); }); });
-    // Edits go into the model at once, so nothing waits for a focus change.
-    connect(m_deviceModel, &GridModel::cellEdited, this, [this](int row, int column) {
-        guarded([this, row, column] {
-            if (m_filling) {
-                return;
-            }
-            m_editor.storeDeviceRow(row - 1, deviceCells(row));
-            if (column == kColActMethod) {
-                m_deviceModel->gridChanged(row, row); // repaint the key columns at once
-            }
+    // Every change of a table, typing included, goes into the device list at once as one step.
+    m_deviceModel->setChangeRouter(
+        [this](const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit) {
+            applyDeviceChange(text, firstRow - 1, lastRow - 1, [&](DeviceList&) {
+                m_deviceModel->applyDirect(firstRow, lastRow, edit);
+                for (int r = firstRow; r <= lastRow; ++r) {
+                    m_editor.storeDeviceRow(r - 1, deviceCells(r));
+                }
+            });
         });
-    });
-    connect(m_uplinkModel, &GridModel::cellEdited, this, [this](int, int) {
-        guarded([this] {
-            if (!m_filling) {
-                storeRuleTable(RuleDirection::Uplink);
-            }
+    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
+        ruleModel(direction)->setChangeRouter([this, direction](const QString& text, int firstRow,
+                                                                int lastRow,
+                                                                const GridModel::GridEdit& edit) {
+            routeRuleChange(direction, text, firstRow, lastRow, edit);
         });
-    });
-    connect(m_downlinkModel, &GridModel::cellEdited, this, [this](int, int) {
-        guarded([this] {
-            if (!m_filling) {
-                storeRuleTable(RuleDirection::Downlink);
-            }
-        });
-    });
+    }
     // Last_Grid follows the focus (a click into a table or an editor inside it).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
@@ -286,6 +283,7 @@ void TFLoRaWAN_Gateway::Set_Lang() {
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
     }
+    P_Find->retranslate();
 }
 
 void TFLoRaWAN_Gateway::arrangeTabs() {
@@ -348,10 +346,13 @@ void TFLoRaWAN_Gateway::onFocusChanged(QWidget* now) {
     }
 }
 
-void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow) {
+void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow, int lastRow) {
     Grid& grid = m_deviceModel->grid();
     const DeviceList& devices = m_editor.devices();
-    for (int r = std::max(firstRow, 1); r <= grid.lastRow(); ++r) {
+    if (lastRow < 0 || lastRow > grid.lastRow()) {
+        lastRow = grid.lastRow();
+    }
+    for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
         const std::vector<std::string> cells = deviceRowCells(devices[r - 1]);
         GridCell& enable = grid.cell(r, kColEnable);
         enable = GridCell{};
@@ -362,7 +363,7 @@ void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow) {
             cell.text = cells[static_cast<std::size_t>(c - 1)];
         }
     }
-    m_deviceModel->gridChanged(firstRow);
+    m_deviceModel->gridChanged(firstRow, lastRow);
 }
 
 void TFLoRaWAN_Gateway::clearRuleTable(RuleDirection direction) {
@@ -472,33 +473,127 @@ void TFLoRaWAN_Gateway::FormShow() {
     // Row buttons act on the first visible table until another one takes the focus.
     Last_Grid = m_editor.modeMaster() ? LoRaTable::Devices : LoRaTable::Downlink;
     copyFlags.reset();
+    startHistory();
     if (!m_editor.readCompletely()) {
         dialogs().error(this, qtext(m_editor.readProblem().text()));
     }
 }
 
+void TFLoRaWAN_Gateway::commitPendingEdits() {
+    for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
+        view->commitEdit();
+    }
+}
+
+QPushButton* TFLoRaWAN_Gateway::addButton(const char* objectName, std::function<void()> handler) {
+    return addRuleButton(m_buttons, this, objectName, std::move(handler));
+}
+
+void TFLoRaWAN_Gateway::applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
+                                         const GridModel::GridEdit& edit) {
+    modelOf(table)->change(text, firstRow, lastRow, edit);
+}
+
+void TFLoRaWAN_Gateway::applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
+                                          const std::function<void(DeviceList&)>& change) {
+    firstIndex = std::clamp(firstIndex, 0, DeviceList::size() - 1);
+    lastIndex = std::clamp(lastIndex, firstIndex, DeviceList::size() - 1);
+    DeviceList& devices = m_editor.devices();
+    const auto range = [&] {
+        return std::vector<TDeviceLoRa>(devices.begin() + firstIndex, devices.begin() + lastIndex + 1);
+    };
+    std::vector<TDeviceLoRa> before = range();
+    change(devices);
+    std::vector<TDeviceLoRa> after = range();
+    m_filling = true;
+    fillDeviceRows(firstIndex + 1, lastIndex + 1);
+    m_filling = false;
+    if (const int shown = m_editor.shownDevice(); shown >= firstIndex && shown <= lastIndex) {
+        fillRuleTables();
+    }
+    if (before == after) {
+        return;
+    }
+    undoStack()->push(new DoneCommand(
+        text, [this, firstIndex, entries = std::move(before)] { putDevices(firstIndex, entries); },
+        [this, firstIndex, entries = std::move(after)] { putDevices(firstIndex, entries); }));
+}
+
+void TFLoRaWAN_Gateway::putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries) {
+    DeviceList& devices = m_editor.devices();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        devices[firstIndex + static_cast<int>(i)] = entries[i];
+    }
+    const int lastIndex = firstIndex + static_cast<int>(entries.size()) - 1;
+    // The rule tables may still show the rules as they were before: they are refilled, never stored.
+    m_filling = true;
+    fillDeviceRows(firstIndex + 1, lastIndex + 1);
+    if (m_editor.modeMaster()) {
+        // The first restored device becomes the current one, shown with its rules as restored.
+        ASG_LoRaWAN_Device_List->setCurrentCell(firstIndex + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
+        m_editor.showDevice(firstIndex);
+    }
+    m_filling = false;
+    fillRuleTables();
+}
+
+void TFLoRaWAN_Gateway::routeRuleChange(RuleDirection direction, const QString& text, int firstRow,
+                                        int lastRow, const GridModel::GridEdit& edit) {
+    GridModel* model = ruleModel(direction);
+    const int device = m_editor.shownDevice();
+    if (device < 0) {
+        model->applyDirect(firstRow, lastRow, edit); // no device shown: nothing to keep
+        return;
+    }
+    const auto rulesNow = [this, device, direction] {
+        const TDeviceLoRa& entry = m_editor.devices()[device];
+        return direction == RuleDirection::Uplink ? entry.UpLinkRules : entry.DownLinkRules;
+    };
+    std::vector<TRuleLoRa> before = rulesNow();
+    model->applyDirect(firstRow, lastRow, edit);
+    storeRuleTable(direction);
+    std::vector<TRuleLoRa> after = rulesNow();
+    if (before == after) {
+        return;
+    }
+    undoStack()->push(new DoneCommand(
+        text, [this, device, direction, rules = std::move(before)] { putRules(device, direction, rules); },
+        [this, device, direction, rules = std::move(after)] { putRules(device, direction, rules); }));
+}
+
+void TFLoRaWAN_Gateway::putRules(int device, RuleDirection direction, const std::vector<TRuleLoRa>& rules) {
+    if (m_editor.modeMaster() && m_editor.shownDevice() != device) {
+        // The tables still hold the device shown now (they are stored at every change): switch.
+        m_filling = true;
+        ASG_LoRaWAN_Device_List->setCurrentCell(device + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
+        m_filling = false;
+        m_editor.showDevice(device);
+    }
+    TDeviceLoRa& entry = m_editor.devices()[device];
+    (direction == RuleDirection::Uplink ? entry.UpLinkRules : entry.DownLinkRules) = rules;
+    fillRuleTables();
+    PC_Rules->setCurrentWidget(direction == RuleDirection::Uplink ? TS_Uplink : TS_Downlink);
+    Last_Grid = direction == RuleDirection::Uplink ? LoRaTable::Uplink : LoRaTable::Downlink;
+}
+
+void TFLoRaWAN_Gateway::showMovedDevices(int index) {
+    m_filling = true;
+    fillDeviceRows(index + 1);
+    ASG_LoRaWAN_Device_List->setCurrentCell(index + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
+    m_filling = false;
+    m_editor.showDevice(index);
+    fillRuleTables();
+}
+
 void TFLoRaWAN_Gateway::Btn_OKClick() {
     commitAndStore();
     const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
-    LoRaWANEditor::ConfirmResult result = m_editor.confirm(path);
-    if (result.step == LoRaWANEditor::ConfirmStep::AskReplace) {
-        if (!dialogs().ask(this, qtext(langText(kTextReplaceBrokenDocument)))) {
-            return;
-        }
-        result = m_editor.confirm(path, true);
-    }
-    switch (result.step) {
-    case LoRaWANEditor::ConfirmStep::Saved:
+    if (saveWithPolicy(kTextReplaceBrokenDocument, [&](bool replaceConfirmed) {
+            const LoRaWANEditor::ConfirmResult result = m_editor.confirm(path, replaceConfirmed);
+            return SavePolicy::Outcome{result.step,
+                                       result.message ? result.message->text() : result.errorText};
+        })) {
         accept();
-        return;
-    case LoRaWANEditor::ConfirmStep::Invalid:
-        dialogs().error(this, qtext(result.message ? result.message->text() : std::string()));
-        return;
-    case LoRaWANEditor::ConfirmStep::WriteFailed:
-        dialogs().error(this, qtext(result.errorText));
-        return;
-    case LoRaWANEditor::ConfirmStep::AskReplace:
-        return;
     }
 }
 
@@ -523,22 +618,14 @@ void TFLoRaWAN_Gateway::Btn_PasteRowClick() {
     }
     const int row = viewOf(table)->currentGridRow();
     const AskQuestion ask = [this](int text) { return dialogs().ask(this, qtext(langText(text))); };
-    GridModel* model = modelOf(table);
-    const PasteResult result = table == LoRaTable::Devices ? Paste_Check_Row(model->grid(), row, true, ask)
-                                                           : Paste_Grid_Row(model->grid(), row, true, ask);
+    PasteResult result = PasteResult::Declined;
+    applyTableChange(table, Btn_PasteRow->text(), row, row, [&](Grid& grid) {
+        result = table == LoRaTable::Devices ? Paste_Check_Row(grid, row, true, ask)
+                                             : Paste_Grid_Row(grid, row, true, ask);
+    });
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
-        return;
     }
-    if (result != PasteResult::Pasted) {
-        return;
-    }
-    if (table == LoRaTable::Devices) {
-        m_editor.storeDeviceRow(row - 1, deviceCells(row));
-    } else {
-        storeRuleTable(directionOf(table));
-    }
-    model->gridChanged(row, row);
 }
 
 void TFLoRaWAN_Gateway::Btn_InsRowClick() {
@@ -546,24 +633,33 @@ void TFLoRaWAN_Gateway::Btn_InsRowClick() {
     const LoRaTable table = Last_Grid;
     const int row = viewOf(table)->currentGridRow();
     if (table == LoRaTable::Devices) {
-        // A fresh device at the row; every device below keeps its own rules as it moves down.
-        m_editor.insertDevice(row - 1);
-        m_filling = true;
-        fillDeviceRows(row);
-        m_filling = false;
-        m_editor.showDevice(row - 1);
-        fillRuleTables();
+        // A fresh device at the row; every device below keeps its own rules as it moves down, and
+        // undo brings back the last one, which drops off the end.
+        const int index = row - 1;
+        TDeviceLoRa dropped = m_editor.devices()[DeviceList::size() - 1];
+        m_editor.insertDevice(index);
+        showMovedDevices(index);
+        undoStack()->push(new DoneCommand(
+            Btn_InsRow->text(),
+            [this, index, dropped = std::move(dropped)] {
+                m_editor.removeDevice(index);
+                m_editor.devices()[DeviceList::size() - 1] = dropped;
+                showMovedDevices(index);
+            },
+            [this, index] {
+                m_editor.insertDevice(index);
+                showMovedDevices(index);
+            }));
         return;
     }
     const RuleDirection direction = directionOf(table);
-    Grid& grid = ruleModel(direction)->grid();
-    Insert_Grid_Row(grid, row, true);
     const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    for (int c = 2; c <= grid.lastColumn(); ++c) {
-        grid.setText(row, c, empty[static_cast<std::size_t>(c - 1)]);
-    }
-    storeRuleTable(direction);
-    ruleModel(direction)->gridChanged(row);
+    applyTableChange(table, Btn_InsRow->text(), row, -1, [row, &empty](Grid& grid) {
+        Insert_Grid_Row(grid, row, true);
+        for (int c = 2; c <= grid.lastColumn(); ++c) {
+            grid.setText(row, c, empty[static_cast<std::size_t>(c - 1)]);
+        }
+    });
 }
 
 void TFLoRaWAN_Gateway::Btn_DelRowClick() {
@@ -574,19 +670,25 @@ void TFLoRaWAN_Gateway::Btn_DelRowClick() {
         return;
     }
     if (table == LoRaTable::Devices) {
-        // The device goes with its rules; the devices below move up with theirs.
-        m_editor.removeDevice(row - 1);
-        m_filling = true;
-        fillDeviceRows(row);
-        m_filling = false;
-        m_editor.showDevice(row - 1);
-        fillRuleTables();
+        // The device goes with its rules; the devices below move up with theirs. Undo puts it back.
+        const int index = row - 1;
+        TDeviceLoRa removed = m_editor.devices()[index];
+        m_editor.removeDevice(index);
+        showMovedDevices(index);
+        undoStack()->push(new DoneCommand(
+            Btn_DelRow->text(),
+            [this, index, removed = std::move(removed)] {
+                m_editor.insertDevice(index);
+                m_editor.devices()[index] = removed;
+                showMovedDevices(index);
+            },
+            [this, index] {
+                m_editor.removeDevice(index);
+                showMovedDevices(index);
+            }));
         return;
     }
-    const RuleDirection direction = directionOf(table);
-    Delete_Grid_Row(ruleModel(direction)->grid(), row);
-    storeRuleTable(direction);
-    ruleModel(direction)->gridChanged(row);
+    applyTableChange(table, Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
 }
 
 } // namespace fabricor

@@ -6,12 +6,15 @@
 // The window only moves cell texts between its tables and a LoRaWANEditor, which holds the device
 // list and decides everything else. Created once; every showing (exec() from the main window, or
 // show()) runs FormShow, which reloads the tables from the documents.
+//
+// Every change of any table is one step of the window's undo history, recorded on the device list:
+// a change of a rule table carries the device it belongs to, and undoing it shows that device again.
+#include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/LangWindow.h"
+#include "gui/RuleButtons.h"
 #include "lorawan/LoRaWANEditor.h"
-
-#include <QDialog>
 
 #include <functional>
 #include <string>
@@ -25,12 +28,14 @@ class QTabWidget;
 
 namespace fabricor {
 
+class FindBar;
+
 // Column schemas of the three tables (the row number first).
 GridSchema loraDeviceSchema();
 GridSchema loraUplinkSchema();
 GridSchema loraDownlinkSchema();
 
-class TFLoRaWAN_Gateway : public QDialog, public LangWindow {
+class TFLoRaWAN_Gateway : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
     explicit TFLoRaWAN_Gateway(QWidget* parent = nullptr);
@@ -57,6 +62,18 @@ public:
     GridModel* downlinkModel() const { return m_downlinkModel; }
     GridModel* ruleModel(RuleDirection direction) const;
     GridView* ruleView(RuleDirection direction) const;
+    GridView* tableView(LoRaTable table) const { return viewOf(table); }
+
+    // Applies a change of rows first .. last (-1: to the end) of one table as one undoable step; a
+    // rule table's change belongs to the device it shows.
+    void applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
+                          const GridModel::GridEdit& edit);
+    // Applies a change of device entries first .. last (from 0, rules included) as one undoable step
+    // and shows the result (an import of devices goes this way).
+    void applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
+                           const std::function<void(DeviceList&)>& change);
+    // Adds a button to the window's button row (between Cancel and the row buttons).
+    QPushButton* addButton(const char* objectName, std::function<void()> handler);
 
     QFrame* P_Title;
     QLabel* L_SW_Code;
@@ -79,6 +96,7 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    FindBar* P_Find; // hidden until Ctrl+F
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
@@ -87,6 +105,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void commitPendingEdits() override;
 
 private:
     void FormCreate();
@@ -96,7 +115,7 @@ private:
     void arrangeTabs();
     void applyTabTexts();
     void clearRuleTable(RuleDirection direction);
-    void fillDeviceRows(int firstRow);
+    void fillDeviceRows(int firstRow, int lastRow = -1);
     void fillRuleTables();
     // Device table row `row` as the texts of columns 1..13 (the check box as "Y"/"N").
     std::vector<std::string> deviceCells(int row) const;
@@ -108,12 +127,21 @@ private:
     void onFocusChanged(QWidget* now);
     GridView* viewOf(LoRaTable table) const;
     GridModel* modelOf(LoRaTable table) const;
+    // Undo and redo: entries back into the list, shown with the first of them current.
+    void putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries);
+    // Undo and redo: a rule list back into its device, which is shown with that list's tab.
+    void putRules(int device, RuleDirection direction, const std::vector<TRuleLoRa>& rules);
+    // After a device was inserted or removed at `index`: the device table from there, that device shown.
+    void showMovedDevices(int index);
+    void routeRuleChange(RuleDirection direction, const QString& text, int firstRow, int lastRow,
+                         const GridModel::GridEdit& edit);
 
     LoRaWANEditor m_editor;
     GridModel* m_deviceModel;
     GridModel* m_uplinkModel;
     GridModel* m_downlinkModel;
     bool m_filling = false; // the tables are being refilled: edits and row changes are not stored
+    RuleButtons m_buttons;
 };
 
 } // namespace fabricor

@@ -3,10 +3,12 @@
 #include "common/SharedState.h"
 #include "gui/CollapsiblePanelGroup.h"
 #include "gui/Dialogs.h"
+#include "gui/DoneCommand.h"
 #include "lang/StringTable.h"
 #include "pargen/ParGenDocument.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <filesystem>
@@ -24,9 +27,7 @@ namespace {
 
 using F = ParGenField;
 
-// Texts that the new-document questions need (communication parameters block).
-constexpr int kTextReplaceBroken = 1442;
-constexpr int kTextReadIncomplete = 1443;
+constexpr int kTextDiscardChanges = 1336;
 
 constexpr int kTitleBandHeight = 69;
 constexpr int kButtonBandHeight = 40;
@@ -79,12 +80,13 @@ void selectText(QComboBox* box, const std::string& text) {
 
 } // namespace
 
-TFParGen::TFParGen(QWidget* parent) : QDialog(parent) {
+TFParGen::TFParGen(QWidget* parent) : EditorDialog(parent) {
     FormCreate();
 }
 
 void TFParGen::FormCreate() {
     setObjectName("FParGen");
+    setDiscardQuestion(kTextDiscardChanges);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont base("Verdana");
     base.setPixelSize(11);
@@ -217,9 +219,18 @@ void TFParGen::FormCreate() {
     connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::Btn_CancelClick);
 
-    // Change and click notifications of every control.
+    // Change and click notifications of every control. Every line edit hands Ctrl+Z and Ctrl+Y to
+    // the window's history instead of keeping a history of its own.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
         connect(edit, &QLineEdit::textChanged, this, [this, edit] { On_Change(edit); });
+        edit->installEventFilter(this);
+        m_controls.push_back(edit);
+    }
+    for (QComboBox* box : findChildren<QComboBox*>()) {
+        m_controls.push_back(box);
+    }
+    for (QCheckBox* check : findChildren<QCheckBox*>()) {
+        m_controls.push_back(check);
     }
     for (QComboBox* box : findChildren<QComboBox*>()) {
         connect(box, &QComboBox::currentIndexChanged, this, [this, box] { On_Change(box); });
@@ -471,13 +482,13 @@ void TFParGen::Change_LoRaWAN_DataRate() {
     CB_LoRaWAN_RX2_Datarate->setCurrentIndex(CB_LoRaWAN_RX2_Datarate->count() > 0 ? 0 : -1);
     m_loading = wasLoading;
     if (!m_loading) {
-        m_record[F::RfBand] = band;
-        m_record.applyBand(band);
+        m_editor.record()[F::RfBand] = band;
+        m_editor.record().applyBand(band);
     }
 }
 
 void TFParGen::loadControls() {
-    const ParGenRecord& r = m_record;
+    const ParGenRecord& r = m_editor.record();
     auto setEdit = [](QLineEdit* edit, const std::string& value) {
         edit->setText(qtext(value));
         edit->setModified(false);
@@ -529,7 +540,7 @@ void TFParGen::loadControls() {
 }
 
 void TFParGen::gather() {
-    ParGenRecord& r = m_record;
+    ParGenRecord& r = m_editor.record();
     // An edit the user has not touched keeps the exact text read (an edit's length limit must
     // not shorten a value that came from the document).
     auto takeEdit = [&](QLineEdit* edit, F field) {
@@ -564,22 +575,20 @@ void TFParGen::gather() {
 
 ParGenRecord TFParGen::currentRecord() {
     gather();
-    return m_record;
+    return m_editor.record();
 }
 
 void TFParGen::FormShow() {
     try {
-        const ParGenLoad load = read_ParGen(shared().File_ParGen);
-        m_record = load.record;
-        m_record[F::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
-        m_loadError = load.errorText;
+        m_editor.load(shared().File_ParGen);
         m_loading = true;
         loadControls();
         m_loading = false;
-        m_modified = false;
         Move_GroupBoxs();
-        if (!m_loadError.empty()) {
-            dialogs().error(this, lang(kTextReadIncomplete) + "\n" + qtext(m_loadError));
+        startHistory();
+        m_state = formState();
+        if (!m_editor.loadError().empty()) {
+            dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.loadError()));
         }
     } catch (const std::exception& e) {
         m_loading = false;
@@ -593,7 +602,7 @@ int TFParGen::exec() {
 }
 
 bool TFParGen::Controllo_Dati() {
-    const auto failure = checkParGen(m_record, parGenLayout(m_record));
+    const auto failure = checkParGen(m_editor.record(), parGenLayout(m_editor.record()));
     if (failure) {
         dialogs().error(this, qtext(parGenMessageText(*failure)));
         return false;
@@ -604,43 +613,80 @@ bool TFParGen::Controllo_Dati() {
 void TFParGen::Btn_OKClick() {
     try {
         gather();
-        if (!Controllo_Dati()) {
-            return;
+        const std::filesystem::path path = shared().File_ParGen;
+        if (saveWithPolicy(kTextParGenReplaceDocument,
+                           [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {
+            m_state = formState();
+            accept();
         }
-        const std::filesystem::path& path = shared().File_ParGen;
-        if (!m_loadError.empty()) {
-            // The document on disk was not read completely: replace it only when asked to,
-            // and keep the old one beside it.
-            if (!dialogs().ask(this, lang(kTextReplaceBroken))) {
-                return;
-            }
-            const Status backup = keepBackup(path);
-            if (!backup) {
-                dialogs().error(this, qtext(backup.errorText));
-                return;
-            }
-            m_loadError.clear();
-        }
-        const Status written = write_ParGen(path, m_record);
-        if (!written) {
-            dialogs().error(this, qtext(written.errorText));
-            return;
-        }
-        accept();
     } catch (const std::exception& e) {
         showRecordError(e);
     }
 }
 
 void TFParGen::Btn_CancelClick() {
-    try {
-        if (m_modified && !dialogs().ask(this, lang(1336))) {
-            return;
+    reject();
+}
+
+TFParGen::FormState TFParGen::formState() const {
+    FormState state{m_editor.record(), {}};
+    state.controls.reserve(m_controls.size());
+    for (QWidget* widget : m_controls) {
+        ControlState control;
+        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            control.text = edit->text();
+            control.flag = edit->isModified();
+        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < box->count(); ++i) {
+                control.items << box->itemText(i);
+            }
+            control.index = box->currentIndex();
+        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
+            control.flag = check->isChecked();
         }
-        reject();
-    } catch (const std::exception& e) {
-        showRecordError(e);
+        state.controls.push_back(std::move(control));
     }
+    return state;
+}
+
+void TFParGen::restoreState(const FormState& state) {
+    const bool wasLoading = m_loading;
+    m_loading = true;
+    for (std::size_t i = 0; i < m_controls.size() && i < state.controls.size(); ++i) {
+        const ControlState& control = state.controls[i];
+        if (auto* edit = qobject_cast<QLineEdit*>(m_controls[i])) {
+            if (edit->text() != control.text) {
+                edit->setText(control.text);
+            }
+            edit->setModified(control.flag);
+        } else if (auto* box = qobject_cast<QComboBox*>(m_controls[i])) {
+            QStringList items;
+            for (int k = 0; k < box->count(); ++k) {
+                items << box->itemText(k);
+            }
+            if (items != control.items) {
+                box->clear();
+                box->addItems(control.items);
+            }
+            box->setCurrentIndex(control.index);
+        } else if (auto* check = qobject_cast<QCheckBox*>(m_controls[i])) {
+            check->setChecked(control.flag);
+        }
+    }
+    m_editor.record() = state.record;
+    m_state = state;
+    m_loading = wasLoading;
+    Move_GroupBoxs();
+}
+
+void TFParGen::recordChange(QObject* sender) {
+    FormState before = std::move(m_state);
+    m_state = formState();
+    // Typing in one line edit is one step until another control changes.
+    const void* mergeKey = qobject_cast<QLineEdit*>(sender) != nullptr ? sender : nullptr;
+    undoStack()->push(new DoneCommand(
+        QString(), [this, state = std::move(before)] { restoreState(state); },
+        [this, state = m_state] { restoreState(state); }, mergeKey));
 }
 
 void TFParGen::On_Change(QObject* sender) {
@@ -648,11 +694,10 @@ void TFParGen::On_Change(QObject* sender) {
         return;
     }
     try {
-        m_modified = true;
         if (sender == CB_LoRaWAN_Mode) {
-            m_record[F::LoRaWanMode] = s(CB_LoRaWAN_Mode->currentText());
+            m_editor.record()[F::LoRaWanMode] = s(CB_LoRaWAN_Mode->currentText());
         } else if (sender == CB_LoRaWAN_Activation_Method) {
-            m_record[F::ActivationMethod] = s(CB_LoRaWAN_Activation_Method->currentText());
+            m_editor.record()[F::ActivationMethod] = s(CB_LoRaWAN_Activation_Method->currentText());
         }
         if (sender == CB_LoRaWAN_RF_Band || sender == CB_LoRaWAN_Mode ||
             sender == CB_LoRaWAN_Activation_Method) {
@@ -661,6 +706,7 @@ void TFParGen::On_Change(QObject* sender) {
         if (sender == CB_LoRaWAN_RF_Band) {
             Change_LoRaWAN_DataRate();
         }
+        recordChange(sender);
     } catch (const std::exception& e) {
         showRecordError(e);
     }
@@ -671,10 +717,10 @@ void TFParGen::On_Click(QObject* sender) {
         return;
     }
     try {
-        m_modified = true;
         if (sender == CB_EthConn_En_DHCP_Cable || sender == CB_EthConn_En_DHCP_WiFi) {
             Move_GroupBoxs();
         }
+        recordChange(sender);
     } catch (const std::exception& e) {
         showRecordError(e);
     }
@@ -699,12 +745,24 @@ void TFParGen::resizeEvent(QResizeEvent* event) {
 }
 
 bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() != QEvent::KeyPress) {
+    auto* edit = qobject_cast<QLineEdit*>(watched);
+    if (edit == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
         return QDialog::eventFilter(watched, event);
     }
     auto* key = static_cast<QKeyEvent*>(event);
-    auto* edit = qobject_cast<QLineEdit*>(watched);
-    if (edit == nullptr) {
+    const bool undoKey = key->matches(QKeySequence::Undo);
+    const bool redoKey =
+        key->matches(QKeySequence::Redo) || key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if (undoKey || redoKey) {
+        // The window's history, not the edit's own, answers these keys.
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+        } else {
+            (undoKey ? undoAction() : redoAction())->trigger();
+        }
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) {
         return QDialog::eventFilter(watched, event);
     }
     if (const auto it = m_octetNext.find(edit); it != m_octetNext.end() && key->text() == ".") {

@@ -1,12 +1,14 @@
 #pragma once
 // The "Set Communication" window: the gateway's general communication parameters of the open
-// project ("ParGen.xml"). Its values live in a ParGenRecord; the controls show the part of it this
-// model lets the user edit, and the rest (Wi-Fi group, hidden LoRaWAN rows) is written back as read.
+// project ("ParGen.xml"). Its values live in a ParGenRecord held by a ParGenEditor; the controls show
+// the part of it this model lets the user edit, and the rest (Wi-Fi group, hidden LoRaWAN rows) is
+// written back as read. Every change of a control is one step of the window's undo history (typing in
+// one field is one step); leaving without OK asks before changes are discarded.
+#include "gui/EditorDialog.h"
 #include "gui/LangWindow.h"
 #include "pargen/ParGenCheck.h"
+#include "pargen/ParGenEditor.h"
 #include "pargen/ParGenRecord.h"
-
-#include <QDialog>
 
 #include <array>
 #include <map>
@@ -24,7 +26,7 @@ namespace fabricor {
 class CollapsiblePanel;
 class CollapsiblePanelGroup;
 
-class TFParGen : public QDialog, public LangWindow {
+class TFParGen : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 460;
@@ -40,8 +42,7 @@ public:
     // The values as they stand (the controls gathered into the record).
     ParGenRecord currentRecord();
     // The document could not be read completely: the reason shown at opening, empty otherwise.
-    const std::string& loadError() const { return m_loadError; }
-    bool isModified() const { return m_modified; }
+    const std::string& loadError() const { return m_editor.loadError(); }
 
     // Controls, named as the device family's tools name them.
     QLabel* L_Title;
@@ -141,9 +142,25 @@ private:
     void gather();
     void showRecordError(const std::exception& e);
 
-    ParGenRecord m_record;
-    std::string m_loadError;
-    bool m_modified = false;
+    // The whole state of the form (record and every control), for undo and redo.
+    struct ControlState {
+        QString text;
+        QStringList items;
+        int index = -1;
+        bool flag = false; // check box: checked; line edit: modified
+    };
+    struct FormState {
+        ParGenRecord record;
+        std::vector<ControlState> controls;
+    };
+    FormState formState() const;
+    void restoreState(const FormState& state);
+    // After a change of `sender` by the user: records it as one step.
+    void recordChange(QObject* sender);
+
+    ParGenEditor m_editor;
+    FormState m_state;                // the state as last recorded
+    std::vector<QWidget*> m_controls; // every input control, in a fixed order
     bool m_loading = false;
     std::vector<TextBinding> m_texts;
     std::map<QLineEdit*, QLineEdit*> m_octetNext; // octet edit -> next in its chain (null: last)

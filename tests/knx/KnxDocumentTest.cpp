@@ -110,10 +110,16 @@ TEST(KnxDocument, MissingAndBrokenDocuments) {
     EXPECT_NE(broken.detail.find("line "), std::string::npos) << broken.detail;
     EXPECT_EQ(knxReadProblemText(broken), langText(kTextKnxNotXml) + broken.detail);
 
-    // A root without the rule list holds no rules; text and comments between rows are not rows.
+    // A root without the rule list is not a rule document read completely: OK must ask before it
+    // replaces it. Text and comments between rows are not rows.
     writeFile(dir / "norules.xml", "<Other><Something/></Other>");
-    EXPECT_TRUE(readKnxDocument(dir / "norules.xml").complete());
-    EXPECT_TRUE(readKnxDocument(dir / "norules.xml").rows.empty());
+    const KnxReadResult noList = readKnxDocument(dir / "norules.xml");
+    EXPECT_TRUE(noList.exists);
+    EXPECT_EQ(noList.problem, KnxReadProblem::NoRuleList);
+    EXPECT_TRUE(noList.rows.empty());
+    EXPECT_EQ(knxReadProblemText(noList), langText(kTextKnxNoRuleList));
+    writeFile(dir / "emptylist.xml", "<BACnet_to_KNX><KNX_in_Write/></BACnet_to_KNX>");
+    EXPECT_TRUE(readKnxDocument(dir / "emptylist.xml").complete());
     std::string mixed = kOneRow;
     mixed.insert(mixed.find("<row"), "stray text<!--note-->");
     writeFile(dir / "mixed.xml", mixed);

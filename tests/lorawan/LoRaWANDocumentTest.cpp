@@ -63,11 +63,23 @@ std::string document(const std::string& devices) {
     return "<LoRaWAN_Gateway><LoRaWAN_Devices_List>" + devices + "</LoRaWAN_Devices_List></LoRaWAN_Gateway>";
 }
 
-std::string deviceElement(const std::string& eui, const std::string& rules = "") {
+// A device element with exactly the given content.
+std::string deviceWithRulesElement(const std::string& eui, const std::string& content) {
     return "<LoRaWAN_Device Enable=\"Y\" DeviceEUI=\"" + eui +
            "\" JoinEUI=\"\" DeviceName=\"\" ActivationMethod=\"\" NetworkSessionKey=\"\" "
-           "ApplicationSessionKey=\"\" ApplicationKey=\"\" DeviceAddress=\"\" Mnemonic=\"\"><LoRaWAN_Rules>" +
-           rules + "</LoRaWAN_Rules></LoRaWAN_Device>";
+           "ApplicationSessionKey=\"\" ApplicationKey=\"\" DeviceAddress=\"\" Mnemonic=\"\">" +
+           content + "</LoRaWAN_Device>";
+}
+
+// A device element; the rule lists not given are written empty, as the program writes them.
+std::string deviceElement(const std::string& eui, std::string rules = "") {
+    if (rules.find("<LoRaWAN_UpLink_Rules") == std::string::npos) {
+        rules = "<LoRaWAN_UpLink_Rules/>" + rules;
+    }
+    if (rules.find("<LoRaWAN_DownLink_Rules") == std::string::npos) {
+        rules += "<LoRaWAN_DownLink_Rules/>";
+    }
+    return deviceWithRulesElement(eui, "<LoRaWAN_Rules>" + rules + "</LoRaWAN_Rules>");
 }
 
 std::string uplinkRule(const std::string& port) {
@@ -234,6 +246,25 @@ TEST_F(LoRaWANDocument, ReadFailuresKeepWhatWasReadAndNameThePlace) {
          1,
          0},
         {"no devices list", "<LoRaWAN_Gateway/>", {kTextNoDevicesList, {}, ""}, 0, 0},
+        // A device without its rule lists: its rules were not read, so the read is not complete.
+        {"device without rules",
+         document(deviceElement("0000000000000001") + deviceWithRulesElement("0000000000000002", "")),
+         {kTextDeviceListMissing, {2}, "LoRaWAN_Rules"},
+         2,
+         0},
+        {"device without uplink list",
+         document(deviceWithRulesElement("0000000000000001", "<LoRaWAN_Rules><LoRaWAN_DownLink_Rules/>"
+                                                             "</LoRaWAN_Rules>")),
+         {kTextDeviceListMissing, {1}, "LoRaWAN_UpLink_Rules"},
+         1,
+         0},
+        {"device without downlink list",
+         document(deviceWithRulesElement("0000000000000001", "<LoRaWAN_Rules><LoRaWAN_UpLink_Rules>" +
+                                                                 uplinkRule("3") +
+                                                                 "</LoRaWAN_UpLink_Rules></LoRaWAN_Rules>")),
+         {kTextDeviceListMissing, {1}, "LoRaWAN_DownLink_Rules"},
+         1,
+         0},
     };
     for (const auto& c : cases) {
         writeFile(m_file, c.content);
