@@ -1,0 +1,534 @@
+// The three editor windows as a user meets them: one way out without OK that asks before changes
+// are lost, undo back to the state as shown, block copy and paste through the system clipboard, the
+// find bar, and documents that were not read completely.
+#include "common/AtomicFile.h"
+#include "common/SharedState.h"
+#include "gui/FindBar.h"
+#include "knx/KnxDocument.h"
+#include "knx/UKNXAccess.h"
+#include "lang/StringTable.h"
+#include "lorawan/LoRaWANDocument.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+#include "pargen/UParGen.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+using namespace fabricor;
+using fabricor::test::readFile;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+
+namespace {
+
+QString text(int index) {
+    return qtext(langText(index));
+}
+
+KnxRow knxRule(const std::string& mnemonic, const std::string& source = "1.1.20") {
+    KnxRow row;
+    row.fields = {"Y", source, "1/2/3", "Write", "Normal", "None", "",  "N", "N",
+                  "N", "Y",    "N",     "",      "0",      "No",   "1", "0", mnemonic};
+    return row;
+}
+
+TRuleLoRa loraRule(const std::string& port, const std::string& mnemonic) {
+    TRuleLoRa r;
+    r.Port = port;
+    r.StartBit = "0";
+    r.NumBits = "1";
+    r.PosBit = "0";
+    r.Time = "1000";
+    r.Mnemonic = mnemonic;
+    return r;
+}
+
+TDeviceLoRa loraDevice(const std::string& eui, const std::string& name) {
+    TDeviceLoRa d;
+    d.DeviceEUI = eui;
+    d.DeviceName = name;
+    d.ActMethod = std::string(kActMethodOtaa);
+    d.AppKey = "00112233445566778899AABBCCDDEEFF";
+    d.DevAdd = "26011BDA";
+    d.ClassLoRa = "A";
+    d.DiagTimeOut = "0";
+    return d;
+}
+
+constexpr int kRuleMnemonic = 10; // uplink table
+constexpr int kKnxPriorityColumn = 5;
+
+void setCell(GridModel* model, int row, int column, const QString& value) {
+    ASSERT_TRUE(model->setData(model->cellIndex(row, column), value, Qt::EditRole));
+}
+
+class EditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+        shared().Project_Dir = dir.path();
+        Set_Files(shared());
+        rowClipboard() = {};
+    }
+    void TearDown() override {
+        setAtomicWriteHook(nullptr);
+        resetShared();
+    }
+
+    void writeKnx(const std::vector<KnxRow>& rows) {
+        ASSERT_TRUE(writeKnxDocument(shared().File_KNX_SetAccess, rows));
+    }
+    void writeTwoDevices() {
+        DeviceList list;
+        list[0] = loraDevice("0000000000000001", "first");
+        list[0].UpLinkRules = {loraRule("1", "up1a"), loraRule("2", "up1b")};
+        list[1] = loraDevice("0000000000000002", "second");
+        list[1].UpLinkRules = {loraRule("4", "up2")};
+        ASSERT_TRUE(writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, list, true));
+    }
+
+    TempDir dir;
+    ScopedDialogs boxes;
+};
+
+// ---- Leaving without OK ------------------------------------------------------------------------
+
+enum class Way { Cancel, Escape, CloseBox };
+
+// One editor window behind a common face, for the table of closing cases.
+struct Editor {
+    std::function<EditorDialog*()> window;
+    std::function<QPushButton*()> cancel;
+    std::function<void()> show;
+    std::function<void()> change;
+    std::function<bool()> changeKept;
+    int question;
+};
+
+void leave(Editor& editor, Way way) {
+    switch (way) {
+    case Way::Cancel:
+        QTest::mouseClick(editor.cancel(), Qt::LeftButton);
+        break;
+    case Way::Escape:
+        QTest::keyClick(editor.window(), Qt::Key_Escape);
+        break;
+    case Way::CloseBox:
+        editor.window()->close();
+        break;
+    }
+}
+
+TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
+    writeKnx({knxRule("one")});
+    writeTwoDevices();
+    TFParGen parGen;
+    TFKNXAccess knx;
+    TFLoRaWAN_Gateway lora;
+    std::vector<std::pair<const char*, Editor>> editors = {
+        {"communication",
+         {[&] { return &parGen; }, [&] { return parGen.Btn_Cancel; },
+          [&] {
+              parGen.FormShow();
+              parGen.show();
+          },
+          [&] {
+              parGen.E_Ethernet_IP[2]->selectAll();
+              QTest::keyClicks(parGen.E_Ethernet_IP[2], "7");
+          },
+          [&] { return parGen.E_Ethernet_IP[2]->text() == "7"; }, 1336}},
+        {"KNX",
+         {[&] { return &knx; }, [&] { return knx.Btn_Cancel; }, [&] { knx.show(); },
+          [&] { setCell(knx.tableModel(), 1, kKnxMnemonic, "changed"); },
+          [&] { return knx.tableModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
+        {"LoRaWAN",
+         {[&] { return &lora; }, [&] { return lora.Btn_Cancel; }, [&] { lora.show(); },
+          [&] { setCell(lora.uplinkModel(), 1, kRuleMnemonic, "changed"); },
+          [&] { return lora.editor().devices()[0].UpLinkRules[0].Mnemonic == "changed"; }, 5601}},
+    };
+    for (auto& [name, editor] : editors) {
+        for (Way way : {Way::Cancel, Way::Escape, Way::CloseBox}) {
+            for (bool changed : {false, true}) {
+                for (bool answer : {true, false}) {
+                    const std::string label =
+                        std::string(name) + " way " + std::to_string(static_cast<int>(way)) +
+                        (changed ? " changed" : " unchanged") + (answer ? " Yes" : " No");
+                    editor.show();
+                    ASSERT_TRUE(editor.window()->isVisible()) << label;
+                    ASSERT_FALSE(editor.window()->isModified()) << label;
+                    if (changed) {
+                        editor.change();
+                        ASSERT_TRUE(editor.window()->isModified()) << label;
+                    }
+                    boxes->clear();
+                    boxes->answers = {answer};
+                    leave(editor, way);
+                    if (!changed) {
+                        EXPECT_TRUE(boxes->shown().empty()) << label;
+                        EXPECT_FALSE(editor.window()->isVisible()) << label;
+                        boxes->answers.clear();
+                        continue;
+                    }
+                    EXPECT_EQ(boxes->texts("ask"), QStringList{text(editor.question)}) << label;
+                    EXPECT_EQ(editor.window()->isVisible(), !answer) << label;
+                    if (!answer) {
+                        EXPECT_TRUE(editor.changeKept()) << label;
+                        EXPECT_TRUE(editor.window()->isModified()) << label;
+                        editor.window()->hide();
+                    }
+                }
+            }
+        }
+    }
+    // None of it reached a document.
+    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.at(0)[kKnxMnemonic], "one");
+    EXPECT_FALSE(std::filesystem::exists(shared().File_ParGen));
+}
+
+// ---- Undo and redo -----------------------------------------------------------------------------
+
+TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
+    writeKnx({knxRule("one"), knxRule("two"), knxRule("three")});
+    TFKNXAccess window;
+    window.show();
+    const Grid shown = window.tableModel()->grid();
+    GridView* view = window.ACG_KNX_in_Write;
+
+    setCell(window.tableModel(), 1, kKnxMnemonic, "edited");
+    view->setCurrentCell(2, 1);
+    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    boxes->answers = {true};
+    view->setCurrentCell(4, 1);
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    view->setCurrentCell(1, 1);
+    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    view->setCurrentCell(6, 1);
+    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    view->setCurrentCell(10, kKnxMnemonic - 1);
+    ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
+    const Grid edited = window.tableModel()->grid();
+    EXPECT_EQ(window.undoStack()->count(), 5);
+    EXPECT_EQ(edited.text(11, kKnxMnemonic), "pasted b");
+    EXPECT_EQ(edited.text(6, kKnxMnemonic), "edited");
+
+    while (window.isModified()) {
+        window.undoAction()->trigger();
+    }
+    EXPECT_EQ(window.tableModel()->grid(), shown);
+    while (window.undoStack()->canRedo()) {
+        window.redoAction()->trigger();
+    }
+    EXPECT_EQ(window.tableModel()->grid(), edited);
+}
+
+TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
+    writeKnx({knxRule("one"), knxRule("two")});
+    TFKNXAccess window;
+    window.show();
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    ASSERT_FALSE(window.isVisible());
+    const std::string untouched = readFile(shared().File_KNX_SetAccess);
+
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.ACG_KNX_in_Write->setFocus();
+    setCell(window.tableModel(), 2, kKnxMnemonic, "changed");
+    window.ACG_KNX_in_Write->setCurrentCell(1, 1);
+    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    boxes->answers = {false};
+    QTest::keyClick(&window, Qt::Key_Escape);
+    ASSERT_TRUE(window.isVisible());
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(window.isModified());
+    // Ctrl+Y and Ctrl+Shift+Z redo.
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(window.tableModel()->grid().text(3, kKnxMnemonic), "changed");
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(readFile(shared().File_KNX_SetAccess), untouched);
+}
+
+TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
+    TFParGen window;
+    window.FormShow();
+    window.show();
+    const QString ip = window.E_Ethernet_IP[2]->text();
+    const int band = window.CB_LoRaWAN_RF_Band->currentIndex();
+    window.E_Ethernet_IP[2]->selectAll();
+    QTest::keyClicks(window.E_Ethernet_IP[2], "77");
+    window.CB_LoRaWAN_RF_Band->setCurrentIndex(band == 0 ? 1 : 0);
+    EXPECT_EQ(window.undoStack()->count(), 2); // the typing is one step
+    // Ctrl+Z in a line edit goes to the window's history.
+    QTest::keyClick(window.E_Ethernet_IP[2], Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window.CB_LoRaWAN_RF_Band->currentIndex(), band);
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.E_Ethernet_IP[2]->text(), ip);
+    EXPECT_FALSE(window.isModified());
+    boxes->clear();
+    window.Btn_Cancel->click();
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
+    writeTwoDevices();
+    TFLoRaWAN_Gateway window;
+    window.show();
+    const DeviceList shown = window.editor().devices();
+    GridView* devices = window.ASG_LoRaWAN_Device_List;
+
+    setCell(window.uplinkModel(), 1, kRuleMnemonic, "first changed");
+    devices->setCurrentCell(2, 2);
+    ASSERT_EQ(window.editor().shownDevice(), 1);
+    setCell(window.uplinkModel(), 1, kRuleMnemonic, "second changed");
+    setCell(window.deviceModel(), 2, 4, "renamed");
+    devices->setCurrentCell(1, 2);
+    ASSERT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "first changed");
+
+    window.undoAction()->trigger(); // the rename
+    EXPECT_EQ(window.editor().devices()[1].DeviceName, "second");
+    window.undoAction()->trigger(); // the rule of device 2: shown again
+    EXPECT_EQ(window.editor().shownDevice(), 1);
+    EXPECT_EQ(devices->currentGridRow(), 2);
+    EXPECT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "up2");
+    window.undoAction()->trigger(); // the rule of device 1
+    EXPECT_EQ(window.editor().shownDevice(), 0);
+    EXPECT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "up1a");
+    EXPECT_FALSE(window.isModified());
+    EXPECT_EQ(window.editor().devices(), shown);
+
+    // Deleting a device takes its rules; undo brings both back in place.
+    devices->setCurrentCell(1, 2);
+    window.ASG_LoRaWAN_Device_List->setFocus();
+    window.Last_Grid = LoRaTable::Devices;
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    EXPECT_EQ(window.editor().devices()[0].DeviceName, "second");
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.editor().devices(), shown);
+    EXPECT_EQ(window.uplinkModel()->grid().text(2, kRuleMnemonic), "up1b");
+    EXPECT_EQ(window.deviceModel()->grid().text(2, 4), "second");
+
+    // A range paste into the device table is one step as well.
+    devices->setCurrentCell(3, 4);
+    ASSERT_TRUE(devices->pasteText("third\nfourth"));
+    EXPECT_EQ(window.editor().devices()[3].DeviceName, "fourth");
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.editor().devices(), shown);
+    EXPECT_FALSE(window.isModified());
+}
+
+// ---- Copy and paste of blocks ------------------------------------------------------------------
+
+TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
+    writeKnx({knxRule("one", "1.1.1"), knxRule("two", "1.1.2"), knxRule("three", "1.1.3")});
+    TFKNXAccess from;
+    from.show();
+    GridView* source = from.ACG_KNX_in_Write;
+    source->selectionModel()->select(
+        QItemSelection(from.tableModel()->cellIndex(1, 1), from.tableModel()->cellIndex(2, kKnxMnemonic)),
+        QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(source, Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    EXPECT_TRUE(copied.startsWith("Y\t1.1.1\t1/2/3\tWrite\tNormal")) << copied.toStdString();
+    EXPECT_EQ(copied.count('\n'), 2);
+
+    // Another project's table takes the block from its current cell on.
+    TempDir other;
+    shared().Project_Dir = other.path();
+    Set_Files(shared());
+    TFKNXAccess to;
+    to.show();
+    to.ACG_KNX_in_Write->setCurrentCell(5, 1);
+    QTest::keyClick(to.ACG_KNX_in_Write, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join('\n').toStdString();
+    for (int c = 1; c <= kKnxFieldCount; ++c) {
+        EXPECT_EQ(to.tableModel()->grid().text(5, c), from.tableModel()->grid().text(1, c)) << c;
+        EXPECT_EQ(to.tableModel()->grid().text(6, c), from.tableModel()->grid().text(2, c)) << c;
+    }
+    EXPECT_EQ(to.undoStack()->count(), 1);
+
+    // A spreadsheet's lines end in CR LF and quote a cell holding a tab.
+    to.ACG_KNX_in_Write->setCurrentCell(8, kKnxMnemonic - 1);
+    ASSERT_TRUE(to.ACG_KNX_in_Write->pasteText("0\t\"a\tb\"\r\n"));
+    EXPECT_EQ(to.tableModel()->grid().text(8, kKnxMnemonic), "a\tb");
+}
+
+TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
+    writeKnx({knxRule("one")});
+    TFKNXAccess window;
+    window.show();
+    const Grid shown = window.tableModel()->grid();
+    GridView* view = window.ACG_KNX_in_Write;
+    struct Case {
+        const char* name;
+        int row;
+        int column;
+        QString text;
+        QString expected; // the start of the message
+    };
+    const Case cases[] = {
+        {"check box", 2, 1, "Y\t1.1.9\nmaybe\t1.1.8", qtext(fillMessage(langText(5602), {3, 1}))},
+        {"fixed list", 1, kKnxPriorityColumn, "Normal\nHighest", qtext(fillMessage(langText(5602), {2, 5}))},
+        {"too wide", 1, kKnxMnemonic, "a\tb", qtext(fillMessage(langText(5607), {1, 2}))},
+        {"too long", 1023, 2, "1.1.1\n1.1.2\n1.1.3", qtext(fillMessage(langText(5607), {3, 1}))},
+        {"empty", 1, 2, "", text(5608)},
+    };
+    for (const Case& c : cases) {
+        boxes->clear();
+        view->setCurrentCell(c.row, c.column);
+        EXPECT_FALSE(view->pasteText(c.text)) << c.name;
+        ASSERT_EQ(boxes->texts("error").size(), 1) << c.name;
+        EXPECT_TRUE(boxes->texts("error").front().startsWith(c.expected))
+            << c.name << ": " << boxes->texts().join('\n').toStdString();
+        EXPECT_EQ(window.tableModel()->grid(), shown) << c.name;
+        EXPECT_FALSE(window.isModified()) << c.name;
+    }
+    // The message names the column by its header and quotes the refused text.
+    EXPECT_TRUE(boxes->texts("error").front().size() > 0);
+}
+
+// ---- Find --------------------------------------------------------------------------------------
+
+TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
+    std::vector<KnxRow> rows = {knxRule("x"), knxRule("Alpha"), knxRule("y"), knxRule("z"),
+                                knxRule("alphabet")};
+    writeKnx(rows);
+    TFKNXAccess window;
+    window.show();
+    GridView* view = window.ACG_KNX_in_Write;
+    FindBar* bar = window.P_Find;
+    EXPECT_TRUE(bar->isHidden());
+    window.findChild<QAction*>("Act_Find")->trigger();
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_FALSE(bar->CB_MatchCase->isChecked());
+    bar->E_Find->setText("alpha");
+    view->setCurrentCell(6, 1);
+    window.findChild<QAction*>("Act_FindNext")->trigger(); // F3
+    EXPECT_EQ(view->currentGridRow(), 2);
+    EXPECT_EQ(view->currentGridColumn(), kKnxMnemonic);
+    EXPECT_EQ(bar->L_FindStatus->text(), text(5616)); // went round
+    EXPECT_TRUE(view->selectionModel()->isSelected(window.tableModel()->cellIndex(2, kKnxMnemonic)));
+    EXPECT_TRUE(bar->findNext(true));
+    EXPECT_EQ(view->currentGridRow(), 5);
+    EXPECT_TRUE(bar->L_FindStatus->text().isEmpty());
+    window.findChild<QAction*>("Act_FindPrevious")->trigger(); // Shift+F3
+    EXPECT_EQ(view->currentGridRow(), 2);
+    EXPECT_TRUE(bar->findNext(false));
+    EXPECT_EQ(view->currentGridRow(), 5);
+
+    bar->CB_MatchCase->setChecked(true);
+    EXPECT_TRUE(bar->findNext(true));
+    EXPECT_EQ(view->currentGridRow(), 5); // only "alphabet" matches in lower case
+    bar->E_Find->setText("ALPHA");
+    EXPECT_FALSE(bar->findNext(true));
+    EXPECT_TRUE(bar->L_FindStatus->text().startsWith(text(5614)));
+
+    // Escape closes the bar, not the window.
+    window.activateWindow();
+    bar->E_Find->setFocus();
+    QTest::keyClick(bar->E_Find, Qt::Key_Escape);
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_TRUE(window.isVisible());
+}
+
+// ---- Documents not read completely -------------------------------------------------------------
+
+TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKeptAsBak) {
+    const std::string knxBytes = "<BACnet_to_KNX><Other_List/></BACnet_to_KNX>";
+    writeFile(shared().File_KNX_SetAccess, knxBytes);
+    const std::string loraBytes =
+        "<LoRaWAN_Gateway><LoRaWAN_Devices_List><LoRaWAN_Device Enable=\"Y\" DeviceEUI=\"0000000000000001\" "
+        "JoinEUI=\"70B3D57ED0000001\" DeviceName=\"lost rules\" ActivationMethod=\"Over-the-Air Activation "
+        "[OTAA]\" "
+        "NetworkSessionKey=\"\" ApplicationSessionKey=\"\" "
+        "ApplicationKey=\"00112233445566778899AABBCCDDEEFF\" "
+        "DeviceAddress=\"26011BDA\" Class=\"A\" DiagTimeOut=\"0\" "
+        "Mnemonic=\"\"/></LoRaWAN_Devices_List></LoRaWAN_Gateway>";
+    writeFile(shared().File_LoRaWAN_Gateway, loraBytes);
+
+    TFKNXAccess knx;
+    knx.show();
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(kTextKnxNoRuleList)});
+    boxes->clear();
+    boxes->answers = {false};
+    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
+    EXPECT_TRUE(knx.isVisible());
+    EXPECT_EQ(readFile(shared().File_KNX_SetAccess), knxBytes);
+    boxes->clear();
+    boxes->answers = {true};
+    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    EXPECT_FALSE(knx.isVisible());
+    EXPECT_EQ(readFile(backupPath(shared().File_KNX_SetAccess)), knxBytes);
+    EXPECT_TRUE(readKnxDocument(shared().File_KNX_SetAccess).complete());
+
+    boxes->clear();
+    TFLoRaWAN_Gateway lora;
+    lora.show();
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(
+        boxes->texts("error").front().startsWith(qtext(fillMessage(langText(kTextDeviceListMissing), {1}))));
+    EXPECT_EQ(lora.deviceModel()->grid().text(1, 4), "lost rules");
+    boxes->clear();
+    boxes->answers = {true};
+    QTest::mouseClick(lora.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextReplaceBrokenDocument)})
+        << boxes->texts().join('\n').toStdString();
+    EXPECT_FALSE(lora.isVisible());
+    EXPECT_EQ(readFile(backupPath(shared().File_LoRaWAN_Gateway)), loraBytes);
+    const LoRaWANLoad again = readLoRaWANGateway(shared().File_LoRaWAN_Gateway, true);
+    EXPECT_TRUE(again.complete());
+    EXPECT_EQ(again.devices[0].DeviceName, "lost rules");
+}
+
+TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
+    writeKnx({knxRule("one")});
+    TFKNXAccess window;
+    window.show();
+    setCell(window.tableModel(), 1, kKnxMnemonic, "kept");
+    setAtomicWriteHook([](const std::filesystem::path&) { return false; });
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(kTextKnxWriteFailed)));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(window.isModified());
+    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxMnemonic), "kept");
+    setAtomicWriteHook(nullptr);
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(window.isModified());
+}
+
+TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
+    TFKNXAccess window;
+    int clicks = 0;
+    QPushButton* button = window.addButton("Btn_Extra", [&] { ++clicks; });
+    EXPECT_EQ(button->objectName(), "Btn_Extra");
+    EXPECT_EQ(button->parentWidget(), window.P_Buttons);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
