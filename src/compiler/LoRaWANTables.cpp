@@ -152,6 +152,22 @@ public:
         }
         return static_cast<std::uint16_t>(*value);
     }
+    // An attribute whose text falls back to a default when it is missing or no number; a number
+    // outside the 16-bit field refuses the compile instead of being cut.
+    std::uint16_t field16Or(const std::optional<std::string>& text, const char* name,
+                            std::uint16_t fallback) const {
+        if (!text) {
+            return fallback;
+        }
+        const auto value = parseStrictInt(*text);
+        if (!value) {
+            return fallback;
+        }
+        if (*value < 0 || *value > 0xFFFF) {
+            throw Error{m_where + ": attribute \"" + name + "\" holds " + *text + ", outside 0 to 65535"};
+        }
+        return static_cast<std::uint16_t>(*value);
+    }
     const std::string& where() const { return m_where; }
 
 private:
@@ -211,9 +227,9 @@ TLoRaWAN_Device endNodeDevice(const TLoRaWAN_ParGen& parGen) {
 TLoRaWAN_Rule uplinkRule(const Attrs& a, std::uint16_t device) {
     TLoRaWAN_Rule r;
     r.num_device = device;
-    r.port = static_cast<std::uint16_t>(integerOr(a.required("Port"), layout::lorawan::kNoTest));
-    r.start_test = static_cast<std::uint16_t>(integerOr(a.get("StartTest"), layout::lorawan::kNoTest));
-    r.len_test = static_cast<std::uint16_t>(integerOr(a.get("LenTest"), layout::lorawan::kNoTest));
+    r.port = a.field16Or(a.required("Port"), "Port", layout::lorawan::kNoTest);
+    r.start_test = a.field16Or(a.get("StartTest"), "StartTest", layout::lorawan::kNoTest);
+    r.len_test = a.field16Or(a.get("LenTest"), "LenTest", layout::lorawan::kNoTest);
     const auto hex = a.get("HexTest");
     const std::string value = a.get("ValueTest").value_or("");
     r.data_test = (hex && yes(*hex)) ? hexBytes(value) : toDeviceBytes(value);
