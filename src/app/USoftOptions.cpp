@@ -218,7 +218,7 @@ void TFSoftOptions::FormShow() {
 }
 
 void TFSoftOptions::Create_Lang_List() {
-    SL_Languages = listLanguageFiles(shared().Language_Dir);
+    SL_Languages = languageChoices(shared().Language_Dir);
     Show_Page = 1;
     Update_Lang_Page(1);
 }
