@@ -6,6 +6,7 @@
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
 #include "update/ProcessLauncherQt.h"
+#include "update/UpdateTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -297,7 +298,7 @@ void TFBoot::Btn_UpdateClick() {
     } catch (const std::exception& e) {
         dialogs().error(this, QString::fromUtf8(e.what()));
     } catch (...) {
-        dialogs().error(this, QStringLiteral("Unexpected error"));
+        dialogs().error(this, qtext(langText(kTextUnexpectedError)));
     }
 }
 
