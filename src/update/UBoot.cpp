@@ -138,9 +138,9 @@ void TFBoot::Set_Lang() {
     CB_Update_Options->addItems({qtext(langText(1615)), qtext(langText(1616)), qtext(langText(1617))});
     // A language change keeps the chosen option; FormShow sets it anyway.
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
-    CB_Update_Option_Read_Back->setText(qtext(langText(1618)));
-    Btn_Cancel->setText(qtext(langText(1619)));
-    Btn_Update->setText(qtext(langText(1620)));
+    CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
+    Btn_Cancel->setText(qcaption(langText(1619)));
+    Btn_Update->setText(qcaption(langText(1620)));
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
         edits[i]->setToolTip(tip(1621 + i));
