@@ -63,9 +63,12 @@ Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command comman
     packet.data = std::move(data);
     const std::vector<std::uint8_t> bytes = proto::encode(packet);
     const int attempts = tries > 0 ? tries : m_settings.retries;
+    std::string sendError;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        // A send that fails (no route yet, a full buffer) is one failed try like a lost reply: the
+        // wait below still runs, so the tries keep their pace.
         if (Status s = m_socket.sendTo(m_device, port, bytes); !s) {
-            return Error{s.errorText};
+            sendError = s.errorText;
         }
         const std::int64_t deadline = nowMs() + m_settings.replyTimeoutMs;
         // Bounded both by time and by count: stray or stale datagrams cannot keep us here.
@@ -90,14 +93,17 @@ Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command comman
     }
     return Error{"The device at " + m_device.text() + " does not answer on port " + std::to_string(port) +
                  " (" + std::to_string(attempts) + " tries of " + std::to_string(m_settings.replyTimeoutMs) +
-                 " ms)"};
+                 " ms)" + (sendError.empty() ? std::string() : "; the last send failed: " + sendError)};
 }
 
 Status Updater::enterBoot(std::uint16_t bootPort) {
     if (m_inBoot) {
         return Status::success();
     }
-    if (request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries)) {
+    // Only an "ok" answer means the boot loader runs; any other status is the application or a
+    // boot loader that is not ready, so it is asked to start.
+    if (const auto hello = request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries);
+        hello && hello->status == proto::Status::Ok) {
         m_inBoot = true;
         return Status::success();
     }
@@ -114,6 +120,10 @@ Status Updater::enterBoot(std::uint16_t bootPort) {
     const auto hello = request(bootPort, proto::Command::Hello, 0, {});
     if (!hello) {
         return Status::failure("The boot loader did not start: " + hello.error());
+    }
+    if (hello->status != proto::Status::Ok) {
+        return Status::failure(std::string("The boot loader did not start: ") +
+                               proto::statusText(hello->status));
     }
     m_inBoot = true;
     return Status::success();
@@ -161,9 +171,14 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
                 return Status::failure(name + ": reading back at " + hex(address) +
                                        " failed: " + reply.error());
             }
-            if (reply->status != proto::Status::Ok || reply->data.size() != length) {
+            if (reply->status != proto::Status::Ok) {
                 return Status::failure(name + ": the device refused the read at " + hex(address) + ": " +
                                        proto::statusText(reply->status));
+            }
+            if (reply->data.size() != length) {
+                return Status::failure(name + ": read-back differs at " + hex(address) +
+                                       ": the device sent " + std::to_string(reply->data.size()) +
+                                       " bytes, " + std::to_string(length) + " were asked");
             }
             for (std::size_t k = 0; k < length; ++k) {
                 if (reply->data[k] != bytes[offset + k]) {
@@ -195,6 +210,10 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
         const auto started = request(op.port, proto::Command::GoApp, 0, {});
         if (!started) {
             return Status::failure(name + ": starting the application failed: " + started.error());
+        }
+        if (started->status != proto::Status::Ok) {
+            return Status::failure(name + ": the device refused to start the application: " +
+                                   proto::statusText(started->status));
         }
         m_inBoot = false;
         m_progress("Application started");
