@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <exception>
 
@@ -153,7 +154,10 @@ void TFBoot::Set_Lang() {
 
 void TFBoot::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // A window restored from minimised keeps what the user typed; only opening it starts afresh.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
 }
 
 void TFBoot::FormShow() {
@@ -242,6 +246,7 @@ bool TFBoot::Send_Ping() {
     m_echoRunning = false;
     Btn_Update->setEnabled(true);
     ping_res = outcome.ping_res;
+    m_lastEcho = outcome;
     if (outcome.aborted) {
         m_abortEcho = true;
     }
@@ -259,17 +264,36 @@ void TFBoot::Btn_UpdateClick() {
             dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
             return;
         }
+        {
+            // A firmware update without the firmware file would only fail inside the updater.
+            const SharedState& state = shared();
+            const BootJob planned{{},
+                                  CB_Update_Options->currentIndex(),
+                                  CB_Update_Option_Read_Back->isChecked(),
+                                  state.Master_Dir,
+                                  state.Project_Dir};
+            if (const auto missing = missingFirmwareFile(planned)) {
+                dialogs().error(this, qtext(langText(kTextFirmwareMissing) + " " + missing->string() + "\n" +
+                                            langText(kTextFirmwareMissingHint)));
+                return;
+            }
+        }
         if (!Send_Ping()) {
             if (m_abortEcho) {
                 return; // the window was closed while the check ran
             }
-            EchoOutcome failed;
-            failed.ping_res = ping_res;
-            const EchoMessage message = echoFailureMessage(failed);
+            const EchoMessage message = echoFailureMessage(m_lastEcho);
+            std::string text = langText(message.index);
+            if (!message.detail.empty()) {
+                text += " " + message.detail;
+            }
+            if (message.hint != 0) {
+                text += "\n" + langText(message.hint);
+            }
             if (message.warning) {
-                dialogs().warning(this, qtext(langText(message.index)));
+                dialogs().warning(this, qtext(text));
             } else {
-                dialogs().error(this, qtext(langText(message.index)));
+                dialogs().error(this, qtext(text));
             }
             return;
         }

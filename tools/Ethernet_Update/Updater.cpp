@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "update/EchoCheck.h"
+#include "update/UpdateProgress.h"
 
 #include <chrono>
 #include <fstream>
@@ -100,6 +101,7 @@ Status Updater::enterBoot(std::uint16_t bootPort) {
     if (m_inBoot) {
         return Status::success();
     }
+    m_progress(progressLine({"connect", 0, 0}));
     // Only an "ok" answer means the boot loader runs; any other status is the application or a
     // boot loader that is not ready, so it is asked to start.
     if (const auto hello = request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries);
@@ -138,6 +140,8 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     if (Status s = enterBoot(op.port); !s) {
         return s;
     }
+    const std::string kind = op.fileName.filename() == kFirmwareFileName ? "firmware" : "configuration";
+    m_progress(progressLine({kind, 0, bytes.size()}));
     const std::size_t chunks = (bytes.size() + proto::kMaxData - 1) / proto::kMaxData;
     int lastPercent = -1;
     for (std::size_t i = 0; i < chunks; ++i) {
@@ -154,6 +158,7 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
             return Status::failure(name + ": the device refused the write at " + hex(address) + ": " +
                                    proto::statusText(ack->status));
         }
+        m_progress(progressLine({kind, offset + length, bytes.size()}));
         const int percent = static_cast<int>((i + 1) * 100 / chunks);
         if (percent / 10 != lastPercent / 10 || i + 1 == chunks) {
             m_progress(name + ": written " + std::to_string(percent) + "%");
@@ -186,9 +191,11 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
                                            hex(static_cast<std::uint32_t>(address + k)));
                 }
             }
+            m_progress(progressLine({"read-back", offset + length, bytes.size()}));
         }
         m_progress(name + ": read back, equal");
     }
+    m_progress(progressLine({"check", 0, 0}));
     std::vector<std::uint8_t> length;
     proto::putLe32(length, static_cast<std::uint32_t>(bytes.size()));
     const auto check = request(op.port, proto::Command::Check, op.startAddress, length);
@@ -207,6 +214,7 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     }
     m_progress(name + ": CRC " + hex(expected, 8) + " verified");
     if (op.goToAppAfter) {
+        m_progress(progressLine({"start", 0, 0}));
         const auto started = request(op.port, proto::Command::GoApp, 0, {});
         if (!started) {
             return Status::failure(name + ": starting the application failed: " + started.error());
