@@ -28,7 +28,8 @@ TEST(UpdateProgress, TheLastReportAndTheLastReadableLineOfATail) {
     const auto last = lastProgress(tail);
     ASSERT_TRUE(last);
     EXPECT_EQ(last->done, 2048U);
-    EXPECT_EQ(lastReadableLine(tail), "Operation 2/2: written 50%") << "a report still being written is no text";
+    EXPECT_EQ(lastReadableLine(tail), "Operation 2/2: written 50%")
+        << "a report still being written is no text";
     EXPECT_EQ(lastReadableLine("a\nPROGRESS check 0 0\n\n"), "a");
     EXPECT_FALSE(lastProgress("no report yet\n"));
     EXPECT_EQ(lastReadableLine(""), "");
