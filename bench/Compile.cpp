@@ -3,6 +3,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +15,9 @@
 #include <pugixml.hpp>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include <fcntl.h>
 
 namespace {
 
@@ -115,6 +123,93 @@ void BM_CompileNearImage2Limit(benchmark::State& state) {
     state.counters["image2_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_CompileNearImage2Limit)->Unit(benchmark::kMillisecond);
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double childrenCpuMs() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_usec) / 1e3;
+    };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// Runs a program without a shell, its output discarded; true when it ran and exited with 0.
+bool runQuietly(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const std::string& a : command) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return false;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A project at the limits, in a folder as "Update Device" and "fabricor-cli compile" read it:
+// 1024 KNX rules, 1000 devices with 8000 rules, a full "ParGen.xml" (about 2.2 MB of XML). The
+// same run times "xmllint --noout" merely parsing the three files; the counter "ratio" is the
+// compile's CPU time over xmllint's (xmllint missing: the comparison is skipped, no counter).
+void BM_CompileLimitProjectFolder(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "fabricor-bench-limit";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "ParGen.xml")
+        << readText(std::string(FABRICOR_FIXTURES_DIR) + "/compiler/small/ParGen.xml");
+    std::ofstream(dir / "KNX_SetAccess.xml") << knxDocument(1024);
+    std::ofstream(dir / "LoRaWAN_Gateway.xml") << loraDocument(1000);
+
+    double cpu = 0;
+    std::int64_t runs = 0;
+    for (auto _ : state) {
+        const double before = processCpuMs();
+        auto images = fabricor::compileProjectFolder(dir, {});
+        cpu += processCpuMs() - before;
+        ++runs;
+        if (!images) {
+            state.SkipWithError(images.error().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(images->bank2.data());
+    }
+    const double compileMs = runs > 0 ? cpu / static_cast<double>(runs) : 0;
+    state.counters["compile_cpu_ms"] = compileMs;
+
+    const std::vector<std::string> xmllint = {"xmllint",
+                                              "--noout",
+                                              (dir / "ParGen.xml").string(),
+                                              (dir / "KNX_SetAccess.xml").string(),
+                                              (dir / "LoRaWAN_Gateway.xml").string()};
+    constexpr int kXmllintRuns = 5;
+    const double before = childrenCpuMs();
+    bool ran = true;
+    for (int i = 0; i < kXmllintRuns && ran; ++i) {
+        ran = runQuietly(xmllint);
+    }
+    if (ran) {
+        const double xmllintMs = (childrenCpuMs() - before) / kXmllintRuns;
+        state.counters["xmllint_cpu_ms"] = xmllintMs;
+        state.counters["ratio"] = xmllintMs > 0 ? compileMs / xmllintMs : 0;
+    } else {
+        state.SetLabel("xmllint not available: no comparison");
+    }
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_CompileLimitProjectFolder)->Unit(benchmark::kMillisecond);
 
 // The demo project of the README's quick start, read from its folder and compiled.
 void BM_CompileDemoPlant(benchmark::State& state) {

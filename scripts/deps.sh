@@ -4,7 +4,7 @@
 #   --core: only what the Qt-free core needs; --fuzz: the core plus clang and its fuzzing runtime
 set -euo pipefail
 
-packages=(build-essential cmake ninja-build ccache pkg-config libpugixml-dev libcli11-dev
+packages=(build-essential cmake ninja-build ccache pkg-config clang-format libpugixml-dev libicu-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -1,5 +1,6 @@
 #include "app/LanguageList.h"
 
+#include "common/SharedState.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -42,6 +43,17 @@ std::vector<std::string> listLanguageFiles(const fs::path& languageDir) {
     }
     std::sort(files.begin(), files.end(), lessIgnoringCase);
     return files;
+}
+
+std::vector<std::string> languageChoices(const fs::path& languageDir) {
+    const std::string english = std::string(kDefaultLanguage) + ".lng";
+    std::vector<std::string> choices{english};
+    for (std::string& file : listLanguageFiles(languageDir)) {
+        if (!equalsIgnoreCaseAscii(file, english)) {
+            choices.push_back(std::move(file));
+        }
+    }
+    return choices;
 }
 
 std::string languageName(std::string_view fileName) {

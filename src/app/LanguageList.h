@@ -16,6 +16,11 @@ inline constexpr std::string_view kDefaultFlagFile = "DefaultFlag.bmp";
 // regard to letter case (ties in ordinary order, so the list is always the same).
 std::vector<std::string> listLanguageFiles(const std::filesystem::path& languageDir);
 
+// What the language page offers: the built-in English first ("English.lng", whether or not such a
+// file exists: choosing it needs no file), then the other language files of the folder in the
+// order of listLanguageFiles. A file named English.lng in any letter case is not listed twice.
+std::vector<std::string> languageChoices(const std::filesystem::path& languageDir);
+
 // A language's name: its file name without the last four characters (".lng").
 std::string languageName(std::string_view fileName);
 

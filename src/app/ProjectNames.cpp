@@ -1,5 +1,6 @@
 #include "app/ProjectNames.h"
 
+#include "common/CaseFold.h"
 #include "common/Text.h"
 
 #include <algorithm>
@@ -49,9 +50,10 @@ bool projectFolderExists(const std::filesystem::path& projectsDir, std::string_v
     if (std::filesystem::exists(std::filesystem::symlink_status(projectsDir / name, ec))) {
         return true;
     }
+    const std::string folded = foldCase(name);
     for (auto it = std::filesystem::directory_iterator(projectsDir, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (equalsIgnoreCaseAscii(it->path().filename().string(), name)) {
+        if (foldCase(it->path().filename().string()) == folded) {
             return true;
         }
     }
@@ -89,11 +91,8 @@ std::vector<std::string> listConfigurations(const std::filesystem::path& project
             names.push_back(it->path().filename().string());
         }
     }
-    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-        const std::string ua = toUpperAscii(a);
-        const std::string ub = toUpperAscii(b);
-        return ua != ub ? ua < ub : a < b;
-    });
+    std::sort(names.begin(), names.end(),
+              [](const std::string& a, const std::string& b) { return lessIgnoreCase(a, b); });
     return names;
 }
 
@@ -101,9 +100,10 @@ int Search_Open_Conf(const std::vector<std::string>& list, std::string_view name
     if (const auto exact = std::find(list.begin(), list.end(), name); exact != list.end()) {
         return static_cast<int>(exact - list.begin());
     }
+    const std::string folded = foldCase(name);
     int found = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        if (equalsIgnoreCaseAscii(list[i], name)) {
+        if (foldCase(list[i]) == folded) {
             if (found >= 0) {
                 return -1; // two entries differ only in case: neither is the one
             }

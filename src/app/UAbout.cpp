@@ -3,6 +3,8 @@
 #include "app/VersionCheck.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "lang/StringTable.h"
+#include "update/UpdateTexts.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -127,7 +129,7 @@ bool TFAbout::eventFilter(QObject* watched, QEvent* event) {
         } catch (const std::exception& e) {
             dialogs().error(this, QString::fromUtf8(e.what()));
         } catch (...) {
-            dialogs().error(this, QStringLiteral("Unexpected error"));
+            dialogs().error(this, qtext(langText(kTextUnexpectedError)));
         }
         return true;
     }

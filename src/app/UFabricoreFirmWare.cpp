@@ -12,6 +12,7 @@
 #include "common/Grid.h"
 #include "common/RegionalQt.h"
 #include "common/SharedState.h"
+#include "common/Text.h"
 #include "compiler/Compiler.h"
 #include "gui/Dialogs.h"
 #include "knx/UKNXAccess.h"
@@ -20,6 +21,7 @@
 #include "pargen/UParGen.h"
 #include "update/ProcessLauncherQt.h"
 #include "update/UBoot.h"
+#include "update/UpdateTexts.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -46,7 +48,7 @@ template <class F> void guarded(QWidget* parent, F&& action) {
     } catch (const std::exception& e) {
         dialogs().error(parent, QString::fromUtf8(e.what()));
     } catch (...) {
-        dialogs().error(parent, QStringLiteral("Unexpected error"));
+        dialogs().error(parent, qtext(langText(kTextUnexpectedError)));
     }
 }
 
@@ -338,11 +340,11 @@ void TFFabricoreFirmWare::Update_Device() {
         options.defaultServer = std::string(layout::kDefaultServerAddress);
         const Result<Images> images = compileProjectFolder(state.Project_Dir, options);
         if (!images) {
-            dialogs().error(this, qtext(images.error()));
+            dialogs().error(this, qtext(langText(kTextCompileRefused) + "\n" + images.error()));
             return;
         }
         if (const Status written = Write_Images(state.Project_Dir, *images); !written) {
-            dialogs().error(this, qtext(written.errorText));
+            dialogs().error(this, qtext(trimLeft(langText(kTextImagesNotWritten)) + written.errorText));
             return;
         }
         if (auto* boot = dynamic_cast<TFBoot*>(m_windows.boot.dialog)) {

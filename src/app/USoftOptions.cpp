@@ -173,24 +173,24 @@ int TFSoftOptions::pageCount() const {
 void TFSoftOptions::Set_Lang() {
     setWindowTitle(qtext(langText(300)));
     setPlainText(L_SW_Desc, langText(301));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qtext(langText(302)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qtext(langText(303)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), qtext(langText(319)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qcaption(langText(302)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qcaption(langText(303)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), qcaption(langText(319)));
     setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
     setPlainText(L_Page_Lang,
                  langText(305) + std::to_string(Show_Page) + langText(306) + std::to_string(pageCount()));
-    Btn_Prev->setText(qtext(langText(307)));
-    Btn_Next->setText(qtext(langText(308)));
-    CB_En_Con->setText(qtext(langText(309)));
+    Btn_Prev->setText(qcaption(langText(307)));
+    Btn_Next->setText(qcaption(langText(308)));
+    CB_En_Con->setText(qcaption(langText(309)));
     CB_En_Con->adjustSize();
-    CB_Update->setText(qtext(langText(310)));
+    CB_Update->setText(qcaption(langText(310)));
     CB_Update->adjustSize();
-    Btn_Check_Update->setText(qtext(langText(311)));
-    Btn_OK->setText(qtext(langText(312)));
-    Btn_Cancel->setText(qtext(langText(313)));
-    CB_Soft_Set_Jump_Table->setText(qtext(langText(320)));
+    Btn_Check_Update->setText(qcaption(langText(311)));
+    Btn_OK->setText(qcaption(langText(312)));
+    Btn_Cancel->setText(qcaption(langText(313)));
+    CB_Soft_Set_Jump_Table->setText(qcaption(langText(320)));
     CB_Soft_Set_Jump_Table->adjustSize();
-    CB_DoubleClick_Auto_Size->setText(qtext(langText(321)));
+    CB_DoubleClick_Auto_Size->setText(qcaption(langText(321)));
     CB_DoubleClick_Auto_Size->adjustSize();
     applyCheckLabel();
 }
@@ -218,7 +218,7 @@ void TFSoftOptions::FormShow() {
 }
 
 void TFSoftOptions::Create_Lang_List() {
-    SL_Languages = listLanguageFiles(shared().Language_Dir);
+    SL_Languages = languageChoices(shared().Language_Dir);
     Show_Page = 1;
     Update_Lang_Page(1);
 }

@@ -172,8 +172,17 @@ std::string utf8Left(std::string_view text, std::size_t count) {
 
 std::vector<std::uint8_t> toDeviceBytes(std::string_view text) {
     std::vector<std::uint8_t> out;
-    for (char32_t cp : decodeUtf8(text)) {
-        out.push_back(static_cast<std::uint8_t>(cp & 0xFF));
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = readUtf8(text, i, cp);
+        if (length == 0) {
+            out.push_back(static_cast<unsigned char>(text[i])); // a stray byte stands for itself
+            ++i;
+        } else {
+            out.push_back(static_cast<std::uint8_t>(cp & 0xFF));
+            i += length;
+        }
     }
     return out;
 }

@@ -17,13 +17,30 @@ XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc) 
         }
         return {LoadState::Missing, {}};
     }
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
     }
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    const pugi::xml_parse_result result = doc.load_buffer(bytes.data(), bytes.size());
+    // One read into a buffer the document takes over and parses in place: no copy of the text.
+    const std::streamoff length = in.tellg();
+    if (length < 0) {
+        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+    }
+    const auto size = static_cast<std::size_t>(length);
+    void* buffer = pugi::get_memory_allocation_function()(size == 0 ? 1 : size);
+    if (buffer == nullptr) {
+        return {LoadState::Broken, "\"" + path.filename().string() + "\" is too large to load"};
+    }
+    in.seekg(0);
+    if (!in.read(static_cast<char*>(buffer), length)) {
+        pugi::get_memory_deallocation_function()(buffer);
+        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+    }
+    const pugi::xml_parse_result result = doc.load_buffer_inplace_own(buffer, size);
     if (!result) {
+        // The buffer was parsed in place; the position is counted on a fresh copy of the text.
+        std::ifstream again(path, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(again), std::istreambuf_iterator<char>()};
         const auto offset = static_cast<std::size_t>(result.offset);
         std::size_t line = 1;
         std::size_t column = 1;

@@ -1,5 +1,7 @@
 #include "compiler/KnxRuleTable.h"
 
+#include "compiler/AttributeCursor.h"
+
 #include "common/Helpers.h"
 #include "common/Text.h"
 #include "compiler/ImageBytes.h"
@@ -34,14 +36,14 @@ Cut cutAt(std::string_view text, char separator) {
 
 class RowReader {
 public:
-    RowReader(pugi::xml_node row, std::size_t rowNumber) : m_row(row), m_rowNumber(rowNumber) {}
+    RowReader(pugi::xml_node row, std::size_t rowNumber) : m_cursor(row), m_rowNumber(rowNumber) {}
 
     std::optional<std::string> get(const char* name) const {
-        const pugi::xml_attribute attr = m_row.attribute(name);
-        if (!attr) {
+        const auto value = m_cursor.find(name);
+        if (!value) {
             return std::nullopt;
         }
-        return std::string(attr.value());
+        return std::string(*value);
     }
     // A required attribute; throws the error naming document, row and attribute when absent.
     std::string required(const char* name) const {
@@ -56,7 +58,7 @@ public:
     }
 
 private:
-    pugi::xml_node m_row;
+    AttributeCursor m_cursor;
     std::size_t m_rowNumber;
 };
 

@@ -1,5 +1,7 @@
 #include "compiler/LoRaWANTables.h"
 
+#include "compiler/AttributeCursor.h"
+
 #include "common/Text.h"
 #include "compiler/CompileParGen.h"
 #include "compiler/ForwarderConf.h"
@@ -122,48 +124,73 @@ template <std::size_t N> std::array<std::uint8_t, N> toArray(const Bytes& bytes)
     return out;
 }
 
+// The attributes of one device or rule. The text naming it in messages ("LoRaWAN_Gateway.xml,
+// device 3, uplink rule 2") is only built when a message needs it.
 class Attrs {
 public:
-    Attrs(pugi::xml_node node, std::string where) : m_node(node), m_where(std::move(where)) {}
+    Attrs(pugi::xml_node node, std::string where) : m_cursor(node), m_where(std::move(where)) {}
+    Attrs(pugi::xml_node node, const Attrs& device, const char* kind, std::size_t index)
+        : m_cursor(node), m_device(&device), m_kind(kind), m_index(index) {}
 
-    std::optional<std::string> get(const char* name) const {
-        const pugi::xml_attribute attr = m_node.attribute(name);
-        if (!attr) {
-            return std::nullopt;
-        }
-        return std::string(attr.value());
-    }
-    std::string required(const char* name) const {
-        auto value = get(name);
+    std::optional<std::string_view> get(const char* name) const { return m_cursor.find(name); }
+    std::string_view required(const char* name) const {
+        const auto value = get(name);
         if (!value) {
-            throw Error{m_where + ": attribute \"" + name + "\" is missing"};
+            throw Error{where() + ": attribute \"" + name + "\" is missing"};
         }
-        return std::move(*value);
+        return *value;
     }
     // A required attribute that must read as an integer of the 16-bit field.
     std::uint16_t field16(const char* name) const {
-        const std::string text = required(name);
+        const std::string_view text = required(name);
         const auto value = parseStrictInt(text);
         if (!value) {
-            throw Error{m_where + ": attribute \"" + name + "\" is not an integer (\"" + text + "\")"};
+            throw Error{where() + ": attribute \"" + name + "\" is not an integer (\"" + std::string(text) +
+                        "\")"};
         }
         if (*value < 0 || *value > 0xFFFF) {
-            throw Error{m_where + ": attribute \"" + name + "\" holds " + text + ", outside 0 to 65535"};
+            throw Error{where() + ": attribute \"" + name + "\" holds " + std::string(text) +
+                        ", outside 0 to 65535"};
         }
         return static_cast<std::uint16_t>(*value);
     }
-    const std::string& where() const { return m_where; }
+    // An attribute whose text falls back to a default when it is missing or no number; a number
+    // outside the 16-bit field refuses the compile instead of being cut.
+    std::uint16_t field16Or(const std::optional<std::string_view>& text, const char* name,
+                            std::uint16_t fallback) const {
+        if (!text) {
+            return fallback;
+        }
+        const auto value = parseStrictInt(*text);
+        if (!value) {
+            return fallback;
+        }
+        if (*value < 0 || *value > 0xFFFF) {
+            throw Error{where() + ": attribute \"" + name + "\" holds " + std::string(*text) +
+                        ", outside 0 to 65535"};
+        }
+        return static_cast<std::uint16_t>(*value);
+    }
+    std::string where() const {
+        if (m_device == nullptr) {
+            return m_where;
+        }
+        return m_device->where() + ", " + m_kind + " " + std::to_string(m_index);
+    }
 
 private:
-    pugi::xml_node m_node;
+    AttributeCursor m_cursor;
     std::string m_where;
+    const Attrs* m_device = nullptr;
+    const char* m_kind = "";
+    std::size_t m_index = 0;
 };
 
-bool yes(const std::string& text) {
+bool yes(std::string_view text) {
     return toUpperAscii(trim(text)) == "Y";
 }
 
-long long integerOr(const std::optional<std::string>& text, long long fallback) {
+long long integerOr(const std::optional<std::string_view>& text, long long fallback) {
     if (!text) {
         return fallback;
     }
@@ -211,11 +238,11 @@ TLoRaWAN_Device endNodeDevice(const TLoRaWAN_ParGen& parGen) {
 TLoRaWAN_Rule uplinkRule(const Attrs& a, std::uint16_t device) {
     TLoRaWAN_Rule r;
     r.num_device = device;
-    r.port = static_cast<std::uint16_t>(integerOr(a.required("Port"), layout::lorawan::kNoTest));
-    r.start_test = static_cast<std::uint16_t>(integerOr(a.get("StartTest"), layout::lorawan::kNoTest));
-    r.len_test = static_cast<std::uint16_t>(integerOr(a.get("LenTest"), layout::lorawan::kNoTest));
+    r.port = a.field16Or(a.required("Port"), "Port", layout::lorawan::kNoTest);
+    r.start_test = a.field16Or(a.get("StartTest"), "StartTest", layout::lorawan::kNoTest);
+    r.len_test = a.field16Or(a.get("LenTest"), "LenTest", layout::lorawan::kNoTest);
     const auto hex = a.get("HexTest");
-    const std::string value = a.get("ValueTest").value_or("");
+    const std::string_view value = a.get("ValueTest").value_or("");
     r.data_test = (hex && yes(*hex)) ? hexBytes(value) : toDeviceBytes(value);
     r.byte_offset_frame = a.field16("StartBit");
     r.num_bytes = a.field16("NumberBits");
@@ -291,7 +318,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
                 if (rule.type() != pugi::node_element) {
                     continue;
                 }
-                const Attrs a(rule, device.where() + ", uplink rule " + std::to_string(++k));
+                const Attrs a(rule, device, "uplink rule", ++k);
                 if (!yes(a.required("Enable"))) {
                     continue;
                 }
@@ -307,7 +334,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
                 if (rule.type() != pugi::node_element) {
                     continue;
                 }
-                const Attrs a(rule, device.where() + ", downlink rule " + std::to_string(++k));
+                const Attrs a(rule, device, "downlink rule", ++k);
                 if (!yes(a.required("Enable"))) {
                     continue;
                 }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "lang/StringTable.h"
+#include "update/UpdateTexts.h"
 
 #include <exception>
 
@@ -46,7 +47,7 @@ void runGuarded(QWidget* parent, const std::function<void()>& action) {
     } catch (const std::exception& e) {
         dialogs().error(parent, QString::fromUtf8(e.what()));
     } catch (...) {
-        dialogs().error(parent, qtext(langText(322))); // "Unexpected error"
+        dialogs().error(parent, qtext(langText(kTextUnexpectedError)));
     }
 }
 

@@ -41,4 +41,10 @@ inline QString qtext(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A core text as the caption of a button, check box or tab: "&" shows as itself, never as a
+// keyboard mnemonic.
+inline QString qcaption(const std::string& text) {
+    return QString::fromStdString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace fabricor

@@ -142,7 +142,7 @@ void TFKNXAccess::Set_Lang() {
                                                     {Btn_DelRow, 5304},  {Btn_InsRow, 5305},
                                                     {Btn_CopyRow, 5306}, {Btn_PasteRow, 5307}};
     for (const auto& [button, text] : buttons) {
-        button->setText(qtext(langText(text)));
+        button->setText(qcaption(langText(text)));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
     m_model->retranslate();

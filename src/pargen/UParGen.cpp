@@ -350,7 +350,7 @@ void TFParGen::Set_Lang() {
             break;
         case TextKind::Caption:
             if (auto* button = qobject_cast<QAbstractButton*>(t.widget)) {
-                button->setText(text);
+                button->setText(qcaption(langText(t.index)));
             }
             break;
         case TextKind::Hint:

@@ -34,7 +34,13 @@ EchoOutcome runEchoCheck(EchoProbe& probe, Clock& clock, const Ipv4Address& addr
     out.probed = true;
     const std::int64_t start = clock.nowMs();
     try {
-        probe.open(address);
+        try {
+            probe.open(address);
+        } catch (const std::exception& e) {
+            out.unavailable = true;
+            out.errorText = e.what();
+            return out;
+        }
         while (out.attempts < timing.maxAttempts) {
             // Every attempt starts afresh, so a reply from an earlier attempt is never counted twice.
             out.ping_res = 0;
@@ -93,10 +99,13 @@ EchoOutcome checkDeviceAddress(const std::array<std::string, 4>& edits, EchoProb
 }
 
 EchoMessage echoFailureMessage(const EchoOutcome& outcome) {
-    if (outcome.ping_res == 2) {
-        return {1636, true};
+    if (outcome.unavailable) {
+        return {5653, false, outcome.errorText, 5654};
     }
-    return {1637, false};
+    if (outcome.ping_res == 2) {
+        return {1636, true, {}, 0};
+    }
+    return {1637, false, {}, 0};
 }
 
 } // namespace fabricor

@@ -28,8 +28,9 @@ struct EchoOutcome {
     // Outcome of the last attempt: 0 none yet (or the probe failed), 1 reply with data,
     // 2 reply without data or no reply within the attempt's time.
     int ping_res = 0;
-    bool aborted = false; // the caller asked to stop (for example the window was closed)
-    bool probed = false;  // false when the address was refused before any echo
+    bool aborted = false;     // the caller asked to stop (for example the window was closed)
+    bool probed = false;      // false when the address was refused before any echo
+    bool unavailable = false; // the system's echo facility cannot be used (errorText says why)
     std::string errorText;
     int attempts = 0;
     int successes = 0;
@@ -52,10 +53,13 @@ EchoOutcome checkDeviceAddress(const std::array<std::string, 4>& edits, EchoProb
                                const EchoIdle& idle, const EchoTiming& timing = {});
 
 // The message a failed check shows: text 1636 as a warning when the last attempt got no data back,
-// text 1637 as an error otherwise.
+// text 1637 as an error otherwise. When the check could not run at all, text 5653 with the
+// system's reason and the hint 5654 on how to allow echo requests.
 struct EchoMessage {
     int index = 0;
     bool warning = false;
+    std::string detail; // shown after the text
+    int hint = 0;       // a text shown on the next line, 0 for none
 };
 EchoMessage echoFailureMessage(const EchoOutcome& outcome);
 

@@ -83,6 +83,19 @@ Result<std::string> buildJobXml(const BootJob& job) {
     return xmlToString(doc);
 }
 
+std::optional<std::filesystem::path> missingFirmwareFile(const BootJob& job) {
+    if (job.option != static_cast<int>(UpdateOption::FirmwareAndConfiguration) &&
+        job.option != static_cast<int>(UpdateOption::Firmware)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path file = job.masterDir / kFirmwareFileName;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) {
+        return std::nullopt;
+    }
+    return file;
+}
+
 Status Compile_XML_Parameter_New_Boot(const BootJob& job, const std::filesystem::path& exeDir) {
     const Result<std::string> xml = buildJobXml(job);
     if (!xml) {

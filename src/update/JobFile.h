@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,10 @@ struct BootJob {
 
 // The whole job document as raw XML text; an option outside 0..2 is an error.
 Result<std::string> buildJobXml(const BootJob& job);
+
+// The firmware file the job needs when the option loads firmware ("Firmware" or "Firmware +
+// Configuration") and it is not a file in masterDir; nothing when all is there or not needed.
+std::optional<std::filesystem::path> missingFirmwareFile(const BootJob& job);
 
 // Builds the job document and writes it atomically as exeDir/"Ethernet_Update.xml".
 Status Compile_XML_Parameter_New_Boot(const BootJob& job, const std::filesystem::path& exeDir);

@@ -2,6 +2,8 @@
 
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
+#include "update/UpdateProgress.h"
+#include "update/UpdateTexts.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,16 +32,52 @@ public:
         setWindowFlags(windowFlags() & ~Qt::WindowCloseButtonHint);
         auto* layout = new QVBoxLayout(this);
         m_elapsed = new QLabel(this);
+        m_elapsed->setObjectName("elapsed");
         m_elapsed->setTextFormat(Qt::PlainText);
+        m_operation = new QLabel(this);
+        m_operation->setObjectName("operation");
+        m_operation->setTextFormat(Qt::PlainText);
+        m_bar = new QProgressBar(this);
+        m_bar->setObjectName("progress");
+        m_bar->setTextVisible(false);
+        m_bar->setRange(0, 0); // busy until the updater reports a size
+        m_bytes = new QLabel(this);
+        m_bytes->setObjectName("bytes");
+        m_bytes->setTextFormat(Qt::PlainText);
         m_line = new QLabel(this);
+        m_line->setObjectName("line");
         m_line->setTextFormat(Qt::PlainText);
         m_line->setMinimumWidth(360);
         layout->addWidget(m_elapsed);
+        layout->addWidget(m_operation);
+        layout->addWidget(m_bar);
+        layout->addWidget(m_bytes);
         layout->addWidget(m_line);
     }
-    void update(qint64 elapsedMs, const QString& lastLine) {
+    // `output` is the tail of what the updater wrote on its standard output.
+    void update(qint64 elapsedMs, const std::string& output) {
         m_elapsed->setText(qtext(fillMessage(updateText(kTextProgressElapsed), {elapsedMs / 1000})));
-        m_line->setText(lastLine);
+        m_line->setText(qtext(lastReadableLine(output)));
+        const auto progress = lastProgress(output);
+        if (!progress) {
+            return;
+        }
+        m_operation->setText(qtext(langText(progressOperationText(progress->operation))));
+        if (progress->total == 0) {
+            m_bar->setRange(0, 0);
+            m_bytes->clear();
+            return;
+        }
+        // The bar counts in KiB so that any size fits its int range.
+        const auto scale = [](std::uint64_t bytes) {
+            return static_cast<int>(bytes / 1024 + (bytes % 1024 ? 1 : 0));
+        };
+        m_bar->setRange(0, scale(progress->total));
+        m_bar->setValue(progress->done == progress->total ? scale(progress->total)
+                                                          : static_cast<int>(progress->done / 1024));
+        m_bytes->setText(
+            qtext(fillMessage(langText(kTextProgressBytes), {static_cast<long long>(progress->done),
+                                                             static_cast<long long>(progress->total)})));
     }
     void reject() override {}
 
@@ -47,10 +86,13 @@ protected:
 
 private:
     QLabel* m_elapsed;
+    QLabel* m_operation;
+    QProgressBar* m_bar;
+    QLabel* m_bytes;
     QLabel* m_line;
 };
 
-QString lastLineOf(QTemporaryFile& file) {
+std::string tailOf(QTemporaryFile& file) {
     // Only the tail matters: read at most the last 4 KiB.
     const qint64 size = file.size();
     QFile reader(file.fileName());
@@ -58,8 +100,7 @@ QString lastLineOf(QTemporaryFile& file) {
         return {};
     }
     reader.seek(size > 4096 ? size - 4096 : 0);
-    const QStringList lines = QString::fromUtf8(reader.readAll()).split('\n', Qt::SkipEmptyParts);
-    return lines.isEmpty() ? QString() : lines.last().trimmed();
+    return reader.readAll().toStdString();
 }
 
 } // namespace
@@ -176,7 +217,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
             loop.quit();
             return;
         }
-        wait.update(elapsed.elapsed(), lastLineOf(*m_output));
+        wait.update(elapsed.elapsed(), tailOf(*m_output));
     });
     connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
     tick.start(50);

@@ -6,6 +6,7 @@
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
 #include "update/ProcessLauncherQt.h"
+#include "update/UpdateTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 
 #include <exception>
 
@@ -137,9 +139,9 @@ void TFBoot::Set_Lang() {
     CB_Update_Options->addItems({qtext(langText(1615)), qtext(langText(1616)), qtext(langText(1617))});
     // A language change keeps the chosen option; FormShow sets it anyway.
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
-    CB_Update_Option_Read_Back->setText(qtext(langText(1618)));
-    Btn_Cancel->setText(qtext(langText(1619)));
-    Btn_Update->setText(qtext(langText(1620)));
+    CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
+    Btn_Cancel->setText(qcaption(langText(1619)));
+    Btn_Update->setText(qcaption(langText(1620)));
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
         edits[i]->setToolTip(tip(1621 + i));
@@ -152,7 +154,10 @@ void TFBoot::Set_Lang() {
 
 void TFBoot::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    FormShow();
+    // A window restored from minimised keeps what the user typed; only opening it starts afresh.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
 }
 
 void TFBoot::FormShow() {
@@ -241,6 +246,7 @@ bool TFBoot::Send_Ping() {
     m_echoRunning = false;
     Btn_Update->setEnabled(true);
     ping_res = outcome.ping_res;
+    m_lastEcho = outcome;
     if (outcome.aborted) {
         m_abortEcho = true;
     }
@@ -258,17 +264,36 @@ void TFBoot::Btn_UpdateClick() {
             dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
             return;
         }
+        {
+            // A firmware update without the firmware file would only fail inside the updater.
+            const SharedState& state = shared();
+            const BootJob planned{{},
+                                  CB_Update_Options->currentIndex(),
+                                  CB_Update_Option_Read_Back->isChecked(),
+                                  state.Master_Dir,
+                                  state.Project_Dir};
+            if (const auto missing = missingFirmwareFile(planned)) {
+                dialogs().error(this, qtext(langText(kTextFirmwareMissing) + " " + missing->string() + "\n" +
+                                            langText(kTextFirmwareMissingHint)));
+                return;
+            }
+        }
         if (!Send_Ping()) {
             if (m_abortEcho) {
                 return; // the window was closed while the check ran
             }
-            EchoOutcome failed;
-            failed.ping_res = ping_res;
-            const EchoMessage message = echoFailureMessage(failed);
+            const EchoMessage message = echoFailureMessage(m_lastEcho);
+            std::string text = langText(message.index);
+            if (!message.detail.empty()) {
+                text += " " + message.detail;
+            }
+            if (message.hint != 0) {
+                text += "\n" + langText(message.hint);
+            }
             if (message.warning) {
-                dialogs().warning(this, qtext(langText(message.index)));
+                dialogs().warning(this, qtext(text));
             } else {
-                dialogs().error(this, qtext(langText(message.index)));
+                dialogs().error(this, qtext(text));
             }
             return;
         }
@@ -297,7 +322,7 @@ void TFBoot::Btn_UpdateClick() {
     } catch (const std::exception& e) {
         dialogs().error(this, QString::fromUtf8(e.what()));
     } catch (...) {
-        dialogs().error(this, QStringLiteral("Unexpected error"));
+        dialogs().error(this, qtext(langText(kTextUnexpectedError)));
     }
 }
 

@@ -88,6 +88,7 @@ private:
     Clock* m_clock;
     bool m_echoRunning = false;
     bool m_abortEcho = false;
+    EchoOutcome m_lastEcho;
 };
 
 } // namespace fabricor

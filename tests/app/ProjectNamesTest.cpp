@@ -1,4 +1,5 @@
 #include "app/ProjectNames.h"
+#include "common/CaseFold.h"
 
 #include "support/TempDir.h"
 
@@ -96,6 +97,41 @@ TEST_F(NewProject, RefusalsGiveTheirTextsAndCreateNothing) {
     EXPECT_EQ(entries, (std::vector<std::string>{"Plant A", "notes.txt"}));
 }
 
+TEST_F(NewProject, LetterCaseIsIgnoredInEveryScript) {
+    for (const char* name : {"Übung", "ΣΟΦΙΑ", "Straße", "ǅemal"}) {
+        fs::create_directory(projects / name);
+    }
+    struct Case {
+        const char* name;
+        std::optional<int> text;
+    };
+    const Case cases[] = {
+        {"übung", 106},
+        {"ÜBUNG", 106},
+        {"σοφια", 106},
+        {"ΣΟΦΊΑ", std::nullopt},   // a different letter
+        {"STRASSE", std::nullopt}, // full folding is not simple folding
+        {"straße", 106},
+        {"ǆemal", 106},
+        {"Ǆemal", 106},
+        {"uebung", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(createProject(projects, c.name), c.text) << c.name;
+    }
+}
+
+TEST(CaseFold, SimpleFoldingOfUtf8KeepsInvalidBytes) {
+    EXPECT_EQ(foldCase("Übung"), "übung");
+    EXPECT_EQ(foldCase("ΣΑΣ"), "σασ");
+    EXPECT_EQ(foldCase("ς"), "σ"); // final sigma folds to sigma
+    EXPECT_EQ(foldCase("ABC\xFF\xC3"), "abc\xFF\xC3");
+    EXPECT_FALSE(equalsIgnoreCase("a\xFF", "a\xFE"));
+    EXPECT_TRUE(lessIgnoreCase("alpha", "Beta"));
+    EXPECT_FALSE(lessIgnoreCase("Übung", "über"));
+    EXPECT_TRUE(lessIgnoreCase("ÜBER", "übung")); // by the folded texts, not by the capitals' bytes
+}
+
 TEST_F(NewProject, NameIsTakenAsTypedNotTrimmed) {
     EXPECT_EQ(createProject(projects, " Plant"), std::nullopt);
     EXPECT_TRUE(fs::is_directory(projects / " Plant"));
@@ -118,6 +154,13 @@ TEST_F(NewProject, ListHoldsFoldersOnlySortedWithoutRegardToCase) {
     EXPECT_TRUE(listConfigurations(dir / "missing").empty());
 }
 
+TEST_F(NewProject, ListFoldsCaseBeyondAscii) {
+    for (const char* name : {"zeta", "Übung", "über", "Alpha"}) {
+        fs::create_directory(projects / name);
+    }
+    EXPECT_EQ(listConfigurations(projects), (std::vector<std::string>{"Alpha", "zeta", "über", "Übung"}));
+}
+
 TEST(OpenConf, SearchPrefersTheExactNameThenAUniqueCaseInsensitiveMatch) {
     const std::vector<std::string> list = {"Alpha", "plant a", "Plant A", "Zeta", "zeta"};
     struct Case {
@@ -130,6 +173,11 @@ TEST(OpenConf, SearchPrefersTheExactNameThenAUniqueCaseInsensitiveMatch) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Search_Open_Conf(list, c.name), c.index) << c.name;
+    }
+    const std::vector<std::string> unicode = {"Alpha", "Übung", "ΣΟΦΙΑ", "straße", "STRASSE"};
+    const Case more[] = {{"übung", 1}, {"ÜBUNG", 1}, {"σοφια", 2}, {"STRAẞE", 3}, {"strasse", 4}};
+    for (const Case& c : more) {
+        EXPECT_EQ(Search_Open_Conf(unicode, c.name), c.index) << c.name;
     }
 }
 

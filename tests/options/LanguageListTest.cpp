@@ -29,6 +29,27 @@ TEST(LanguageList, OffersWritableLanguageFilesSortedIgnoringCase) {
     EXPECT_TRUE(listLanguageFiles(dir / "missing").empty());
 }
 
+TEST(LanguageList, EnglishIsAlwaysTheFirstChoice) {
+    struct Case {
+        std::vector<const char*> files;
+        std::vector<std::string> choices;
+    };
+    const Case cases[] = {
+        {{}, {"English.lng"}},
+        {{"Italiano.lng"}, {"English.lng", "Italiano.lng"}},
+        {{"Deutsch.lng", "Italiano.lng", "english.LNG"}, {"English.lng", "Deutsch.lng", "Italiano.lng"}},
+        {{"Albanian.lng", "English.lng"}, {"English.lng", "Albanian.lng"}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        for (const char* name : c.files) {
+            writeFile(dir / name, "STR0 = x\n");
+        }
+        EXPECT_EQ(languageChoices(dir.path()), c.choices) << c.files.size();
+    }
+    EXPECT_EQ(languageChoices("/nonexistent/LANGUAGE"), std::vector<std::string>{"English.lng"});
+}
+
 TEST(LanguageList, PagesHoldSixSlots) {
     struct Case {
         int count;

@@ -84,11 +84,16 @@ TEST_F(EchoFixture, EveryAttemptNeedsItsOwnReply) {
 }
 
 TEST_F(EchoFixture, AnExceptionGivesCheckTheAddress) {
+    // The echo facility cannot be opened at all: the check could not run, which the message says
+    // with the system's reason and how to allow it.
     probe.throwOnOpen = true;
     EchoOutcome out = run();
     EXPECT_FALSE(out.ok);
+    EXPECT_TRUE(out.unavailable);
     EXPECT_EQ(out.ping_res, 0);
-    EXPECT_EQ(echoFailureMessage(out).index, 1637);
+    EXPECT_EQ(echoFailureMessage(out).index, 5653);
+    EXPECT_EQ(echoFailureMessage(out).detail, "no echo facility");
+    EXPECT_EQ(echoFailureMessage(out).hint, 5654);
     EXPECT_FALSE(echoFailureMessage(out).warning);
 
     // A failure after a first reply: the new attempt had already reset the outcome.

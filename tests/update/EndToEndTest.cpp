@@ -179,6 +179,52 @@ TEST(UpdaterFailures, CorruptedFlashIsDetected) {
     }
 }
 
+// The gateway answers each command only on its own port, so an updater (or a job) that mixes
+// the boot ports up fails instead of passing.
+TEST(UpdaterFailures, SwappedBootPortsGetNoAnswer) {
+    LoopbackRig s;
+    s.writeJob(2, true);
+    std::string job = readFile(s.exeDir / kJobFileName);
+    for (const auto& [from, to] :
+         {std::pair{"<Ope_Port>2008</Ope_Port>", "<Ope_Port>2007</Ope_Port>"},
+          std::pair{"<Ope_Port_Sec>2007</Ope_Port_Sec>", "<Ope_Port_Sec>2008</Ope_Port_Sec>"}}) {
+        for (auto at = job.find(from); at != std::string::npos; at = job.find(from, at)) {
+            job.replace(at, std::string(from).size(), to);
+        }
+    }
+    ASSERT_NE(job.find("<Ope_Port>2007</Ope_Port>"), std::string::npos) << job;
+    writeFile(s.exeDir / kJobFileName, job);
+    auto sim = s.startGateway({"--boot"});
+    EXPECT_EQ(s.runUpdater({"--retries", "3"}), 2);
+    EXPECT_NE(readFile(s.dir / "upd.err").find("does not answer on port 2007"), std::string::npos)
+        << readFile(s.dir / "upd.err");
+    sim->stop();
+    EXPECT_EQ(readFile(s.flashDir / "regions.txt"), "");
+}
+
+// An application that answers Hello with "boot loader not running" is asked to start it; the
+// first answer's status counts, not only that an answer came.
+TEST(UpdaterFailures, HelloAnsweredByTheApplicationLeadsToEnterBoot) {
+    LoopbackRig s;
+    s.writeJob(2, true);
+    auto sim = s.startGateway({"--app-answers-hello"});
+    EXPECT_EQ(s.runUpdater(), 0) << readFile(s.dir / "upd.err");
+    sim->stop();
+    EXPECT_NE(readFile(s.dir / "sim.out").find("Application: starting the boot loader"), std::string::npos);
+}
+
+TEST(UpdaterFailures, ReadBackOfTheWrongLengthIsAMismatch) {
+    LoopbackRig s;
+    s.writeJob(2, true);
+    auto sim = s.startGateway({"--boot", "--short-read"});
+    EXPECT_EQ(s.runUpdater(), 2);
+    const std::string err = readFile(s.dir / "upd.err");
+    EXPECT_NE(err.find("read-back differs at 0x07000: the device sent 1023 bytes, 1024 were asked"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(err.find(": ok"), std::string::npos) << err;
+}
+
 TEST(UpdaterFailures, WrongParameterBlockChecksumIsReportedByTheGateway) {
     LoopbackRig s;
     writeFile(s.projectDir / "bin" / "bank1.bin", parameterBlock(7, false));

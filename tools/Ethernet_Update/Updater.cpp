@@ -1,6 +1,7 @@
 #include "Updater.h"
 
 #include "update/EchoCheck.h"
+#include "update/UpdateProgress.h"
 
 #include <chrono>
 #include <fstream>
@@ -63,9 +64,12 @@ Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command comman
     packet.data = std::move(data);
     const std::vector<std::uint8_t> bytes = proto::encode(packet);
     const int attempts = tries > 0 ? tries : m_settings.retries;
+    std::string sendError;
     for (int attempt = 0; attempt < attempts; ++attempt) {
+        // A send that fails (no route yet, a full buffer) is one failed try like a lost reply: the
+        // wait below still runs, so the tries keep their pace.
         if (Status s = m_socket.sendTo(m_device, port, bytes); !s) {
-            return Error{s.errorText};
+            sendError = s.errorText;
         }
         const std::int64_t deadline = nowMs() + m_settings.replyTimeoutMs;
         // Bounded both by time and by count: stray or stale datagrams cannot keep us here.
@@ -90,14 +94,18 @@ Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command comman
     }
     return Error{"The device at " + m_device.text() + " does not answer on port " + std::to_string(port) +
                  " (" + std::to_string(attempts) + " tries of " + std::to_string(m_settings.replyTimeoutMs) +
-                 " ms)"};
+                 " ms)" + (sendError.empty() ? std::string() : "; the last send failed: " + sendError)};
 }
 
 Status Updater::enterBoot(std::uint16_t bootPort) {
     if (m_inBoot) {
         return Status::success();
     }
-    if (request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries)) {
+    m_progress(progressLine({"connect", 0, 0}));
+    // Only an "ok" answer means the boot loader runs; any other status is the application or a
+    // boot loader that is not ready, so it is asked to start.
+    if (const auto hello = request(bootPort, proto::Command::Hello, 0, {}, m_settings.helloTries);
+        hello && hello->status == proto::Status::Ok) {
         m_inBoot = true;
         return Status::success();
     }
@@ -115,6 +123,10 @@ Status Updater::enterBoot(std::uint16_t bootPort) {
     if (!hello) {
         return Status::failure("The boot loader did not start: " + hello.error());
     }
+    if (hello->status != proto::Status::Ok) {
+        return Status::failure(std::string("The boot loader did not start: ") +
+                               proto::statusText(hello->status));
+    }
     m_inBoot = true;
     return Status::success();
 }
@@ -128,6 +140,8 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     if (Status s = enterBoot(op.port); !s) {
         return s;
     }
+    const std::string kind = op.fileName.filename() == kFirmwareFileName ? "firmware" : "configuration";
+    m_progress(progressLine({kind, 0, bytes.size()}));
     const std::size_t chunks = (bytes.size() + proto::kMaxData - 1) / proto::kMaxData;
     int lastPercent = -1;
     for (std::size_t i = 0; i < chunks; ++i) {
@@ -144,6 +158,7 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
             return Status::failure(name + ": the device refused the write at " + hex(address) + ": " +
                                    proto::statusText(ack->status));
         }
+        m_progress(progressLine({kind, offset + length, bytes.size()}));
         const int percent = static_cast<int>((i + 1) * 100 / chunks);
         if (percent / 10 != lastPercent / 10 || i + 1 == chunks) {
             m_progress(name + ": written " + std::to_string(percent) + "%");
@@ -161,9 +176,14 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
                 return Status::failure(name + ": reading back at " + hex(address) +
                                        " failed: " + reply.error());
             }
-            if (reply->status != proto::Status::Ok || reply->data.size() != length) {
+            if (reply->status != proto::Status::Ok) {
                 return Status::failure(name + ": the device refused the read at " + hex(address) + ": " +
                                        proto::statusText(reply->status));
+            }
+            if (reply->data.size() != length) {
+                return Status::failure(name + ": read-back differs at " + hex(address) +
+                                       ": the device sent " + std::to_string(reply->data.size()) +
+                                       " bytes, " + std::to_string(length) + " were asked");
             }
             for (std::size_t k = 0; k < length; ++k) {
                 if (reply->data[k] != bytes[offset + k]) {
@@ -171,9 +191,11 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
                                            hex(static_cast<std::uint32_t>(address + k)));
                 }
             }
+            m_progress(progressLine({"read-back", offset + length, bytes.size()}));
         }
         m_progress(name + ": read back, equal");
     }
+    m_progress(progressLine({"check", 0, 0}));
     std::vector<std::uint8_t> length;
     proto::putLe32(length, static_cast<std::uint32_t>(bytes.size()));
     const auto check = request(op.port, proto::Command::Check, op.startAddress, length);
@@ -192,9 +214,14 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     }
     m_progress(name + ": CRC " + hex(expected, 8) + " verified");
     if (op.goToAppAfter) {
+        m_progress(progressLine({"start", 0, 0}));
         const auto started = request(op.port, proto::Command::GoApp, 0, {});
         if (!started) {
             return Status::failure(name + ": starting the application failed: " + started.error());
+        }
+        if (started->status != proto::Status::Ok) {
+            return Status::failure(name + ": the device refused to start the application: " +
+                                   proto::statusText(started->status));
         }
         m_inBoot = false;
         m_progress("Application started");

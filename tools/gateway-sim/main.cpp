@@ -37,23 +37,38 @@ std::string hex(std::uint32_t value, int width) {
     return text;
 }
 
+enum class PortRole { Application, Boot, BootSecondary };
+
+PortRole portOf(proto::Command command) {
+    switch (command) {
+    case proto::Command::EnterBoot:
+        return PortRole::Application;
+    case proto::Command::Read:
+        return PortRole::BootSecondary;
+    default:
+        return PortRole::Boot;
+    }
+}
+
 class Gateway {
 public:
     Gateway(std::filesystem::path folder, double dropShare, unsigned seed, bool boot)
         : m_folder(std::move(folder)), m_flash(proto::kFlashSize, 0xFF), m_drop(dropShare), m_random(seed),
           m_inBoot(boot) {}
 
-    // The answer to one request, or nothing when the request is dropped or not answered.
-    std::optional<proto::Packet> handle(const proto::Packet& request, bool onApplicationPort) {
+    // The answer to one request, or nothing when the request is not answered. Each command is
+    // answered only on the port the protocol assigns it: EnterBoot on the application port, Read on
+    // the secondary boot port, every other command on the boot port.
+    std::optional<proto::Packet> handle(const proto::Packet& request, PortRole port) {
         proto::Packet reply;
         reply.command = request.command;
         reply.reply = true;
         reply.sequence = request.sequence;
         reply.address = request.address;
-        if (onApplicationPort) {
-            if (request.command != proto::Command::EnterBoot) {
-                return std::nullopt;
-            }
+        if (port != portOf(request.command)) {
+            return std::nullopt;
+        }
+        if (port == PortRole::Application) {
             if (!m_inBoot) {
                 std::cout << "Application: starting the boot loader" << std::endl;
             }
@@ -63,6 +78,10 @@ public:
         switch (request.command) {
         case proto::Command::Hello:
             if (!m_inBoot) {
+                if (m_appAnswersHello) {
+                    reply.status = proto::Status::NotInBoot;
+                    return reply;
+                }
                 return std::nullopt; // the boot loader is not running, nobody listens
             }
             return reply;
@@ -98,6 +117,9 @@ public:
             } else {
                 reply.data.assign(m_flash.begin() + request.address,
                                   m_flash.begin() + request.address + count);
+                if (m_shortRead && !reply.data.empty()) {
+                    reply.data.pop_back();
+                }
             }
             return reply;
         }
@@ -140,6 +162,8 @@ public:
     }
 
     std::optional<std::uint32_t> m_corruptAddress;
+    bool m_appAnswersHello = false; // the application answers Hello with "not in boot" (tests)
+    bool m_shortRead = false;       // reads answer one byte short (tests)
 
 private:
     static bool inFlash(std::uint32_t address, std::size_t length) {
@@ -208,6 +232,12 @@ int main(int argc, char** argv) {
     app.add_option("--timeout", timeoutSeconds, "Stop after this many seconds")->check(CLI::Range(1, 86400));
     app.add_flag("--boot", boot, "Start with the boot loader running instead of the application");
     app.add_option("--corrupt", corrupt, "Flip the flash byte at this address when it is written (tests)");
+    bool appAnswersHello = false;
+    bool shortRead = false;
+    app.add_flag(
+        "--app-answers-hello", appAnswersHello,
+        "While the application runs, answer Hello with the status \"boot loader not running\" (tests)");
+    app.add_flag("--short-read", shortRead, "Answer every read one byte short (tests)");
     app.add_option("--app-port", appPort, "Application port");
     app.add_option("--boot-port", bootPort, "Boot port");
     app.add_option("--boot-port-sec", bootPortSec, "Secondary boot port");
@@ -232,6 +262,9 @@ int main(int argc, char** argv) {
         }
         gateway.m_corruptAddress = at;
     }
+
+    gateway.m_appAnswersHello = appAnswersHello;
+    gateway.m_shortRead = shortRead;
 
     std::vector<UdpSocket> sockets;
     for (std::uint16_t port : {appPort, bootPort, bootPortSec}) {
@@ -266,7 +299,8 @@ int main(int argc, char** argv) {
         if (!request || request->reply) {
             continue;
         }
-        const auto reply = gateway.handle(*request, index == 0);
+        constexpr PortRole kRoles[] = {PortRole::Application, PortRole::Boot, PortRole::BootSecondary};
+        const auto reply = gateway.handle(*request, kRoles[index]);
         if (!reply || gateway.drop()) {
             continue;
         }

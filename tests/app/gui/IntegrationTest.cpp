@@ -268,12 +268,13 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
     writeFile(dir / "LANGUAGE" / "Marker.lng", file);
     const QString aboutTitle = win.about.dialog->windowTitle();
 
-    modalOpenedBy([&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
-                  [&](QDialog*) {
-                      ASSERT_EQ(options->SL_Languages, std::vector<std::string>{"Marker.lng"});
-                      options->LangClick(1);
-                      QTest::mouseClick(options->Btn_Cancel, Qt::LeftButton);
-                  });
+    modalOpenedBy(
+        [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
+        [&](QDialog*) {
+            ASSERT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Marker.lng"}));
+            options->LangClick(2);
+            QTest::mouseClick(options->Btn_Cancel, Qt::LeftButton);
+        });
     EXPECT_EQ(boxes->texts("ask"), QStringList{"Do you want to change the Language from English to Marker?"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
@@ -311,6 +312,43 @@ TEST_F(Integration, UpdateDeviceCompilesWritesTheImagesAndOpensTheUpdateWindow) 
     const std::string bank2 = readFile(project() / "bin" / "bank2.bin");
     EXPECT_TRUE(bank2 == std::string(expected.bank2.begin(), expected.bank2.end()));
     EXPECT_TRUE(launcher.requests.empty()) << "the updater starts only from the update window";
+}
+
+// Every box of "Update Device" leads with a text of the table, so a language file changes it.
+TEST_F(Integration, UpdateDeviceErrorBoxesFollowTheLanguage) {
+    fs::create_directories(dir / "LANGUAGE");
+    writeFile(dir / "LANGUAGE" / "Marker.lng",
+              "STR86 = Marker 86:\nSTR322 = Marker 322\nSTR1639 = Marker 1639\nSTR5650 = Marker 5650\n");
+    const struct {
+        const char* name;
+        std::function<void()> setup;
+        QString expected; // the box starts with this
+    } cases[] = {
+        {"compile refused", [this] { writeFile(project() / "KNX_SetAccess.xml", kKnxWithoutPosition); },
+         "Marker 5650\nKNX_SetAccess.xml, row 1: attribute \"Position\" is missing"},
+        {"bin not writable", [this] { writeFile(project() / "bin", "a file where the folder belongs"); },
+         "Marker 86:"},
+        {"updater still running", [this] { launcher.running = true; }, "Marker 1639"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "PROJECTS");
+        resetShared();
+        launcher.running = false;
+        boxes->clear();
+        withProject();
+        c.setup();
+        auto w = start();
+        Load_Language_File(dir / "LANGUAGE" / "Marker.lng");
+        w->Update_Device();
+        const QStringList errors = boxes->texts("error");
+        ASSERT_EQ(errors.size(), 1) << boxes->texts().join(" | ").toStdString();
+        EXPECT_TRUE(errors[0].startsWith(c.expected)) << errors[0].toStdString();
+        Load_Default_Strings();
+    }
+    Load_Language_File(dir / "LANGUAGE" / "Marker.lng");
+    runGuarded(nullptr, [] { throw 42; });
+    EXPECT_EQ(boxes->texts("error").last(), "Marker 322") << "an exception that is no std::exception";
 }
 
 TEST_F(Integration, UpdateDeviceFailuresStopBeforeTheUpdateWindow) {

@@ -137,20 +137,25 @@ protected:
         return window;
     }
 
-    // Opens the options, clicks the first language slot, answers the question with yes and
-    // leaves with OK or Cancel.
-    void pickItaliano(TFFabricoreFirmWare& w, bool ok) {
+    // Opens the options, clicks a language slot (English first, then Italiano), answers the
+    // question with yes and leaves with OK or Cancel.
+    void pick(TFFabricoreFirmWare& w, int slot, bool ok) {
         auto* options = dialogOf<TFSoftOptions>(w.windows().softOptions);
-        whileModal([&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
-                   [&](QDialog*) {
-                       ASSERT_EQ(options->SL_Languages, std::vector<std::string>{"Italiano.lng"});
-                       ASSERT_EQ(options->L_L[0]->text(), "Italiano");
-                       QTest::mouseClick(options->L_L[0], Qt::LeftButton);
-                       QTest::mouseClick(ok ? options->Btn_OK : options->Btn_Cancel, Qt::LeftButton);
-                   });
+        whileModal(
+            [&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
+            [&](QDialog*) {
+                ASSERT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Italiano.lng"}));
+                ASSERT_EQ(options->L_L[0]->text(), "English");
+                ASSERT_EQ(options->L_L[1]->text(), "Italiano");
+                QTest::mouseClick(options->L_L[slot], Qt::LeftButton);
+                QTest::mouseClick(ok ? options->Btn_OK : options->Btn_Cancel, Qt::LeftButton);
+            });
+        EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
+    }
+    void pickItaliano(TFFabricoreFirmWare& w, bool ok) {
+        pick(w, 1, ok);
         EXPECT_EQ(boxes->texts("ask"),
                   QStringList{"Do you want to change the Language from English to Italiano?"});
-        EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
     }
 
     static void expectLanguage(TFFabricoreFirmWare& w, bool italian) {
@@ -185,6 +190,27 @@ TEST_F(Italiano, OkSwitchesEveryWindowAndTheChoiceSurvivesARestart) {
     auto again = start();
     EXPECT_EQ(shared().Language_Sel, "Italiano");
     expectLanguage(*again, true);
+}
+
+TEST_F(Italiano, EnglishCanBeChosenBackWithoutAFileAndSurvivesARestart) {
+    auto w = start();
+    pickItaliano(*w, true);
+    w.reset();
+    auto italian = start();
+    expectLanguage(*italian, true);
+
+    boxes->clear();
+    pick(*italian, 0, true);
+    EXPECT_EQ(boxes->texts("ask").size(), 1);
+    expectLanguage(*italian, false);
+    EXPECT_EQ(shared().Language_Sel, "English");
+    EXPECT_EQ(savedLanguage(), "English");
+    EXPECT_FALSE(fs::exists(dir / "LANGUAGE" / "English.lng")) << "English needs no file";
+
+    italian.reset();
+    auto again = start();
+    EXPECT_EQ(shared().Language_Sel, "English");
+    expectLanguage(*again, false);
 }
 
 TEST_F(Italiano, CancelSwitchesAtOnceButTheNextStartIsEnglish) {

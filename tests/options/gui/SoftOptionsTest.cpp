@@ -81,7 +81,8 @@ TEST_F(SoftOptionsTest, SevenLanguagesGiveTwoPages) {
     EXPECT_EQ(dialog->PC_Options->currentWidget(), dialog->TS_Language);
     EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
 
-    const QStringList firstPage = {"Deutsch", "english", "Espanol", "Francais", "Italiano", "Nederlands"};
+    // The built-in English comes first; the file "english" is that same choice, not a second one.
+    const QStringList firstPage = {"English", "Deutsch", "Espanol", "Francais", "Italiano", "Nederlands"};
     for (int k = 0; k < 6; ++k) {
         EXPECT_TRUE(shown(dialog->L_L[k])) << k;
         EXPECT_EQ(dialog->L_L[k]->text(), firstPage[k]);
@@ -111,16 +112,22 @@ TEST_F(SoftOptionsTest, SevenLanguagesGiveTwoPages) {
     EXPECT_EQ(dialog->Show_Page, 1);
 }
 
-TEST_F(SoftOptionsTest, NoLanguageFilesShowNoSlotAndNoPaging) {
+TEST_F(SoftOptionsTest, NoLanguageFilesStillOfferEnglishAndNoPaging) {
     auto dialog = openDialog();
-    for (int k = 0; k < 6; ++k) {
+    EXPECT_TRUE(shown(dialog->L_L[0]));
+    EXPECT_EQ(dialog->L_L[0]->text(), "English");
+    for (int k = 1; k < 6; ++k) {
         EXPECT_FALSE(shown(dialog->L_L[k]));
         EXPECT_FALSE(shown(dialog->I_L[k]));
     }
     EXPECT_FALSE(shown(dialog->Btn_Prev));
     EXPECT_FALSE(shown(dialog->Btn_Next));
-    dialog->LangClick(1);
+    dialog->LangClick(2);
     EXPECT_TRUE(boxes->shown().empty());
+    boxes->answers = {true};
+    dialog->LangClick(1);
+    EXPECT_EQ(dialog->Language_In_Use, "English");
+    EXPECT_TRUE(boxes->texts("error").isEmpty());
 }
 
 TEST_F(SoftOptionsTest, FlagPicturesFallBackToTheDefaultFlag) {
@@ -132,20 +139,21 @@ TEST_F(SoftOptionsTest, FlagPicturesFallBackToTheDefaultFlag) {
     writeFile(shared().Language_Dir / "Espanol.bmp", "not a picture");
 
     auto dialog = openDialog();
-    ASSERT_EQ(dialog->L_L[0]->text(), "Deutsch");
-    for (int k = 0; k < 3; ++k) {
+    ASSERT_EQ(dialog->L_L[1]->text(), "Deutsch");
+    for (int k = 0; k < 4; ++k) {
         EXPECT_TRUE(shown(dialog->I_L[k])) << k;
     }
-    EXPECT_EQ(pictureColour(dialog->I_L[0]), kBlue) << "no Deutsch.bmp: the default flag";
-    EXPECT_EQ(pictureColour(dialog->I_L[1]), kBlue) << "unreadable picture: the default flag";
-    EXPECT_EQ(pictureColour(dialog->I_L[2]), kRed);
+    EXPECT_EQ(pictureColour(dialog->I_L[0]), kBlue) << "no English.bmp: the default flag";
+    EXPECT_EQ(pictureColour(dialog->I_L[1]), kBlue) << "no Deutsch.bmp: the default flag";
+    EXPECT_EQ(pictureColour(dialog->I_L[2]), kBlue) << "unreadable picture: the default flag";
+    EXPECT_EQ(pictureColour(dialog->I_L[3]), kRed);
 
     fs::remove(shared().Language_Dir / "DefaultFlag.bmp");
     dialog->hide();
     dialog->show();
-    EXPECT_FALSE(shown(dialog->I_L[0])) << "no picture at all: hidden";
-    EXPECT_TRUE(shown(dialog->L_L[0])) << "the name stays";
-    EXPECT_TRUE(shown(dialog->I_L[2]));
+    EXPECT_FALSE(shown(dialog->I_L[1])) << "no picture at all: hidden";
+    EXPECT_TRUE(shown(dialog->L_L[1])) << "the name stays";
+    EXPECT_TRUE(shown(dialog->I_L[3]));
 }
 
 TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
@@ -201,7 +209,7 @@ TEST_F(SoftOptionsTest, ALanguageDeletedMeanwhileGivesEnglish) {
     auto dialog = openDialog();
     fs::remove(shared().Language_Dir / "Italiano.lng");
     boxes->answers = {true};
-    dialog->LangClick(1);
+    dialog->LangClick(2);
     EXPECT_EQ(dialog->Language_In_Use, "English");
     EXPECT_EQ(langText(300), "Software Options");
     EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
@@ -213,7 +221,7 @@ TEST_F(SoftOptionsTest, AFailingLanguageChangeIsShownAndTheDialogStaysUsable) {
     language("Italiano", "STR300 = Opzioni Software\n");
     auto dialog = openDialog([] { throw std::runtime_error("a window failed to apply its texts"); });
     boxes->answers = {true};
-    QTest::mouseClick(dialog->L_L[0], Qt::LeftButton);
+    QTest::mouseClick(dialog->L_L[1], Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{"a window failed to apply its texts"});
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(shared().Language_Sel, "English");

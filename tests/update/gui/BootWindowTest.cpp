@@ -7,11 +7,13 @@
 #include "update/JobFile.h"
 #include "update/UBoot.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -70,6 +72,7 @@ struct BootWindow : ::testing::Test {
         ensureText(1637, "Error!!! Check the Ip Address");
         Set_Folders(shared(), dir.path());
         shared().Project_Dir = dir / "PROJECTS" / "Plant";
+        writeFile(shared().Master_Dir / kFirmwareFileName, "firmware");
         boot = std::make_unique<TFBoot>(nullptr, BootServices{&probe, &launcher, &clock});
     }
 
@@ -130,13 +133,19 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
         std::array<const char*, 4> address;
         bool probeThrows;
         QString kind;
-        int text;
+        QString text;
         int opens;
     };
     const std::vector<Case> cases = {
-        {"silent device", {"127", "0", "0", "2"}, false, "warning", 1636, 1},
-        {"address out of range", {"127", "0", "0", "300"}, false, "error", 1637, 0},
-        {"no echo facility", {"127", "0", "0", "2"}, true, "error", 1637, 1},
+        {"silent device", {"127", "0", "0", "2"}, false, "warning", qtext(langText(1636)), 1},
+        {"address out of range", {"127", "0", "0", "300"}, false, "error", qtext(langText(1637)), 0},
+        // The check cannot run at all: say so and how to allow it, not "check the address".
+        {"no echo facility",
+         {"127", "0", "0", "2"},
+         true,
+         "error",
+         qtext(langText(5653) + " no echo facility\n" + langText(5654)),
+         1},
     };
     for (const Case& c : cases) {
         shared().Last_IP_Address = "10.0.0.1";
@@ -152,7 +161,7 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
         QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
         ASSERT_EQ(boxes->shown().size(), 1U) << c.name;
         EXPECT_EQ(boxes->shown()[0].kind, c.kind) << c.name;
-        EXPECT_EQ(boxes->shown()[0].text, qtext(langText(c.text))) << c.name;
+        EXPECT_EQ(boxes->shown()[0].text, c.text) << c.name;
         EXPECT_EQ(probe.opens, c.opens) << c.name;
         EXPECT_EQ(shared().Last_IP_Address, "10.0.0.1") << c.name;
         EXPECT_EQ(shared().Update_Option, 1) << c.name;
@@ -168,6 +177,65 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
         EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 1) << c.name;
         boot->hide();
     }
+}
+
+TEST_F(BootWindow, MissingFirmwareFileIsNamedBeforeAnythingRuns) {
+    const std::filesystem::path firmware = shared().Master_Dir / kFirmwareFileName;
+    struct Case {
+        int option;
+        bool present;
+        bool refused;
+    };
+    const Case cases[] = {
+        {0, false, true}, {1, false, true}, {2, false, false}, {0, true, false}, {1, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::filesystem::remove_all(shared().Master_Dir);
+        if (c.present) {
+            writeFile(firmware, "firmware");
+        }
+        probe.opens = 0;
+        probe.script({{5, 24}, {5, 24}});
+        launcher.runs = 0;
+        boxes->clear();
+        boot->show();
+        setAddress("127", "0", "0", "2");
+        boot->CB_Update_Options->setCurrentIndex(c.option);
+        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+        if (c.refused) {
+            ASSERT_EQ(boxes->texts("error").size(), 1);
+            const QString box = boxes->texts("error")[0];
+            EXPECT_TRUE(box.contains(QString::fromStdString(firmware.string()))) << box.toStdString();
+            EXPECT_TRUE(box.endsWith(qtext(langText(5652)))) << box.toStdString();
+            EXPECT_EQ(probe.opens, 0) << "no echo check";
+            EXPECT_EQ(launcher.runs, 0);
+            EXPECT_FALSE(std::filesystem::exists(dir / "Ethernet_Update.xml"));
+        } else {
+            EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
+            EXPECT_EQ(launcher.runs, 1);
+        }
+        boot->hide();
+    }
+}
+
+TEST_F(BootWindow, RestoringFromMinimisedKeepsTheTypedAddress) {
+    shared().Last_IP_Address = "10.0.0.1";
+    boot->show();
+    setAddress("127", "0", "0", "9");
+    boot->CB_Update_Options->setCurrentIndex(2);
+    // What the window system sends when the minimised window comes back: a spontaneous show.
+    QShowEvent restored;
+    QApplication::sendEvent(boot.get(), &restored);
+    EXPECT_EQ(edits(), (QStringList{"10", "0", "0", "1"}))
+        << "a show that the program asks for starts afresh";
+    setAddress("127", "0", "0", "9");
+    boot->CB_Update_Options->setCurrentIndex(2);
+    boot->showMinimized();
+    QApplication::processEvents();
+    boot->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "9"}));
+    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
 }
 
 TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {

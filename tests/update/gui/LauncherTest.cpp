@@ -1,7 +1,12 @@
+#include "lang/StringTable.h"
 #include "support/TempDir.h"
 #include "update/ProcessLauncherQt.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -38,6 +43,43 @@ TEST(QProcessLauncher, ProgramThatEndsAtOnce) {
     EXPECT_EQ(readFile(program.string() + ".pwd"), (dir / "work dir").string() + "\n");
     EXPECT_EQ(readFile(program.string() + ".args"), "0\n");
     EXPECT_FALSE(launcher.isRunning());
+}
+
+// The waiting window shows the operation and the bytes the updater reports, not only the time.
+TEST(QProcessLauncher, WaitingWindowShowsTheReportedProgress) {
+    Load_Default_Strings();
+    TempDir dir;
+    const auto program = stub(dir, "Ethernet_Update",
+                              "echo 'Operation 1/2 (bank1.bin): 4096 bytes at 0x07000'\n"
+                              "echo 'PROGRESS configuration 2048 4096'\nsleep 2");
+    QProcessLauncher launcher;
+    QString operation, bytes, line;
+    int value = -1, maximum = -1;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "updaterWaitWindow" || !top->isVisible()) {
+                continue;
+            }
+            const auto* bar = top->findChild<QProgressBar*>("progress");
+            if (bar->maximum() > 0) {
+                operation = top->findChild<QLabel*>("operation")->text();
+                bytes = top->findChild<QLabel*>("bytes")->text();
+                line = top->findChild<QLabel*>("line")->text();
+                value = bar->value();
+                maximum = bar->maximum();
+            }
+        }
+    });
+    look.start(100);
+    const LaunchOutcome out = launcher.run({program, {}, dir.path(), 10000, false});
+    ASSERT_EQ(out.state, LaunchOutcome::State::Finished);
+    EXPECT_EQ(operation.toStdString(), langText(5658));
+    EXPECT_EQ(bytes, "2048 of 4096 bytes");
+    EXPECT_EQ(line, "Operation 1/2 (bank1.bin): 4096 bytes at 0x07000")
+        << "progress lines are not shown as text";
+    EXPECT_EQ(maximum, 4);
+    EXPECT_EQ(value, 2);
 }
 
 TEST(QProcessLauncher, LongerRunningProgramIsLeftRunning) {

@@ -1,0 +1,33 @@
+#pragma once
+// The updater's progress report: besides its readable lines, the updater writes lines
+//   PROGRESS <operation> <done> <total>
+// on its standard output; the configurator's waiting window reads the last one and shows the
+// operation and a bar. Operations: connect, firmware, configuration, read-back, check, start.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fabricor {
+
+struct UpdateProgress {
+    std::string operation;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+};
+
+std::string progressLine(const UpdateProgress& progress);
+
+// The progress of one line, or nothing when the line is not a well-formed progress line.
+std::optional<UpdateProgress> parseProgressLine(std::string_view line);
+
+// The last well-formed progress line of a stretch of output (for example its tail).
+std::optional<UpdateProgress> lastProgress(std::string_view output);
+
+// The last line of the output that is not a progress line, trimmed; empty when there is none.
+std::string lastReadableLine(std::string_view output);
+
+// The string-table entry naming an operation, 0 for an unknown one.
+int progressOperationText(std::string_view operation);
+
+} // namespace fabricor

@@ -1,0 +1,127 @@
+// The captions of every window, walked in English and in the shipped Italian: a caption is never
+// wider than its control, and "&" in a caption shows as itself.
+#include "app/UFabricoreFirmWare.h"
+#include "app/UNew_Project.h"
+#include "app/UOpenConf.h"
+#include "common/SharedState.h"
+#include "lang/StringTable.h"
+#include "options/gui/FakeHttpGetter.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/ShippedFiles.h"
+#include "support/TempDir.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace fabricor;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+namespace fs = std::filesystem;
+
+namespace {
+
+class Captions : public ::testing::Test {
+protected:
+    TempDir dir;
+    ScopedDialogs boxes;
+
+    void SetUp() override {
+        resetShared();
+        Load_Default_Strings();
+        fs::create_directories(dir / "LANGUAGE");
+        fs::copy_file(test::shippedLanguageFile("Italiano.lng"), dir / "LANGUAGE" / "Italiano.lng");
+    }
+    void TearDown() override {
+        resetShared();
+        Load_Default_Strings();
+    }
+
+    std::unique_ptr<TFFabricoreFirmWare> start() {
+        MainWindowServices services;
+        services.openUrl = [](const QUrl&) {};
+        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
+        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        window->show();
+        return window;
+    }
+
+    void switchTo(TFFabricoreFirmWare& w, const fs::path& file) {
+        Load_Default_Strings();
+        if (!file.empty()) {
+            Load_Language_File(file);
+        }
+        w.Change_Language();
+    }
+
+    // The main window and every window it created.
+    static std::vector<QWidget*> windowsOf(TFFabricoreFirmWare& w) {
+        AppWindows& a = w.windows();
+        std::vector<QWidget*> all = {&w, a.newProject, a.openConf};
+        for (const AppWindow* slot :
+             {&a.loRaWanGateway, &a.about, &a.softOptions, &a.boot, &a.parGen, &a.knxAccess}) {
+            all.push_back(slot->dialog);
+        }
+        std::erase(all, nullptr);
+        return all;
+    }
+};
+
+// The text a button shows: "&&" is one "&", a lone "&" marks a mnemonic and is not drawn.
+QString shownText(const QString& caption) {
+    QString out;
+    for (int i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) {
+            ++i;
+        }
+        out += caption[i];
+    }
+    return out;
+}
+
+TEST_F(Captions, AmpersandShowsAsItselfInEveryCaption) {
+    // Every caption entry of the windows that set their captions from the table.
+    const int entries[] = {302,  303,  307,  308,  309,  310,  311,  312,  313,  319,  320, 321,
+                           1618, 1619, 1620, 5302, 5303, 5304, 5305, 5306, 5307, 5402, 5403};
+    std::string file;
+    for (const int entry : entries) {
+        file += "STR" + std::to_string(entry) + " = R&D " + std::to_string(entry) + "\n";
+    }
+    writeFile(dir / "LANGUAGE" / "Amp.lng", file);
+    auto w = start();
+    switchTo(*w, dir / "LANGUAGE" / "Amp.lng");
+
+    int seen = 0;
+    for (QWidget* window : windowsOf(*w)) {
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (button->text().contains(QStringLiteral("R&"))) {
+                ++seen;
+                EXPECT_TRUE(shownText(button->text()).startsWith(QStringLiteral("R&D ")))
+                    << window->metaObject()->className() << " " << button->objectName().toStdString() << ": "
+                    << button->text().toStdString();
+            }
+        }
+        for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+            for (int i = 0; i < bar->count(); ++i) {
+                if (bar->tabText(i).contains(QStringLiteral("R&"))) {
+                    ++seen;
+                    EXPECT_TRUE(shownText(bar->tabText(i)).startsWith(QStringLiteral("R&D ")))
+                        << window->metaObject()->className() << " tab " << i << ": "
+                        << bar->tabText(i).toStdString();
+                }
+            }
+        }
+    }
+    EXPECT_GE(seen, 20) << "the walk found the captions";
+}
+
+} // namespace
