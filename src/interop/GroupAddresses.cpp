@@ -119,6 +119,7 @@ ImportResult<GroupAddressFile> readCsv(std::string_view bytes) {
         return Error{langText(kTextNoAddressColumn)};
     }
     GroupAddressFile file;
+    file.entries.reserve(parsed.records.size());
     for (std::size_t r = 1; r < parsed.records.size(); ++r) {
         const DelimitedRecord& record = parsed.records[r];
         GroupAddressEntry entry;

@@ -165,6 +165,9 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
 
     std::map<int, int> lineOfAddress; // addresses met in the file so far -> their line
     std::vector<Pending> pending;
+    int newRules = 0;
+    pending.reserve(std::min<std::size_t>(file.entries.size(), 2 * kKnxMaxRows));
+    plan.items.reserve(file.entries.size());
     for (const GroupAddressEntry& entry : file.entries) {
         ImportItem item;
         item.line = entry.line;
@@ -221,6 +224,12 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
             }
         } else {
             item.action = ImportAction::Add;
+            if (++newRules > kKnxMaxRows) {
+                // More than the table can ever hold: the plan is refused below, so the rule itself is
+                // not built.
+                plan.items.push_back(std::move(item));
+                continue;
+            }
             KnxRow& r = p.content;
             r[kKnxEnable] = "Y";
             r[kKnxSource] = sourceAddress;
@@ -255,8 +264,6 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
             freeRows.push_back(row);
         }
     }
-    const auto newRules = static_cast<int>(
-        std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.row == 0; }));
     if (newRules > static_cast<int>(freeRows.size())) {
         plan.refusal =
             fillMessage(langText(kTextNoRows), {static_cast<long long>(freeRows.size()), newRules});
