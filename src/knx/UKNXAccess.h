@@ -21,6 +21,8 @@ class QPushButton;
 
 namespace fabricor {
 
+struct KnxImportPlan;
+
 // The column schema of the rule table (19 columns, the row number first).
 GridSchema knxTableSchema();
 
@@ -41,6 +43,10 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
+    // "Import ETS...": group addresses of an ETS export as rules, after a preview.
+    void Btn_ImportEtsClick();
+    // Puts an import's rules into the table and marks the window changed.
+    void applyImportPlan(const KnxImportPlan& plan);
 
     // The user's decimal separator for the multiplication factors ('.' or ',').
     void setDecimalSeparator(char separator) { m_separator = separator; }
@@ -61,6 +67,7 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    QPushButton* Btn_ImportEts;
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;

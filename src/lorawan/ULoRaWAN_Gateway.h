@@ -25,6 +25,8 @@ class QTabWidget;
 
 namespace fabricor {
 
+struct DeviceImportPlan;
+
 // Column schemas of the three tables (the row number first).
 GridSchema loraDeviceSchema();
 GridSchema loraUplinkSchema();
@@ -48,6 +50,11 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
+    // "Import devices..." and "Export devices...": the device list from and to a device file.
+    void Btn_ImportDevicesClick();
+    void Btn_ExportDevicesClick();
+    // Puts an import's devices into the device list and table and marks the window changed.
+    void applyImportPlan(const DeviceImportPlan& plan);
 
     bool ModeMaster() const { return m_editor.modeMaster(); }
     LoRaWANEditor& editor() { return m_editor; }
@@ -79,6 +86,8 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    QPushButton* Btn_ImportDevices;
+    QPushButton* Btn_ExportDevices;
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
