@@ -24,6 +24,7 @@ constexpr int kTextSecondEui = 5736;
 constexpr int kTextNoEntries = 5737;
 constexpr int kTextEndNode = 5738;
 constexpr int kTextBadClass = 5747;
+constexpr int kTextDeviceRow = 5708;
 
 constexpr char kSeparator = ';';
 // The LoRaWAN device name field holds 16 characters.
@@ -250,7 +251,7 @@ DeviceImportPlan planDeviceImport(const DeviceList& devices, const std::vector<D
                 item.action = ImportAction::Update;
                 plan.changes.emplace_back(it->second, std::move(device));
             }
-            item.details = std::to_string(it->second + 1);
+            item.details = fillMessage(langText(kTextDeviceRow), {it->second + 1});
             if (item.name.empty()) {
                 item.name = devices[it->second].DeviceName;
             }
@@ -260,7 +261,7 @@ DeviceImportPlan planDeviceImport(const DeviceList& devices, const std::vector<D
             if (nextNew < DeviceList::size()) {
                 TDeviceLoRa device;
                 applyRow(device, row, true);
-                item.details = std::to_string(nextNew + 1);
+                item.details = fillMessage(langText(kTextDeviceRow), {nextNew + 1});
                 plan.changes.emplace_back(nextNew++, std::move(device));
             }
         }

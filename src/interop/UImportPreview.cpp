@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kTextCaption = 5706;
 constexpr int kTextImport = 5707;
-constexpr int kTextCancel = 5708;
+constexpr int kTextCancel = 5303;      // the editor windows' own "Cancel"
 constexpr int kTextFirstHeader = 5709; // Line, Action, Address / EUI, Name, Details
 constexpr int kTextLoRaIncomplete = 5742;
 constexpr int kTextExported = 5744;
