@@ -18,7 +18,7 @@ cmake --build "$build" --parallel "$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings pargen lorawan knx language compile jobfile dump)
+  targets=(settings pargen lorawan knx language compile jobfile dump imports)
 fi
 
 fixtures="$root/tests/fixtures"
@@ -44,6 +44,7 @@ seed() {
     language) cp -f "$fixtures"/lang/* "$corpus"/
               # The head of the built-in table: long enough to show every line form, short enough to mutate fast.
               head -n 300 "$root/src/lang/English.lng" >"$corpus/English-head.lng" ;;
+    imports)  cp -f "$fixtures"/interop/*.csv "$fixtures"/interop/*.xml "$corpus"/ ;;
     compile)  for project in "$fixtures/compiler/small" "$demo"; do
                 [ -d "$project" ] || continue
                 local name

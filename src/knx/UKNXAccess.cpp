@@ -4,6 +4,8 @@
 #include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
+#include "interop/KnxImport.h"
+#include "interop/UImportPreview.h"
 #include "knx/KnxValidation.h"
 #include "lang/StringTable.h"
 
@@ -15,6 +17,7 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace fabricor {
@@ -121,6 +124,11 @@ void TFKNXAccess::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
+    Btn_ImportEts = new QPushButton(P_Buttons);
+    Btn_ImportEts->setObjectName(QStringLiteral("Btn_ImportEts"));
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_ImportEts);
+    connect(Btn_ImportEts, &QPushButton::clicked, this,
+            [this] { guarded([this] { Btn_ImportEtsClick(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -145,6 +153,8 @@ void TFKNXAccess::Set_Lang() {
         button->setText(qcaption(langText(text)));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
+    Btn_ImportEts->setText(qtext(langText(5700)));
+    Btn_ImportEts->setToolTip(plainToolTip(qtext(langText(5701))));
     m_model->retranslate();
     P_Find->retranslate();
 }
@@ -281,6 +291,27 @@ void TFKNXAccess::Btn_DelRowClick() {
         return;
     }
     applyTableChange(Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
+}
+
+void TFKNXAccess::Btn_ImportEtsClick() {
+    ACG_KNX_in_Write->commitEdit();
+    Import_ETS(this, tableRows(), [this](const KnxImportPlan& plan) { applyImportPlan(plan); });
+}
+
+void TFKNXAccess::applyImportPlan(const KnxImportPlan& plan) {
+    Grid& grid = m_model->grid();
+    int first = grid.lastRow();
+    for (const auto& [row, content] : plan.changes) {
+        if (row < 1 || row > grid.lastRow()) {
+            continue;
+        }
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            grid.setText(row, c, content[c]);
+        }
+        first = std::min(first, row);
+    }
+    refreshRows(first);
+    setWindowModified(true);
 }
 
 } // namespace fabricor

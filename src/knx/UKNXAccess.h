@@ -24,6 +24,7 @@ class QPushButton;
 namespace fabricor {
 
 class FindBar;
+struct KnxImportPlan;
 
 // The column schema of the rule table (19 columns, the row number first).
 GridSchema knxTableSchema();
@@ -45,6 +46,10 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
+    // "Import ETS...": group addresses of an ETS export as rules, after a preview.
+    void Btn_ImportEtsClick();
+    // Puts an import's rules into the table and marks the window changed.
+    void applyImportPlan(const KnxImportPlan& plan);
 
     // The user's decimal separator for the multiplication factors ('.' or ',').
     void setDecimalSeparator(char separator) { m_separator = separator; }
@@ -73,6 +78,7 @@ public:
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
     FindBar* P_Find; // hidden until Ctrl+F
+    QPushButton* Btn_ImportEts;
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;

@@ -5,6 +5,8 @@
 #include "gui/DoneCommand.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
+#include "interop/DeviceCsv.h"
+#include "interop/UImportPreview.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>
@@ -222,6 +224,16 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
+    Btn_ImportDevices = new QPushButton(P_Buttons);
+    Btn_ImportDevices->setObjectName(QStringLiteral("Btn_ImportDevices"));
+    Btn_ExportDevices = new QPushButton(P_Buttons);
+    Btn_ExportDevices->setObjectName(QStringLiteral("Btn_ExportDevices"));
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_ImportDevices);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(3, Btn_ExportDevices);
+    connect(Btn_ImportDevices, &QPushButton::clicked, this,
+            [this] { guarded([this] { Btn_ImportDevicesClick(); }); });
+    connect(Btn_ExportDevices, &QPushButton::clicked, this,
+            [this] { guarded([this] { Btn_ExportDevicesClick(); }); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -279,6 +291,10 @@ void TFLoRaWAN_Gateway::Set_Lang() {
         button->setText(captionText(text));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
+    Btn_ImportDevices->setText(qtext(langText(5702)));
+    Btn_ImportDevices->setToolTip(plainToolTip(qtext(langText(5703))));
+    Btn_ExportDevices->setText(qtext(langText(5704)));
+    Btn_ExportDevices->setToolTip(plainToolTip(qtext(langText(5705))));
     applyTabTexts();
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
@@ -689,6 +705,25 @@ void TFLoRaWAN_Gateway::Btn_DelRowClick() {
         return;
     }
     applyTableChange(table, Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
+}
+
+void TFLoRaWAN_Gateway::Btn_ImportDevicesClick() {
+    commitAndStore();
+    Import_Devices(this, m_editor.devices(), m_editor.modeMaster(),
+                   [this](const DeviceImportPlan& plan) { applyImportPlan(plan); });
+}
+
+void TFLoRaWAN_Gateway::Btn_ExportDevicesClick() {
+    commitAndStore();
+    Export_Devices(this, m_editor.devices());
+}
+
+void TFLoRaWAN_Gateway::applyImportPlan(const DeviceImportPlan& plan) {
+    applyDeviceImport(m_editor.devices(), plan);
+    m_filling = true;
+    fillDeviceRows(1);
+    m_filling = false;
+    setWindowModified(true);
 }
 
 } // namespace fabricor

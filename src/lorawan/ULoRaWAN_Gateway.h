@@ -29,6 +29,7 @@ class QTabWidget;
 namespace fabricor {
 
 class FindBar;
+struct DeviceImportPlan;
 
 // Column schemas of the three tables (the row number first).
 GridSchema loraDeviceSchema();
@@ -53,6 +54,11 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
+    // "Import devices..." and "Export devices...": the device list from and to a device file.
+    void Btn_ImportDevicesClick();
+    void Btn_ExportDevicesClick();
+    // Puts an import's devices into the device list and table and marks the window changed.
+    void applyImportPlan(const DeviceImportPlan& plan);
 
     bool ModeMaster() const { return m_editor.modeMaster(); }
     LoRaWANEditor& editor() { return m_editor; }
@@ -97,6 +103,8 @@ public:
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
     FindBar* P_Find; // hidden until Ctrl+F
+    QPushButton* Btn_ImportDevices;
+    QPushButton* Btn_ExportDevices;
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;

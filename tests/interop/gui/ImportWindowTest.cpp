@@ -1,0 +1,159 @@
+// The import and export buttons of the KNX and LoRaWAN windows: file chooser, preview, and the
+// rows or devices they put into the tables.
+#include "common/SharedState.h"
+#include "interop/DeviceCsv.h"
+#include "interop/UImportPreview.h"
+#include "knx/KnxDocument.h"
+#include "knx/KnxValidation.h"
+#include "knx/UKNXAccess.h"
+#include "lang/StringTable.h"
+#include "lorawan/LoRaWANDocument.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+using namespace fabricor;
+using fabricor::test::fixture;
+using fabricor::test::readFile;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+using fabricor::test::writeFile;
+
+namespace {
+
+QString interop(const char* name) {
+    return QString::fromStdString(fixture(std::string("interop/") + name).string());
+}
+
+class ImportWindows : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+        shared().Project_Dir = dir.path();
+        Set_Files(shared());
+        setImportPreviewAnswer([this](TFImportPreview& preview) {
+            ++previews;
+            lastRows = preview.T_Items->rowCount();
+            lastSummary = preview.L_Summary->text();
+            lastRefusal = preview.L_Refusal->text();
+            importEnabled = preview.Btn_Import->isEnabled();
+            return answer;
+        });
+    }
+    void TearDown() override {
+        setImportFileChooser({});
+        setImportPreviewAnswer({});
+        resetShared();
+    }
+    void chooseFile(const QString& file) {
+        setImportFileChooser([file](QWidget*, bool, const QString&) { return file; });
+    }
+
+    TempDir dir;
+    ScopedDialogs boxes;
+    bool answer = true;
+    int previews = 0;
+    int lastRows = 0;
+    QString lastSummary;
+    QString lastRefusal;
+    bool importEnabled = false;
+};
+
+TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
+    TFKNXAccess window;
+    window.show();
+    EXPECT_EQ(window.Btn_ImportEts->text(), qtext(langText(5700)));
+    chooseFile(interop("ets5_en_semicolon_bom.csv"));
+
+    answer = false; // Cancel in the preview: nothing changes
+    window.Btn_ImportEts->click();
+    EXPECT_EQ(previews, 1);
+    EXPECT_EQ(lastRows, 7);
+    EXPECT_TRUE(importEnabled);
+    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxDestination), "");
+    EXPECT_FALSE(window.isWindowModified());
+
+    answer = true;
+    window.Btn_ImportEts->click();
+    EXPECT_EQ(lastSummary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
+    EXPECT_TRUE(window.isWindowModified());
+    const Grid& grid = window.tableModel()->grid();
+    EXPECT_EQ(grid.text(1, kKnxDestination), "1/1/1");
+    EXPECT_EQ(grid.text(1, kKnxSource), "1.1.250");
+    EXPECT_EQ(grid.text(1, kKnxMnemonic), "Kitchen light");
+    EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
+    EXPECT_EQ(grid.text(6, kKnxDestination), "");
+    EXPECT_EQ(Controllo_dati(window.tableRows(), '.'), std::nullopt);
+    ASSERT_EQ(boxes->texts("information").size(), 1);
+
+    // OK writes what was imported.
+    window.Btn_OK->click();
+    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.size(), 5U);
+}
+
+TEST_F(ImportWindows, ABadFileShowsItsErrorAndChangesNothing) {
+    TFKNXAccess window;
+    window.show();
+    writeFile(dir / "bad.csv", "Name;Value\n1;2\n");
+    chooseFile(QString::fromStdString((dir / "bad.csv").string()));
+    window.Btn_ImportEts->click();
+    EXPECT_EQ(previews, 0);
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_EQ(boxes->texts("error").front(), qtext(langText(5724)));
+    EXPECT_FALSE(window.isWindowModified());
+
+    chooseFile(QString()); // the file dialog cancelled
+    window.Btn_ImportEts->click();
+    EXPECT_EQ(boxes->shown().size(), 1U);
+}
+
+TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
+    TFLoRaWAN_Gateway window;
+    window.show();
+    chooseFile(interop("tts_otaa.csv"));
+    window.Btn_ImportDevices->click();
+    EXPECT_EQ(previews, 1);
+    EXPECT_TRUE(window.isWindowModified());
+    const Grid& grid = window.deviceModel()->grid();
+    EXPECT_EQ(grid.text(1, 2), "70B3D57ED0000001");
+    EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
+    EXPECT_EQ(grid.text(2, 4), "Valve; \"south\"");
+    EXPECT_EQ(window.editor().devices()[1].ClassLoRa, "C");
+
+    // The same file again: all unchanged, Import disabled.
+    window.Btn_ImportDevices->click();
+    EXPECT_FALSE(importEnabled);
+
+    const auto out = dir / "out.csv";
+    chooseFile(QString::fromStdString(out.string()));
+    window.Btn_ExportDevices->click();
+    EXPECT_EQ(readFile(out), deviceCsvText(window.editor().devices()));
+    EXPECT_EQ(boxes->texts("information").back(), qtext(fillMessage(langText(5744), {2})));
+
+    // A refused file: the line in the message, the table as it was.
+    chooseFile(interop("tts_bad_eui.csv"));
+    boxes->clear();
+    window.Btn_ImportDevices->click();
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_EQ(boxes->texts("error").front(), qtext(fillMessage(langText(5729), {3})));
+    EXPECT_EQ(grid.text(3, 2), "");
+}
+
+TEST_F(ImportWindows, PreviewShowsEveryItemAndARefusal) {
+    const std::vector<ImportItem> items = {{ImportAction::Add, 2, "1/1/1", "Light", "Position 0, 1 bits"},
+                                           {ImportAction::Skip, 3, "1/1/2", "Notes", langText(5719)}};
+    TFImportPreview preview(items, "Only 0 of the 1 new addresses fit");
+    EXPECT_EQ(preview.T_Items->rowCount(), 2);
+    EXPECT_EQ(preview.T_Items->item(1, 4)->text(), qtext(langText(5719)));
+    EXPECT_EQ(preview.T_Items->item(0, 1)->text(), qtext(langText(5714)));
+    EXPECT_FALSE(preview.Btn_Import->isEnabled());
+    EXPECT_FALSE(preview.L_Refusal->isHidden());
+}
+
+} // namespace
