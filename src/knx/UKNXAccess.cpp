@@ -117,6 +117,11 @@ void TFKNXAccess::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
+    Btn_DataArray = new QPushButton(P_Buttons);
+    Btn_DataArray->setObjectName(QStringLiteral("Btn_DataArray"));
+    Btn_DataArray->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_DataArray);
+    connect(Btn_DataArray, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -140,7 +145,17 @@ void TFKNXAccess::Set_Lang() {
         button->setText(qtext(langText(text)));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
+    Btn_DataArray->setText(qtext(langText(5751)));
+    Btn_DataArray->setToolTip(plainToolTip(qtext(langText(5752))));
     m_model->retranslate();
+}
+
+void TFKNXAccess::showRule(int row) {
+    if (row >= 1 && row <= m_model->rowCount()) {
+        ACG_KNX_in_Write->setCurrentCell(row, 1);
+        ACG_KNX_in_Write->scrollTo(m_model->cellIndex(row, 1), QAbstractItemView::PositionAtCenter);
+        ACG_KNX_in_Write->setFocus();
+    }
 }
 
 void TFKNXAccess::showEvent(QShowEvent* event) {

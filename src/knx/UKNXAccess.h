@@ -46,6 +46,9 @@ public:
     void setDecimalSeparator(char separator) { m_separator = separator; }
     char decimalSeparator() const { return m_separator; }
 
+    // Makes row `row` (from 1) the current row and scrolls it into view.
+    void showRule(int row);
+
     // The 1024 table rows as rule records, row 1 first.
     std::vector<KnxRow> tableRows() const;
     GridModel* tableModel() const { return m_model; }
@@ -61,10 +64,14 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    QPushButton* Btn_DataArray; // asks the host for the "Data Array" window
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;
     bool Do_Copy_In_Read = false;
+
+signals:
+    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
