@@ -217,6 +217,11 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
+    Btn_DataArray = new QPushButton(P_Buttons);
+    Btn_DataArray->setObjectName(QStringLiteral("Btn_DataArray"));
+    Btn_DataArray->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_DataArray);
+    connect(Btn_DataArray, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -282,10 +287,28 @@ void TFLoRaWAN_Gateway::Set_Lang() {
         button->setText(captionText(text));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
+    Btn_DataArray->setText(qtext(langText(5751)));
+    Btn_DataArray->setToolTip(plainToolTip(qtext(langText(5752))));
     applyTabTexts();
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
     }
+}
+
+void TFLoRaWAN_Gateway::showRule(bool downlink, int device, int rule) {
+    guarded([&] {
+        if (m_editor.modeMaster() && device >= 1 && device <= m_deviceModel->rowCount()) {
+            ASG_LoRaWAN_Device_List->setCurrentCell(device, 1); // shows that device's rules
+            ASG_LoRaWAN_Device_List->scrollTo(m_deviceModel->cellIndex(device, 1));
+        }
+        PC_Rules->setCurrentWidget(downlink ? TS_Downlink : TS_Uplink);
+        GridView* view = downlink ? ACG_LoRaWAN_Downlink : ACG_LoRaWAN_Uplink;
+        if (rule >= 1 && rule <= view->model()->rowCount()) {
+            view->setCurrentCell(rule, 1);
+            view->scrollTo(view->model()->index(rule - 1, 1), QAbstractItemView::PositionAtCenter);
+            view->setFocus();
+        }
+    });
 }
 
 void TFLoRaWAN_Gateway::arrangeTabs() {

@@ -49,6 +49,10 @@ public:
     void Btn_InsRowClick();
     void Btn_DelRowClick();
 
+    // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
+    // uplink or downlink tab is selected and the rule's row made current.
+    void showRule(bool downlink, int device, int rule);
+
     bool ModeMaster() const { return m_editor.modeMaster(); }
     LoRaWANEditor& editor() { return m_editor; }
     const LoRaWANEditor& editor() const { return m_editor; }
@@ -79,11 +83,15 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
+    QPushButton* Btn_DataArray; // asks the host for the "Data Array" window
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
     // Which table a row was last copied from (DoCopy_Dev, DoCopy_Up, DoCopy_Down).
     LoRaCopyFlags copyFlags;
+
+signals:
+    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
