@@ -13,6 +13,8 @@
 #include "common/RegionalQt.h"
 #include "common/SharedState.h"
 #include "compiler/Compiler.h"
+#include "dataarray/DataArrayLinksQt.h"
+#include "dataarray/UDataArray.h"
 #include "gui/Dialogs.h"
 #include "knx/UKNXAccess.h"
 #include "lang/StringTable.h"
@@ -161,6 +163,7 @@ void TFFabricoreFirmWare::createLayout() {
     Btn_LoRaWAN_Access = stepButton("Btn_LoRaWAN_Access", 80, 200);
     Btn_KNX_Access = stepButton("Btn_KNX_Access", 80, 244);
     Btn_CreateBin = stepButton("Btn_CreateBin", 80, 288);
+    Btn_DataArray = stepButton("Btn_DataArray", 258, 288);
 
     L_Quillon = makeLabel(this, "L_Quillon", 565, L_Step[4]->y(), true); // level with step 5
     setLabelText(L_Quillon, makerDisplayAddress());
@@ -179,7 +182,7 @@ void TFFabricoreFirmWare::createLayout() {
     LL_Update->hide();
 
     for (QPushButton* button : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen,
-                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin}) {
+                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin, Btn_DataArray}) {
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
     }
@@ -224,6 +227,16 @@ void TFFabricoreFirmWare::createWindows() {
     m_windows.parGen = AppWindow::of(new TFParGen(this));
     // The sibling models' windows would follow here; this model has none.
     m_windows.knxAccess = AppWindow::of(new TFKNXAccess(this));
+
+    // The data-array map, opened from here and from the two rule editors.
+    auto* dataArray = new TFDataArray(this);
+    m_windows.dataArray = AppWindow::of(dataArray);
+    auto* knx = static_cast<TFKNXAccess*>(m_windows.knxAccess.dialog);
+    auto* lorawan = static_cast<TFLoRaWAN_Gateway*>(m_windows.loRaWanGateway.dialog);
+    dataArray->setRuleOpener(dataArrayRuleOpener(dataArray, knx, lorawan));
+    const auto openDataArray = [this] { guarded(this, [this] { showModal(m_windows.dataArray); }); };
+    connect(knx, &TFKNXAccess::dataArrayRequested, this, openDataArray);
+    connect(lorawan, &TFLoRaWAN_Gateway::dataArrayRequested, this, openDataArray);
 }
 
 void TFFabricoreFirmWare::Set_Lang() {
@@ -239,8 +252,9 @@ void TFFabricoreFirmWare::Set_Lang() {
         int caption;
         int hint;
     } captions[] = {
-        {Btn_New, 15, 22},     {Btn_Open, 16, 23},           {Btn_CreateBin, 17, 26},
-        {Btn_Prm_Gen, 20, 24}, {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
+        {Btn_New, 15, 22},           {Btn_Open, 16, 23},           {Btn_CreateBin, 17, 26},
+        {Btn_Prm_Gen, 20, 24},       {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
+        {Btn_DataArray, 5751, 5752},
     };
     for (const auto& c : captions) {
         setButtonText(c.button, langText(c.caption));
@@ -265,8 +279,9 @@ void TFFabricoreFirmWare::Change_Language() {
     guarded(this, [this] {
         Set_Lang();
         const AppWindows& w = m_windows;
-        LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
-                                     w.parGen.lang, w.knxAccess.lang, w.loRaWanGateway.lang};
+        LangWindow* const order[] = {w.newProject,          w.openConf,      w.softOptions.lang,
+                                     w.boot.lang,           w.parGen.lang,   w.knxAccess.lang,
+                                     w.loRaWanGateway.lang, w.dataArray.lang};
         for (LangWindow* window : order) {
             if (window != nullptr) {
                 window->Set_Lang();
@@ -304,6 +319,8 @@ void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
             showModal(m_windows.knxAccess);
         } else if (sender == Btn_CreateBin) {
             Update_Device();
+        } else if (sender == Btn_DataArray) {
+            showModal(m_windows.dataArray);
         }
     });
 }
@@ -331,6 +348,10 @@ void TFFabricoreFirmWare::Update_Device() {
         // The images and the job file stay as they are while the updater may still read them.
         if (m_launcher->isRunning()) {
             dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
+            return;
+        }
+        // Overlapping values in the data array compile, but the user decides whether to load them.
+        if (!confirmDataArrayBeforeUpdate(this, state.Project_Dir)) {
             return;
         }
         CompileOptions options;
