@@ -34,6 +34,8 @@ constexpr int kTextMapHeading = 5767;
 constexpr int kTextFindingsNone = 5768;
 constexpr int kTextFindingsCount = 5769;
 constexpr int kTextOmitted = 5770;
+constexpr int kTextOneByte = 5777;
+constexpr int kTextBytes = 5794;
 
 // Which sides use a bit.
 constexpr std::uint8_t kBitKnx = 0x1;
@@ -70,7 +72,10 @@ public:
         finding.kind = kind;
         finding.first = first;
         finding.last = last;
-        finding.message = fillMessage(langText(text), numbers);
+        // "Bytes 3 to 5: what is wrong there: the rules".
+        finding.message = first == last ? fillMessage(langText(kTextOneByte), {first})
+                                        : fillMessage(langText(kTextBytes), {first, last});
+        finding.message += ": " + fillMessage(langText(text), numbers);
         for (std::size_t i = 0; i < uses.size(); ++i) {
             finding.message += (i == 0 ? " " : "; ") + useName(m_uses[uses[i]]);
         }
@@ -111,16 +116,14 @@ void comparePair(const std::vector<DataArrayUse>& uses, std::size_t i, std::size
     const long long firstByte = byteOf(first);
     const long long lastByte = byteOf(end - 1);
     if (a.source == UseSource::Uplink && b.source == UseSource::Uplink) {
-        findings.add(FindingKind::Overlap, firstByte, lastByte, {i, j}, kTextOverlap, {firstByte, lastByte});
+        findings.add(FindingKind::Overlap, firstByte, lastByte, {i, j}, kTextOverlap, {});
     } else if (a.isKnx() && b.isKnx()) {
-        findings.add(FindingKind::KnxOverlap, firstByte, lastByte, {i, j}, kTextKnxOverlap,
-                     {firstByte, lastByte});
+        findings.add(FindingKind::KnxOverlap, firstByte, lastByte, {i, j}, kTextKnxOverlap, {});
     } else if (a.isKnx() != b.isKnx()) {
         const bool aHoldsB = a.firstBit <= b.firstBit && a.endBit() >= b.endBit();
         const bool bHoldsA = b.firstBit <= a.firstBit && b.endBit() >= a.endBit();
         if (!aHoldsB && !bHoldsA) {
-            findings.add(FindingKind::Partial, firstByte, lastByte, {i, j}, kTextPartial,
-                         {firstByte, lastByte});
+            findings.add(FindingKind::Partial, firstByte, lastByte, {i, j}, kTextPartial, {});
         }
     }
 }
@@ -225,8 +228,7 @@ void findOrphansAndGaps(const std::vector<DataArrayUse>& uses, FindingList& find
             const int text = use.isKnx()                       ? kTextOrphanKnx
                              : use.source == UseSource::Uplink ? kTextOrphanUplink
                                                                : kTextOrphanDownlink;
-            findings.add(FindingKind::Orphan, use.firstByte(), use.lastByte(), {i}, text,
-                         {use.firstByte(), use.lastByte()});
+            findings.add(FindingKind::Orphan, use.firstByte(), use.lastByte(), {i}, text, {});
         } else if (use.isKnx() && used < use.bitCount) {
             // Each stretch of the value's bits that no LoRaWAN rule uses.
             long long bit = use.firstBit;
@@ -241,7 +243,7 @@ void findOrphansAndGaps(const std::vector<DataArrayUse>& uses, FindingList& find
                 }
                 const long long first = byteOf(runStart);
                 const long long last = byteOf(bit - 1);
-                findings.add(FindingKind::Gap, first, last, {i}, kTextGap, {first, last});
+                findings.add(FindingKind::Gap, first, last, {i}, kTextGap, {});
             }
         }
     }
@@ -251,15 +253,14 @@ void findRangeProblems(const std::vector<DataArrayUse>& uses, FindingList& findi
     for (std::size_t i = 0; i < uses.size(); ++i) {
         const DataArrayUse& use = uses[i];
         if (use.empty()) {
-            findings.add(FindingKind::Empty, use.firstByte(), use.firstByte(), {i}, kTextEmpty,
-                         {use.firstByte()});
+            findings.add(FindingKind::Empty, use.firstByte(), use.firstByte(), {i}, kTextEmpty, {});
             continue;
         }
         const long long limit = use.isKnx() ? kKnxReachBytes : kDataArrayBytes;
         if (use.lastByte() >= limit) {
             const long long first = std::max(use.firstByte(), limit);
             findings.add(FindingKind::Outside, first, use.lastByte(), {i},
-                         use.isKnx() ? kTextOutsideKnx : kTextOutsideLoRaWAN, {first, use.lastByte(), limit});
+                         use.isKnx() ? kTextOutsideKnx : kTextOutsideLoRaWAN, {limit});
         }
     }
 }
