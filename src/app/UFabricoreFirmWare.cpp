@@ -163,7 +163,7 @@ void TFFabricoreFirmWare::createLayout() {
     Btn_LoRaWAN_Access = stepButton("Btn_LoRaWAN_Access", 80, 200);
     Btn_KNX_Access = stepButton("Btn_KNX_Access", 80, 244);
     Btn_CreateBin = stepButton("Btn_CreateBin", 80, 288);
-    Btn_DataArray = stepButton("Btn_DataArray", 258, 288);
+    dataArrayButton = stepButton("dataArrayButton", 258, 288);
 
     L_Quillon = makeLabel(this, "L_Quillon", 565, L_Step[4]->y(), true); // level with step 5
     setLabelText(L_Quillon, makerDisplayAddress());
@@ -182,7 +182,7 @@ void TFFabricoreFirmWare::createLayout() {
     LL_Update->hide();
 
     for (QPushButton* button : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen,
-                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin, Btn_DataArray}) {
+                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin, dataArrayButton}) {
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
     }
@@ -229,7 +229,7 @@ void TFFabricoreFirmWare::createWindows() {
     m_windows.knxAccess = AppWindow::of(new TFKNXAccess(this));
 
     // The data-array map, opened from here and from the two rule editors.
-    auto* dataArray = new TFDataArray(this);
+    auto* dataArray = new DataArrayWindow(this);
     m_windows.dataArray = AppWindow::of(dataArray);
     auto* knx = static_cast<TFKNXAccess*>(m_windows.knxAccess.dialog);
     auto* lorawan = static_cast<TFLoRaWAN_Gateway*>(m_windows.loRaWanGateway.dialog);
@@ -252,9 +252,13 @@ void TFFabricoreFirmWare::Set_Lang() {
         int caption;
         int hint;
     } captions[] = {
-        {Btn_New, 15, 22},           {Btn_Open, 16, 23},           {Btn_CreateBin, 17, 26},
-        {Btn_Prm_Gen, 20, 24},       {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
-        {Btn_DataArray, 5751, 5752},
+        {Btn_New, 15, 22},
+        {Btn_Open, 16, 23},
+        {Btn_CreateBin, 17, 26},
+        {Btn_Prm_Gen, 20, 24},
+        {Btn_LoRaWAN_Access, 21, 25},
+        {Btn_KNX_Access, 79, 80},
+        {dataArrayButton, 5751, 5752},
     };
     for (const auto& c : captions) {
         setButtonText(c.button, langText(c.caption));
@@ -319,7 +323,7 @@ void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
             showModal(m_windows.knxAccess);
         } else if (sender == Btn_CreateBin) {
             Update_Device();
-        } else if (sender == Btn_DataArray) {
+        } else if (sender == dataArrayButton) {
             showModal(m_windows.dataArray);
         }
     });

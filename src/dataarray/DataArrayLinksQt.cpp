@@ -8,9 +8,9 @@
 
 namespace fabricor {
 
-TFDataArray::RuleOpener dataArrayRuleOpener(TFDataArray* dataArray, TFKNXAccess* knx,
-                                            TFLoRaWAN_Gateway* lorawan) {
-    const QPointer<TFDataArray> array(dataArray);
+DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, TFKNXAccess* knx,
+                                                TFLoRaWAN_Gateway* lorawan) {
+    const QPointer<DataArrayWindow> array(dataArray);
     const QPointer<TFKNXAccess> knxWindow(knx);
     const QPointer<TFLoRaWAN_Gateway> loraWindow(lorawan);
     return [array, knxWindow, loraWindow](const DataArrayUse& use) {

@@ -10,7 +10,7 @@ namespace fabricor {
 class TFKNXAccess;
 class TFLoRaWAN_Gateway;
 
-TFDataArray::RuleOpener dataArrayRuleOpener(TFDataArray* dataArray, TFKNXAccess* knx,
-                                            TFLoRaWAN_Gateway* lorawan);
+DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, TFKNXAccess* knx,
+                                                TFLoRaWAN_Gateway* lorawan);
 
 } // namespace fabricor

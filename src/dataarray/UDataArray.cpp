@@ -70,7 +70,7 @@ QPixmap swatch(const QColor& colour) {
 // ---- DataArrayView -----------------------------------------------------------------------------
 
 DataArrayView::DataArrayView(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("Grid_Data_Array"));
+    setObjectName(QStringLiteral("dataArrayView"));
     setMouseTracking(true);
     setMap(nullptr);
 }
@@ -273,17 +273,17 @@ void DataArrayView::paintEvent(QPaintEvent*) {
     }
 }
 
-// ---- TFDataArray -------------------------------------------------------------------------------
+// ---- DataArrayWindow -------------------------------------------------------------------------------
 
-TFDataArray::TFDataArray(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FDataArray"));
-    L_Description = new QLabel(this);
-    L_Description->setObjectName(QStringLiteral("L_Description"));
-    QFont bold = L_Description->font();
+DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dataArrayWindow"));
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("descriptionLabel"));
+    QFont bold = m_description->font();
     bold.setBold(true);
-    L_Description->setFont(bold);
+    m_description->setFont(bold);
 
-    Grid_Data_Array = new DataArrayView(this);
+    m_view = new DataArrayView(this);
 
     auto legend = [this](const char* name, const QColor& colour) {
         auto* label = new QLabel(this);
@@ -297,16 +297,16 @@ TFDataArray::TFDataArray(QWidget* parent) : QDialog(parent) {
         box->addWidget(label);
         return std::pair{label, box};
     };
-    auto [uplink, uplinkBox] = legend("L_Legend_Uplink", DataArrayView::uplinkColour());
-    auto [downlink, downlinkBox] = legend("L_Legend_Downlink", DataArrayView::downlinkColour());
-    auto [knx, knxBox] = legend("L_Legend_Knx", DataArrayView::knxColour());
-    auto [conflict, conflictBox] = legend("L_Legend_Conflict", DataArrayView::conflictColour());
-    auto [warning, warningBox] = legend("L_Legend_Warning", DataArrayView::warningColour());
-    L_Legend_Uplink = uplink;
-    L_Legend_Downlink = downlink;
-    L_Legend_Knx = knx;
-    L_Legend_Conflict = conflict;
-    L_Legend_Warning = warning;
+    auto [uplink, uplinkBox] = legend("legendUplink", DataArrayView::uplinkColour());
+    auto [downlink, downlinkBox] = legend("legendDownlink", DataArrayView::downlinkColour());
+    auto [knx, knxBox] = legend("legendKnx", DataArrayView::knxColour());
+    auto [conflict, conflictBox] = legend("legendConflict", DataArrayView::conflictColour());
+    auto [warning, warningBox] = legend("legendWarning", DataArrayView::warningColour());
+    m_legendUplink = uplink;
+    m_legendDownlink = downlink;
+    m_legendKnx = knx;
+    m_legendConflict = conflict;
+    m_legendWarning = warning;
     auto* legendRow = new QHBoxLayout;
     for (QHBoxLayout* box : {uplinkBox, downlinkBox, knxBox, conflictBox, warningBox}) {
         legendRow->addLayout(box);
@@ -314,69 +314,69 @@ TFDataArray::TFDataArray(QWidget* parent) : QDialog(parent) {
     }
     legendRow->addStretch(1);
 
-    L_Findings = new QLabel(this);
-    L_Findings->setObjectName(QStringLiteral("L_Findings"));
-    L_Findings->setFont(bold);
-    LB_Findings = new QListWidget(this);
-    LB_Findings->setObjectName(QStringLiteral("LB_Findings"));
-    LB_Findings->setWordWrap(true);
-    LB_Findings->setMinimumWidth(380);
-    L_Hint = new QLabel(this);
-    L_Hint->setObjectName(QStringLiteral("L_Hint"));
-    L_Hint->setWordWrap(true);
-    L_Summary = new QLabel(this);
-    L_Summary->setObjectName(QStringLiteral("L_Summary"));
-    L_Summary->setWordWrap(true);
-    Btn_Close = new QPushButton(this);
-    Btn_Close->setObjectName(QStringLiteral("Btn_Close"));
-    Btn_Close->setAutoDefault(false);
-    for (QLabel* label : {L_Description, L_Findings, L_Hint, L_Summary}) {
+    m_findingsTitle = new QLabel(this);
+    m_findingsTitle->setObjectName(QStringLiteral("findingsTitle"));
+    m_findingsTitle->setFont(bold);
+    m_findings = new QListWidget(this);
+    m_findings->setObjectName(QStringLiteral("findingsList"));
+    m_findings->setWordWrap(true);
+    m_findings->setMinimumWidth(380);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hintLabel"));
+    m_hint->setWordWrap(true);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summaryLabel"));
+    m_summary->setWordWrap(true);
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setAutoDefault(false);
+    for (QLabel* label : {m_description, m_findingsTitle, m_hint, m_summary}) {
         label->setTextFormat(Qt::PlainText);
     }
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Grid_Data_Array);
+    left->addWidget(m_view);
     left->addLayout(legendRow);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(L_Findings);
-    right->addWidget(LB_Findings, 1);
-    right->addWidget(L_Hint);
+    right->addWidget(m_findingsTitle);
+    right->addWidget(m_findings, 1);
+    right->addWidget(m_hint);
     auto* middle = new QHBoxLayout;
     middle->addLayout(left);
     middle->addLayout(right, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(L_Summary, 1);
-    bottom->addWidget(Btn_Close);
+    bottom->addWidget(m_summary, 1);
+    bottom->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(L_Description);
+    layout->addWidget(m_description);
     layout->addLayout(middle, 1);
     layout->addLayout(bottom);
 
-    connect(Btn_Close, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Grid_Data_Array, &DataArrayView::byteDoubleClicked, this, [this](int byte, QPoint globalPos) {
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_view, &DataArrayView::byteDoubleClicked, this, [this](int byte, QPoint globalPos) {
         runGuarded(this, [&] { openRulesAtByte(byte, globalPos); });
     });
-    connect(LB_Findings, &QListWidget::currentRowChanged, this, [this](int index) {
+    connect(m_findings, &QListWidget::currentRowChanged, this, [this](int index) {
         runGuarded(this, [&] {
             if (m_map && index >= 0 && index < static_cast<int>(m_map->findings.size())) {
                 const DataArrayFinding& finding = m_map->findings[static_cast<std::size_t>(index)];
-                Grid_Data_Array->setHighlight(finding.first, finding.last);
+                m_view->setHighlight(finding.first, finding.last);
             } else {
-                Grid_Data_Array->setHighlight(1, 0);
+                m_view->setHighlight(1, 0);
             }
         });
     });
-    connect(LB_Findings, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(m_findings, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
         runGuarded(this, [&] {
-            const QRect at = LB_Findings->visualItemRect(item);
-            openFinding(LB_Findings->row(item), LB_Findings->viewport()->mapToGlobal(at.bottomLeft()));
+            const QRect at = m_findings->visualItemRect(item);
+            openFinding(m_findings->row(item), m_findings->viewport()->mapToGlobal(at.bottomLeft()));
         });
     });
 
     m_chooser = [this](const std::vector<QString>& labels, QPoint globalPos) {
         QMenu menu(this);
-        menu.setObjectName(QStringLiteral("Menu_Rules"));
+        menu.setObjectName(QStringLiteral("ruleMenu"));
         menu.addSection(text(kTextWhichRule));
         std::vector<QAction*> actions;
         for (const QString& label : labels) {
@@ -389,32 +389,32 @@ TFDataArray::TFDataArray(QWidget* parent) : QDialog(parent) {
     Set_Lang();
 }
 
-void TFDataArray::Set_Lang() {
+void DataArrayWindow::Set_Lang() {
     setWindowTitle(text(kTextCaption));
-    L_Description->setText(text(kTextDescription));
-    L_Legend_Uplink->setText(text(kTextLegendUplink));
-    L_Legend_Downlink->setText(text(kTextLegendDownlink));
-    L_Legend_Knx->setText(text(kTextLegendKnx));
-    L_Legend_Conflict->setText(text(kTextLegendConflict));
-    L_Legend_Warning->setText(text(kTextLegendWarning));
-    L_Findings->setText(text(kTextFindings));
-    L_Hint->setText(text(kTextHint));
-    Btn_Close->setText(text(kTextClose));
-    Btn_Close->setToolTip(plainToolTip(text(kTextCloseHint)));
+    m_description->setText(text(kTextDescription));
+    m_legendUplink->setText(text(kTextLegendUplink));
+    m_legendDownlink->setText(text(kTextLegendDownlink));
+    m_legendKnx->setText(text(kTextLegendKnx));
+    m_legendConflict->setText(text(kTextLegendConflict));
+    m_legendWarning->setText(text(kTextLegendWarning));
+    m_findingsTitle->setText(text(kTextFindings));
+    m_hint->setText(text(kTextHint));
+    m_close->setText(text(kTextClose));
+    m_close->setToolTip(plainToolTip(text(kTextCloseHint)));
     if (isVisible()) {
         refresh(); // the messages are built in the interface language
     }
 }
 
-void TFDataArray::showEvent(QShowEvent* event) {
+void DataArrayWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         runGuarded(this, [this] { refresh(); });
-        Btn_Close->setFocus(); // the list would otherwise choose its first finding on its own
+        m_close->setFocus(); // the list would otherwise choose its first finding on its own
     }
 }
 
-void TFDataArray::refresh() {
+void DataArrayWindow::refresh() {
     m_map.reset();
     m_problem.clear();
     const SharedState& state = shared();
@@ -431,12 +431,12 @@ void TFDataArray::refresh() {
     showMap();
 }
 
-void TFDataArray::showMap() {
-    const int current = LB_Findings->currentRow();
-    Grid_Data_Array->setMap(m_map ? &*m_map : nullptr);
-    LB_Findings->clear();
+void DataArrayWindow::showMap() {
+    const int current = m_findings->currentRow();
+    m_view->setMap(m_map ? &*m_map : nullptr);
+    m_findings->clear();
     if (!m_map) {
-        L_Summary->setText(m_problem);
+        m_summary->setText(m_problem);
         return;
     }
     for (const DataArrayFinding& finding : m_map->findings) {
@@ -444,20 +444,20 @@ void TFDataArray::showMap() {
             new QListWidgetItem(text(kindText(finding.kind)) + QStringLiteral(": ") + qtext(finding.message));
         item->setIcon(QIcon(swatch(drawnAsConflict(finding.kind) ? DataArrayView::conflictColour()
                                                                  : DataArrayView::warningColour())));
-        LB_Findings->addItem(item);
+        m_findings->addItem(item);
     }
     if (m_map->omittedFindings > 0) {
-        LB_Findings->addItem(
+        m_findings->addItem(
             qtext(fillMessage(langText(5770), {static_cast<long long>(m_map->omittedFindings)})));
     }
     // The finding chosen before stays chosen; none is chosen on its own.
-    LB_Findings->setCurrentRow(current >= 0 && current < LB_Findings->count() ? current : -1);
+    m_findings->setCurrentRow(current >= 0 && current < m_findings->count() ? current : -1);
     const auto total = static_cast<long long>(m_map->findings.size() + m_map->omittedFindings);
-    L_Summary->setText(
+    m_summary->setText(
         qtext(fillMessage(langText(kTextSummary), {static_cast<long long>(m_map->uses.size()), total})));
 }
 
-void TFDataArray::openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos) {
+void DataArrayWindow::openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos) {
     if (!m_map || uses.empty() || !m_opener) {
         return;
     }
@@ -480,12 +480,12 @@ void TFDataArray::openOneOf(const std::vector<std::size_t>& uses, QPoint globalP
     }
 }
 
-void TFDataArray::openRulesAtByte(int byte, QPoint globalPos) {
-    const std::vector<std::size_t> uses = Grid_Data_Array->usesAt(byte);
+void DataArrayWindow::openRulesAtByte(int byte, QPoint globalPos) {
+    const std::vector<std::size_t> uses = m_view->usesAt(byte);
     openOneOf(uses, globalPos);
 }
 
-void TFDataArray::openFinding(int index, QPoint globalPos) {
+void DataArrayWindow::openFinding(int index, QPoint globalPos) {
     if (!m_map || index < 0 || index >= static_cast<int>(m_map->findings.size())) {
         return;
     }

@@ -83,7 +83,7 @@ private:
     long long m_highlightLast = 0;
 };
 
-class TFDataArray : public QDialog, public LangWindow {
+class DataArrayWindow : public QDialog, public LangWindow {
     Q_OBJECT
 public:
     // Opens the window of a rule (the host knows the editors).
@@ -91,7 +91,7 @@ public:
     // Picks one of several rules (a menu at `globalPos` by default); returns its position or -1.
     using RuleChooser = std::function<int(const std::vector<QString>& labels, QPoint globalPos)>;
 
-    explicit TFDataArray(QWidget* parent = nullptr);
+    explicit DataArrayWindow(QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // Reads the active project's documents and shows their map.
@@ -107,18 +107,10 @@ public:
     void openRulesAtByte(int byte, QPoint globalPos = {});
     void openFinding(int index, QPoint globalPos = {});
 
-    QLabel* L_Description;
-    DataArrayView* Grid_Data_Array;
-    QLabel* L_Legend_Uplink;
-    QLabel* L_Legend_Downlink;
-    QLabel* L_Legend_Knx;
-    QLabel* L_Legend_Conflict;
-    QLabel* L_Legend_Warning;
-    QLabel* L_Findings;
-    QListWidget* LB_Findings;
-    QLabel* L_Hint;
-    QLabel* L_Summary;
-    QPushButton* Btn_Close;
+    DataArrayView* view() const { return m_view; }
+    QListWidget* findingsList() const { return m_findings; }
+    QLabel* summaryLabel() const { return m_summary; }
+    QPushButton* closeButton() const { return m_close; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -126,6 +118,19 @@ protected:
 private:
     void showMap();
     void openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos);
+
+    QLabel* m_description;
+    DataArrayView* m_view;
+    QLabel* m_legendUplink;
+    QLabel* m_legendDownlink;
+    QLabel* m_legendKnx;
+    QLabel* m_legendConflict;
+    QLabel* m_legendWarning;
+    QLabel* m_findingsTitle;
+    QListWidget* m_findings;
+    QLabel* m_hint;
+    QLabel* m_summary;
+    QPushButton* m_close;
 
     std::optional<DataArrayMap> m_map;
     QString m_problem;

@@ -117,11 +117,11 @@ void TFKNXAccess::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
-    Btn_DataArray = new QPushButton(P_Buttons);
-    Btn_DataArray->setObjectName(QStringLiteral("Btn_DataArray"));
-    Btn_DataArray->setAutoDefault(false);
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_DataArray);
-    connect(Btn_DataArray, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
+    dataArrayButton = new QPushButton(P_Buttons);
+    dataArrayButton->setObjectName(QStringLiteral("dataArrayButton"));
+    dataArrayButton->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, dataArrayButton);
+    connect(dataArrayButton, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -145,8 +145,8 @@ void TFKNXAccess::Set_Lang() {
         button->setText(qtext(langText(text)));
         button->setToolTip(plainToolTip(qtext(langText(text + 6))));
     }
-    Btn_DataArray->setText(qtext(langText(5751)));
-    Btn_DataArray->setToolTip(plainToolTip(qtext(langText(5752))));
+    dataArrayButton->setText(qtext(langText(5751)));
+    dataArrayButton->setToolTip(plainToolTip(qtext(langText(5752))));
     m_model->retranslate();
 }
 

@@ -64,7 +64,7 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
-    QPushButton* Btn_DataArray; // asks the host for the "Data Array" window
+    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;

@@ -83,7 +83,7 @@ public:
     QPushButton* Btn_InsRow;
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
-    QPushButton* Btn_DataArray; // asks the host for the "Data Array" window
+    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;

@@ -163,7 +163,7 @@ TEST_F(Integration, WindowsAreCreatedOnceInTheStartOrder) {
     EXPECT_EQ(created, (std::vector<std::string>{
                            "fabricor::TFLoRaWAN_Gateway", "fabricor::TFNew_Project", "fabricor::TFOpenConf",
                            "fabricor::TFAbout", "fabricor::TFSoftOptions", "fabricor::TFBoot",
-                           "fabricor::TFParGen", "fabricor::TFKNXAccess", "fabricor::TFDataArray"}));
+                           "fabricor::TFParGen", "fabricor::TFKNXAccess", "fabricor::DataArrayWindow"}));
     EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box has no language texts";
     EXPECT_TRUE(rowClipboard().Copy_Row_Values.empty())
         << "the start sequence creates the row clipboard empty";
@@ -186,7 +186,7 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
         {w->Btn_LoRaWAN_Access, win.loRaWanGateway.dialog},
         {w->Btn_KNX_Access, win.knxAccess.dialog},
         {w->Btn_CreateBin, win.boot.dialog},
-        {w->Btn_DataArray, win.dataArray.dialog},
+        {w->dataArrayButton, win.dataArray.dialog},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
@@ -260,7 +260,7 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
         {"KNX", 5302, [&] { return knx->Btn_OK->text(); }},
         {"LoRaWAN", 5402, [&] { return lorawan->Btn_OK->text(); }},
         {"data array", 5750, [&] { return win.dataArray.dialog->windowTitle(); }},
-        {"main", 5751, [&] { return w->Btn_DataArray->text(); }},
+        {"main", 5751, [&] { return w->dataArrayButton->text(); }},
     };
     std::string file;
     for (const auto& c : cases) {

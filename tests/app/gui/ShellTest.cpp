@@ -497,7 +497,7 @@ TEST_F(Shell, MainWindowLayout) {
         {w->Btn_LoRaWAN_Access, {80, 200, 170, 36}},
         {w->Btn_KNX_Access, {80, 244, 170, 36}},
         {w->Btn_CreateBin, {80, 288, 170, 36}},
-        {w->Btn_DataArray, {258, 288, 170, 36}},
+        {w->dataArrayButton, {258, 288, 170, 36}},
         {w->L_Quillon, {565, 304, 0, 0}},
         {w->Shape1, {10, 339, 674, 1}},
         {w->LL_Update, {208, 19, 294, 17}},

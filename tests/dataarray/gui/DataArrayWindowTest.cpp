@@ -57,7 +57,7 @@ protected:
     QImage picture() {
         window.show();
         QApplication::processEvents();
-        return window.Grid_Data_Array->grab().toImage();
+        return window.view()->grab().toImage();
     }
     // The colour in the middle of the upper (LoRaWAN) or lower (KNX) half of a byte's cell.
     static QColor upper(const QImage& image, const DataArrayView& view, int byte) {
@@ -74,20 +74,20 @@ protected:
     }
 
     ScopedDialogs boxes;
-    TFDataArray window;
+    DataArrayWindow window;
 };
 
 TEST_F(DataArrayWindowTest, DrawsTheDemo) {
     openProject(sourceRoot() / "examples" / "Demo Plant");
     const QImage image = picture();
-    ASSERT_TRUE(window.map().has_value()) << window.L_Summary->text().toStdString();
+    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
     const DataArrayMap& map = *window.map();
     EXPECT_EQ(map.count(FindingKind::Overlap) + map.count(FindingKind::Partial), 0U);
-    EXPECT_EQ(window.LB_Findings->count(), static_cast<int>(map.findings.size()));
+    EXPECT_EQ(window.findingsList()->count(), static_cast<int>(map.findings.size()));
     EXPECT_EQ(window.windowTitle(), text(5750));
     EXPECT_TRUE(boxes->shown().empty());
 
-    const DataArrayView& view = *window.Grid_Data_Array;
+    const DataArrayView& view = *window.view();
     EXPECT_EQ(view.sizeHint(), QSize(40 + 48 * 16 + 2, 18 + 32 * 16 + 2));
     // Bytes 0..1: office 1 temperature, written from LoRaWAN and sent to KNX.
     EXPECT_EQ(upper(image, view, 0), DataArrayView::uplinkColour());
@@ -116,8 +116,8 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
     writePlanted(dir.path());
     openProject(dir.path());
     const QImage image = picture();
-    ASSERT_TRUE(window.map().has_value()) << window.L_Summary->text().toStdString();
-    const DataArrayView& view = *window.Grid_Data_Array;
+    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
+    const DataArrayView& view = *window.view();
 
     // The overlap (byte 3) and the partial values (bytes 1, 2) are framed red, byte 0 is not.
     for (const int byte : {1, 2, 3}) {
@@ -126,8 +126,8 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
     EXPECT_NE(edge(image, view, 0), DataArrayView::conflictColour());
 
     QStringList items;
-    for (int i = 0; i < window.LB_Findings->count(); ++i) {
-        items << window.LB_Findings->item(i)->text();
+    for (int i = 0; i < window.findingsList()->count(); ++i) {
+        items << window.findingsList()->item(i)->text();
     }
     ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[0].startsWith(text(5784) + ": ")) << items[0].toStdString();
@@ -135,11 +135,11 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
         << items[0].toStdString();
     EXPECT_TRUE(items[1].endsWith("KNX row 2; Uplink device 1, rule 1")) << items[1].toStdString();
     EXPECT_TRUE(items[2].endsWith("KNX row 2; Uplink device 1, rule 2")) << items[2].toStdString();
-    EXPECT_EQ(window.L_Summary->text(), qtext(fillMessage(langText(5779), {6, 6})));
+    EXPECT_EQ(window.summaryLabel()->text(), qtext(fillMessage(langText(5779), {6, 6})));
 
     // Choosing a finding frames its bytes.
-    window.LB_Findings->setCurrentRow(0);
-    const QImage framed = window.Grid_Data_Array->grab().toImage();
+    window.findingsList()->setCurrentRow(0);
+    const QImage framed = window.view()->grab().toImage();
     const QRect r = view.cellRect(3);
     EXPECT_EQ(framed.pixelColor(r.left() + 4, r.top() + 8), QColor(Qt::black));
     EXPECT_EQ(edge(framed, view, 3), DataArrayView::conflictColour());
@@ -164,8 +164,8 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
     });
 
     // Byte 100 has one rule: it opens at once.
-    const DataArrayView& view = *window.Grid_Data_Array;
-    QTest::mouseDClick(window.Grid_Data_Array, Qt::LeftButton, {}, view.cellRect(100).center());
+    const DataArrayView& view = *window.view();
+    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(100).center());
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(offered.empty());
     EXPECT_TRUE(opened[0].isKnx());
@@ -174,7 +174,7 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
     EXPECT_EQ(window.map()->count(FindingKind::Overlap), 0U);
 
     // Byte 1 has three rules: the user picks one.
-    QTest::mouseDClick(window.Grid_Data_Array, Qt::LeftButton, {}, view.cellRect(1).center());
+    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(1).center());
     ASSERT_EQ(opened.size(), 2U);
     ASSERT_EQ(offered.size(), 3U);
     EXPECT_EQ(offered[0], "KNX row 1 1/2/3");
@@ -194,8 +194,8 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
 TEST_F(DataArrayWindowTest, ShowsWhyThereIsNoMap) {
     picture();
     EXPECT_FALSE(window.map().has_value());
-    EXPECT_EQ(window.L_Summary->text(), text(5791));
-    EXPECT_EQ(window.LB_Findings->count(), 0);
+    EXPECT_EQ(window.summaryLabel()->text(), text(5791));
+    EXPECT_EQ(window.findingsList()->count(), 0);
     window.hide();
 
     TempDir dir;
@@ -203,8 +203,10 @@ TEST_F(DataArrayWindowTest, ShowsWhyThereIsNoMap) {
     openProject(dir.path());
     picture();
     EXPECT_FALSE(window.map().has_value());
-    EXPECT_TRUE(window.L_Summary->text().startsWith(text(5782))) << window.L_Summary->text().toStdString();
-    EXPECT_TRUE(window.L_Summary->text().contains("Length")) << window.L_Summary->text().toStdString();
+    EXPECT_TRUE(window.summaryLabel()->text().startsWith(text(5782)))
+        << window.summaryLabel()->text().toStdString();
+    EXPECT_TRUE(window.summaryLabel()->text().contains("Length"))
+        << window.summaryLabel()->text().toStdString();
     EXPECT_TRUE(boxes->shown().empty()) << "the window says it itself, without a box";
 }
 
@@ -301,7 +303,7 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
 
     // The KNX window's button opens the data array over it.
     auto* knx = static_cast<TFKNXAccess*>(main.windows().knxAccess.dialog);
-    auto* dataArray = static_cast<TFDataArray*>(main.windows().dataArray.dialog);
+    auto* dataArray = static_cast<DataArrayWindow*>(main.windows().dataArray.dialog);
     bool shownOverKnx = false;
     QTimer::singleShot(0, knx, [&] {
         QTimer::singleShot(0, dataArray, [&] {
@@ -309,7 +311,7 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
             dataArray->reject();
             knx->reject();
         });
-        QTest::mouseClick(knx->Btn_DataArray, Qt::LeftButton);
+        QTest::mouseClick(knx->dataArrayButton, Qt::LeftButton);
     });
     knx->exec();
     EXPECT_TRUE(shownOverKnx);
