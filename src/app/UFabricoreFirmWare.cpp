@@ -252,18 +252,15 @@ void TFFabricoreFirmWare::Set_Lang() {
         int caption;
         int hint;
     } captions[] = {
-        {Btn_New, 15, 22},
-        {Btn_Open, 16, 23},
-        {Btn_CreateBin, 17, 26},
-        {Btn_Prm_Gen, 20, 24},
-        {Btn_LoRaWAN_Access, 21, 25},
-        {Btn_KNX_Access, 79, 80},
-        {dataArrayButton, 5751, 5752},
+        {Btn_New, 15, 22},     {Btn_Open, 16, 23},           {Btn_CreateBin, 17, 26},
+        {Btn_Prm_Gen, 20, 24}, {Btn_LoRaWAN_Access, 21, 25}, {Btn_KNX_Access, 79, 80},
     };
     for (const auto& c : captions) {
         setButtonText(c.button, langText(c.caption));
         setPlainToolTip(c.button, langText(c.hint));
     }
+    setButtonText(dataArrayButton, langText(5751));
+    setPlainToolTip(dataArrayButton, langText(5752));
     LL_Update->setText(qtext(langText(19)));
     showActiveConfiguration();
 }
@@ -283,13 +280,15 @@ void TFFabricoreFirmWare::Change_Language() {
     guarded(this, [this] {
         Set_Lang();
         const AppWindows& w = m_windows;
-        LangWindow* const order[] = {w.newProject,          w.openConf,      w.softOptions.lang,
-                                     w.boot.lang,           w.parGen.lang,   w.knxAccess.lang,
-                                     w.loRaWanGateway.lang, w.dataArray.lang};
+        LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
+                                     w.parGen.lang, w.knxAccess.lang, w.loRaWanGateway.lang};
         for (LangWindow* window : order) {
             if (window != nullptr) {
                 window->Set_Lang();
             }
+        }
+        if (w.dataArray.lang != nullptr) {
+            w.dataArray.lang->Set_Lang();
         }
     });
 }
