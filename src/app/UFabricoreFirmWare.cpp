@@ -14,6 +14,8 @@
 #include "common/SharedState.h"
 #include "common/Text.h"
 #include "compiler/Compiler.h"
+#include "dataarray/DataArrayLinksQt.h"
+#include "dataarray/UDataArray.h"
 #include "gui/Dialogs.h"
 #include "knx/UKNXAccess.h"
 #include "lang/StringTable.h"
@@ -163,6 +165,7 @@ void TFFabricoreFirmWare::createLayout() {
     Btn_LoRaWAN_Access = stepButton("Btn_LoRaWAN_Access", 80, 200);
     Btn_KNX_Access = stepButton("Btn_KNX_Access", 80, 244);
     Btn_CreateBin = stepButton("Btn_CreateBin", 80, 288);
+    dataArrayButton = stepButton("dataArrayButton", 258, 288);
 
     L_Quillon = makeLabel(this, "L_Quillon", 565, L_Step[4]->y(), true); // level with step 5
     setLabelText(L_Quillon, makerDisplayAddress());
@@ -181,7 +184,7 @@ void TFFabricoreFirmWare::createLayout() {
     LL_Update->hide();
 
     for (QPushButton* button : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen,
-                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin}) {
+                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin, dataArrayButton}) {
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
     }
@@ -226,6 +229,16 @@ void TFFabricoreFirmWare::createWindows() {
     m_windows.parGen = AppWindow::of(new TFParGen(this));
     // The sibling models' windows would follow here; this model has none.
     m_windows.knxAccess = AppWindow::of(new TFKNXAccess(this));
+
+    // The data-array map, opened from here and from the two rule editors.
+    auto* dataArray = new DataArrayWindow(this);
+    m_windows.dataArray = AppWindow::of(dataArray);
+    auto* knx = static_cast<TFKNXAccess*>(m_windows.knxAccess.dialog);
+    auto* lorawan = static_cast<TFLoRaWAN_Gateway*>(m_windows.loRaWanGateway.dialog);
+    dataArray->setRuleOpener(dataArrayRuleOpener(dataArray, knx, lorawan));
+    const auto openDataArray = [this] { guarded(this, [this] { showModal(m_windows.dataArray); }); };
+    connect(knx, &TFKNXAccess::dataArrayRequested, this, openDataArray);
+    connect(lorawan, &TFLoRaWAN_Gateway::dataArrayRequested, this, openDataArray);
 }
 
 void TFFabricoreFirmWare::Set_Lang() {
@@ -248,6 +261,8 @@ void TFFabricoreFirmWare::Set_Lang() {
         setButtonText(c.button, langText(c.caption));
         setPlainToolTip(c.button, langText(c.hint));
     }
+    setButtonText(dataArrayButton, langText(5751));
+    setPlainToolTip(dataArrayButton, langText(5752));
     LL_Update->setText(qtext(langText(19)));
     showActiveConfiguration();
 }
@@ -273,6 +288,9 @@ void TFFabricoreFirmWare::Change_Language() {
             if (window != nullptr) {
                 window->Set_Lang();
             }
+        }
+        if (w.dataArray.lang != nullptr) {
+            w.dataArray.lang->Set_Lang();
         }
     });
 }
@@ -306,6 +324,8 @@ void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
             showModal(m_windows.knxAccess);
         } else if (sender == Btn_CreateBin) {
             Update_Device();
+        } else if (sender == dataArrayButton) {
+            showModal(m_windows.dataArray);
         }
     });
 }
@@ -333,6 +353,10 @@ void TFFabricoreFirmWare::Update_Device() {
         // The images and the job file stay as they are while the updater may still read them.
         if (m_launcher->isRunning()) {
             dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
+            return;
+        }
+        // Overlapping values in the data array compile, but the user decides whether to load them.
+        if (!confirmDataArrayBeforeUpdate(this, state.Project_Dir)) {
             return;
         }
         CompileOptions options;

@@ -53,6 +53,7 @@ struct AppWindows {
     AppWindow boot;        // TFBoot, the device update window
     AppWindow parGen;      // TFParGen, the communication parameters
     AppWindow knxAccess;   // TFKNXAccess
+    AppWindow dataArray;   // DataArrayWindow, the data-array map
 };
 
 // The outside effects the main window and the windows it creates use; an empty entry takes the
@@ -121,6 +122,7 @@ public:
     QPushButton* Btn_LoRaWAN_Access = nullptr;
     QPushButton* Btn_KNX_Access = nullptr;
     QPushButton* Btn_CreateBin = nullptr;
+    QPushButton* dataArrayButton = nullptr;
     QLabel* L_Quillon = nullptr;
     QFrame* Shape1 = nullptr;
     QLabel* LL_Update = nullptr;

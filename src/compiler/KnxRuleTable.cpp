@@ -159,6 +159,35 @@ std::uint16_t knxGroupAddress(std::string_view text) {
     return static_cast<std::uint16_t>(main * 2048 + (partValue(first.tail) & 0x7FF));
 }
 
+bool knxRowEnabled(pugi::xml_node row) {
+    const pugi::xml_attribute enable = row.attribute("Enable");
+    return !enable || toUpperAscii(trim(enable.value())) == "Y";
+}
+
+Status visitKnxRules(
+    pugi::xml_node root, char decimalSeparator,
+    const std::function<void(std::size_t rowNumber, pugi::xml_node row, const KnxRuleEntry& entry)>& visit) {
+    if (!root) {
+        return Status::success();
+    }
+    std::size_t rowNumber = 0;
+    try {
+        for (pugi::xml_node row = root.child("KNX_in_Write").first_child(); row; row = row.next_sibling()) {
+            if (row.type() != pugi::node_element) {
+                continue;
+            }
+            ++rowNumber;
+            if (!knxRowEnabled(row)) {
+                continue;
+            }
+            visit(rowNumber, row, compileRow(RowReader(row, rowNumber), decimalSeparator));
+        }
+    } catch (const Error& error) {
+        return Status::failure(error.message);
+    }
+    return Status::success();
+}
+
 Status Compile_KNX_Rules(pugi::xml_node root, char decimalSeparator, KnxRuleTable& table,
                          ParameterBlock& block) {
     table.fill(KnxRuleEntry{});
@@ -176,8 +205,7 @@ Status Compile_KNX_Rules(pugi::xml_node root, char decimalSeparator, KnxRuleTabl
             }
             ++rowNumber;
             const RowReader reader(row, rowNumber);
-            const auto enable = reader.get("Enable");
-            if (enable && toUpperAscii(trim(*enable)) != "Y") {
+            if (!knxRowEnabled(row)) {
                 continue;
             }
             if (count == table.size()) {

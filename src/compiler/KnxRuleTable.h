@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <pugixml.hpp>
 #include <span>
 #include <string_view>
@@ -36,6 +37,18 @@ using KnxRuleTable = std::array<KnxRuleEntry, layout::kKnxRuleCount>;
 // fit its byte, or more enabled rules than the table holds.
 Status Compile_KNX_Rules(pugi::xml_node root, char decimalSeparator, KnxRuleTable& table,
                          ParameterBlock& block);
+
+// The compile's enable test: a row takes part when its "Enable", trimmed and upper-cased, is "Y",
+// or when it has no "Enable" at all.
+bool knxRowEnabled(pugi::xml_node row);
+
+// Calls `visit` for every enabled row under "KNX_in_Write", in document order, with the row's
+// number (every row element counts, from 1), the row and its entry exactly as the rule table
+// would hold it. Fails like Compile_KNX_Rules on a row it cannot read; the table's capacity is
+// not checked.
+Status visitKnxRules(
+    pugi::xml_node root, char decimalSeparator,
+    const std::function<void(std::size_t rowNumber, pugi::xml_node row, const KnxRuleEntry& entry)>& visit);
 
 // Writes all 1024 entries at `position`; returns position + 24576.
 std::size_t Write_KNX_Table(std::span<std::uint8_t> image, std::size_t position, const KnxRuleTable& table);

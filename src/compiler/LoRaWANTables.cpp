@@ -11,6 +11,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fabricor {
 
@@ -235,6 +236,10 @@ TLoRaWAN_Device endNodeDevice(const TLoRaWAN_ParGen& parGen) {
     return d;
 }
 
+bool ruleEnabled(const Attrs& a) {
+    return yes(a.required("Enable"));
+}
+
 TLoRaWAN_Rule uplinkRule(const Attrs& a, std::uint16_t device) {
     TLoRaWAN_Rule r;
     r.num_device = device;
@@ -275,6 +280,52 @@ TLoRaWAN_Rule downlinkRule(const Attrs& a, std::uint16_t device) {
 
 } // namespace
 
+bool loRaWANDeviceTaken(pugi::xml_node device, bool modeMaster) {
+    return !modeMaster || std::string_view(device.attribute("Enable").value()) == "Y";
+}
+
+Status visitLoRaWANRules(pugi::xml_node document, bool modeMaster,
+                         const std::function<void(const LoRaWANRuleVisit&)>& visit) {
+    const std::string file(layout::kLoRaWANFile);
+    try {
+        const pugi::xml_node list = document.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
+        std::size_t position = 0;
+        std::uint16_t index = 0;
+        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+            if (node.type() != pugi::node_element) {
+                continue;
+            }
+            ++position;
+            if (!loRaWANDeviceTaken(node, modeMaster)) {
+                continue;
+            }
+            const std::string where = file + ", device " + std::to_string(position);
+            const pugi::xml_node rules = node.child("LoRaWAN_Rules");
+            for (const bool downlink : {false, true}) {
+                std::size_t k = 0;
+                const char* listName = downlink ? "LoRaWAN_DownLink_Rules" : "LoRaWAN_UpLink_Rules";
+                for (pugi::xml_node rule = rules.child(listName).first_child(); rule;
+                     rule = rule.next_sibling()) {
+                    if (rule.type() != pugi::node_element) {
+                        continue;
+                    }
+                    const Attrs a(rule, where + (downlink ? ", downlink rule " : ", uplink rule ") +
+                                            std::to_string(++k));
+                    if (!ruleEnabled(a)) {
+                        continue;
+                    }
+                    const TLoRaWAN_Rule compiled = downlink ? downlinkRule(a, index) : uplinkRule(a, index);
+                    visit(LoRaWANRuleVisit{position, k, downlink, node, rule, compiled});
+                }
+            }
+            ++index;
+        }
+    } catch (const Error& error) {
+        return Status::failure(error.message);
+    }
+    return Status::success();
+}
+
 Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t room,
                     const TLoRaWAN_ParGen& parGen, TLoRaWAN_Infos& infos,
                     std::vector<std::string>& forwarderLines) {
@@ -296,7 +347,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
             }
             ++position;
             const Attrs device(node, file + ", device " + std::to_string(position));
-            if (parGen.ModeMaster && device.get("Enable").value_or("") != "Y") {
+            if (!loRaWANDeviceTaken(node, parGen.ModeMaster)) {
                 continue; // skipped with its rules
             }
             if (infos.Devices_List.size() > 0xFFFF) {
@@ -319,7 +370,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
                     continue;
                 }
                 const Attrs a(rule, device, "uplink rule", ++k);
-                if (!yes(a.required("Enable"))) {
+                if (!ruleEnabled(a)) {
                     continue;
                 }
                 infos.Rules_List.push_back(uplinkRule(a, index));
@@ -335,7 +386,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
                     continue;
                 }
                 const Attrs a(rule, device, "downlink rule", ++k);
-                if (!yes(a.required("Enable"))) {
+                if (!ruleEnabled(a)) {
                     continue;
                 }
                 infos.Rules_List.push_back(downlinkRule(a, index));

@@ -5,6 +5,7 @@
 #include "compiler/LoRaWANTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <pugixml.hpp>
 #include <span>
 #include <string>
@@ -19,6 +20,27 @@ namespace fabricor {
 Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t room,
                     const TLoRaWAN_ParGen& parGen, TLoRaWAN_Infos& infos,
                     std::vector<std::string>& forwarderLines);
+
+// One enabled rule as the compile reads it: the numbers of its device and of the rule in its list
+// (every element counts, from 1), the elements, and the rule record the device will hold.
+struct LoRaWANRuleVisit {
+    std::size_t device = 0;
+    std::size_t rule = 0;
+    bool downlink = false;
+    pugi::xml_node deviceNode;
+    pugi::xml_node ruleNode;
+    const TLoRaWAN_Rule& compiled;
+};
+
+// The compile's enable tests: a device is taken when its "Enable" is exactly "Y" (in end-node mode
+// whatever it holds); a rule of a taken device when its "Enable", trimmed and upper-cased, is "Y".
+bool loRaWANDeviceTaken(pugi::xml_node device, bool modeMaster);
+
+// Calls `visit` for every enabled rule of every taken device, in the order of the rule list
+// (each device's uplink rules, then its downlink rules). Fails like Read_LoRaWAN on a rule it
+// cannot read; device identities and sizes are not checked.
+Status visitLoRaWANRules(pugi::xml_node document, bool modeMaster,
+                         const std::function<void(const LoRaWANRuleVisit&)>& visit);
 
 // Computes the device addresses of every part from `base` (the device address of the header):
 // device list, rule list, each rule's test value and the forwarder text.

@@ -129,6 +129,11 @@ void TFKNXAccess::FormCreate() {
     static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_ImportEts);
     connect(Btn_ImportEts, &QPushButton::clicked, this,
             [this] { guarded([this] { Btn_ImportEtsClick(); }); });
+    dataArrayButton = new QPushButton(P_Buttons);
+    dataArrayButton->setObjectName(QStringLiteral("dataArrayButton"));
+    dataArrayButton->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(3, dataArrayButton);
+    connect(dataArrayButton, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -155,8 +160,18 @@ void TFKNXAccess::Set_Lang() {
     }
     Btn_ImportEts->setText(qtext(langText(5700)));
     Btn_ImportEts->setToolTip(plainToolTip(qtext(langText(5701))));
+    dataArrayButton->setText(qtext(langText(5751)));
+    dataArrayButton->setToolTip(plainToolTip(qtext(langText(5752))));
     m_model->retranslate();
     P_Find->retranslate();
+}
+
+void TFKNXAccess::showRule(int row) {
+    if (row >= 1 && row <= m_model->rowCount()) {
+        ACG_KNX_in_Write->setCurrentCell(row, 1);
+        ACG_KNX_in_Write->scrollTo(m_model->cellIndex(row, 1), QAbstractItemView::PositionAtCenter);
+        ACG_KNX_in_Write->setFocus();
+    }
 }
 
 void TFKNXAccess::showEvent(QShowEvent* event) {

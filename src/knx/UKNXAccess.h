@@ -55,6 +55,9 @@ public:
     void setDecimalSeparator(char separator) { m_separator = separator; }
     char decimalSeparator() const { return m_separator; }
 
+    // Makes row `row` (from 1) the current row and scrolls it into view.
+    void showRule(int row);
+
     // The 1024 table rows as rule records, row 1 first.
     std::vector<KnxRow> tableRows() const;
     GridModel* tableModel() const { return m_model; }
@@ -79,10 +82,14 @@ public:
     QPushButton* Btn_PasteRow;
     FindBar* P_Find; // hidden until Ctrl+F
     QPushButton* Btn_ImportEts;
+    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;
     bool Do_Copy_In_Read = false;
+
+signals:
+    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

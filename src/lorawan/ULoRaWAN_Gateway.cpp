@@ -234,6 +234,11 @@ void TFLoRaWAN_Gateway::FormCreate() {
             [this] { guarded([this] { Btn_ImportDevicesClick(); }); });
     connect(Btn_ExportDevices, &QPushButton::clicked, this,
             [this] { guarded([this] { Btn_ExportDevicesClick(); }); });
+    dataArrayButton = new QPushButton(P_Buttons);
+    dataArrayButton->setObjectName(QStringLiteral("dataArrayButton"));
+    dataArrayButton->setAutoDefault(false);
+    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(4, dataArrayButton);
+    connect(dataArrayButton, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -295,11 +300,29 @@ void TFLoRaWAN_Gateway::Set_Lang() {
     Btn_ImportDevices->setToolTip(plainToolTip(qtext(langText(5703))));
     Btn_ExportDevices->setText(qtext(langText(5704)));
     Btn_ExportDevices->setToolTip(plainToolTip(qtext(langText(5705))));
+    dataArrayButton->setText(qtext(langText(5751)));
+    dataArrayButton->setToolTip(plainToolTip(qtext(langText(5752))));
     applyTabTexts();
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
     }
     P_Find->retranslate();
+}
+
+void TFLoRaWAN_Gateway::showRule(bool downlink, int device, int rule) {
+    guarded([&] {
+        if (m_editor.modeMaster() && device >= 1 && device <= m_deviceModel->rowCount()) {
+            ASG_LoRaWAN_Device_List->setCurrentCell(device, 1); // shows that device's rules
+            ASG_LoRaWAN_Device_List->scrollTo(m_deviceModel->cellIndex(device, 1));
+        }
+        PC_Rules->setCurrentWidget(downlink ? TS_Downlink : TS_Uplink);
+        GridView* view = downlink ? ACG_LoRaWAN_Downlink : ACG_LoRaWAN_Uplink;
+        if (rule >= 1 && rule <= view->model()->rowCount()) {
+            view->setCurrentCell(rule, 1);
+            view->scrollTo(view->model()->index(rule - 1, 1), QAbstractItemView::PositionAtCenter);
+            view->setFocus();
+        }
+    });
 }
 
 void TFLoRaWAN_Gateway::arrangeTabs() {

@@ -60,6 +60,10 @@ public:
     // Puts an import's devices into the device list and table and marks the window changed.
     void applyImportPlan(const DeviceImportPlan& plan);
 
+    // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
+    // uplink or downlink tab is selected and the rule's row made current.
+    void showRule(bool downlink, int device, int rule);
+
     bool ModeMaster() const { return m_editor.modeMaster(); }
     LoRaWANEditor& editor() { return m_editor; }
     const LoRaWANEditor& editor() const { return m_editor; }
@@ -105,11 +109,15 @@ public:
     FindBar* P_Find; // hidden until Ctrl+F
     QPushButton* Btn_ImportDevices;
     QPushButton* Btn_ExportDevices;
+    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
     // Which table a row was last copied from (DoCopy_Dev, DoCopy_Up, DoCopy_Down).
     LoRaCopyFlags copyFlags;
+
+signals:
+    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

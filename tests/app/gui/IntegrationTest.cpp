@@ -160,10 +160,10 @@ TEST_F(Integration, WindowsAreCreatedOnceInTheStartOrder) {
     for (QDialog* dialog : w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
         created.push_back(dialog->metaObject()->className());
     }
-    EXPECT_EQ(created, (std::vector<std::string>{"fabricor::TFLoRaWAN_Gateway", "fabricor::TFNew_Project",
-                                                 "fabricor::TFOpenConf", "fabricor::TFAbout",
-                                                 "fabricor::TFSoftOptions", "fabricor::TFBoot",
-                                                 "fabricor::TFParGen", "fabricor::TFKNXAccess"}));
+    EXPECT_EQ(created, (std::vector<std::string>{
+                           "fabricor::TFLoRaWAN_Gateway", "fabricor::TFNew_Project", "fabricor::TFOpenConf",
+                           "fabricor::TFAbout", "fabricor::TFSoftOptions", "fabricor::TFBoot",
+                           "fabricor::TFParGen", "fabricor::TFKNXAccess", "fabricor::DataArrayWindow"}));
     EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box has no language texts";
     EXPECT_TRUE(rowClipboard().Copy_Row_Values.empty())
         << "the start sequence creates the row clipboard empty";
@@ -186,6 +186,7 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
         {w->Btn_LoRaWAN_Access, win.loRaWanGateway.dialog},
         {w->Btn_KNX_Access, win.knxAccess.dialog},
         {w->Btn_CreateBin, win.boot.dialog},
+        {w->dataArrayButton, win.dataArray.dialog},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
@@ -258,6 +259,8 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
         {"parameters", 1337, [&] { return parGen->CP_LoRaWAN->headerText(); }, "2. "},
         {"KNX", 5302, [&] { return knx->Btn_OK->text(); }},
         {"LoRaWAN", 5402, [&] { return lorawan->Btn_OK->text(); }},
+        {"data array", 5750, [&] { return win.dataArray.dialog->windowTitle(); }},
+        {"main", 5751, [&] { return w->dataArrayButton->text(); }},
     };
     std::string file;
     for (const auto& c : cases) {

@@ -497,6 +497,7 @@ TEST_F(Shell, MainWindowLayout) {
         {w->Btn_LoRaWAN_Access, {80, 200, 170, 36}},
         {w->Btn_KNX_Access, {80, 244, 170, 36}},
         {w->Btn_CreateBin, {80, 288, 170, 36}},
+        {w->dataArrayButton, {258, 288, 170, 36}},
         {w->L_Quillon, {565, 304, 0, 0}},
         {w->Shape1, {10, 339, 674, 1}},
         {w->LL_Update, {208, 19, 294, 17}},
@@ -517,7 +518,7 @@ TEST_F(Shell, MainWindowLayout) {
     }
     EXPECT_TRUE(w->LL_Update->isHidden());
     EXPECT_EQ(w->findChild<QWidget*>("Btn_Modbus_Set_Access"), nullptr) << "sibling buttons are not built";
-    EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 9);
+    EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 10) << "with Data Array";
 
     TFNew_Project* dialog = w->windows().newProject;
     EXPECT_EQ(dialog->size(), QSize(331, 162));

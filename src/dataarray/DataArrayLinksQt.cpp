@@ -1,0 +1,42 @@
+#include "dataarray/DataArrayLinksQt.h"
+
+#include "knx/UKNXAccess.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+
+#include <QPointer>
+#include <QTimer>
+
+namespace fabricor {
+
+DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, TFKNXAccess* knx,
+                                                TFLoRaWAN_Gateway* lorawan) {
+    const QPointer<DataArrayWindow> array(dataArray);
+    const QPointer<TFKNXAccess> knxWindow(knx);
+    const QPointer<TFLoRaWAN_Gateway> loraWindow(lorawan);
+    return [array, knxWindow, loraWindow](const DataArrayUse& use) {
+        QDialog* window = use.isKnx() ? static_cast<QDialog*>(knxWindow.data()) : loraWindow.data();
+        if (window == nullptr) {
+            return;
+        }
+        const auto showRow = [knxWindow, loraWindow, use] {
+            if (use.isKnx() && knxWindow) {
+                knxWindow->showRule(use.row);
+            } else if (!use.isKnx() && loraWindow) {
+                loraWindow->showRule(use.source == UseSource::Downlink, use.device, use.rule);
+            }
+        };
+        if (window->isVisible()) {
+            // The data array was opened from this window: go back to it, at the rule.
+            if (array) {
+                array->accept();
+            }
+            showRow();
+            return;
+        }
+        // Showing the window reloads it from its document; the row is chosen once that is done.
+        QTimer::singleShot(0, window, showRow);
+        window->exec();
+    };
+}
+
+} // namespace fabricor

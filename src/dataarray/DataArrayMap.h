@@ -1,0 +1,120 @@
+#pragma once
+// The data-array map: which enabled rule of the three documents uses which bytes (and bits) of the
+// gateway's internal data array, and what in that picture an integrator should look at.
+//
+// Every rule is read exactly as the compiler reads it (the same enable tests, the same fields), so
+// the map shows what the device will do. The findings are warnings; they never refuse a compile.
+//
+// Which way the data move:
+//   uplink rule    a received LoRaWAN frame is copied into the array (the rule writes its bytes);
+//   downlink rule  the array is copied into a LoRaWAN frame that is sent (the rule reads its bytes);
+//   KNX rule       both: telegrams for its address write the bytes, and on command, on change or
+//                  on its timer the bytes are sent to KNX.
+#include "common/Result.h"
+#include "compiler/Compiler.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fabricor {
+
+inline constexpr int kDataArrayBytes = 1536; // bytes of the array, as the LoRaWAN rules see it
+inline constexpr int kKnxReachBytes = 1500;  // the KNX rules reach bytes 0..1499 only
+
+enum class UseSource { Uplink, Downlink, Knx };
+
+// One enabled rule and the bits it covers.
+struct DataArrayUse {
+    UseSource source = UseSource::Uplink;
+    int device = 0;         // LoRaWAN: number of the device in the document, from 1
+    int rule = 0;           // LoRaWAN: number of the rule in the device's uplink or downlink list, from 1
+    int row = 0;            // KNX: number of the row, from 1
+    long long firstBit = 0; // byte * 8 + bit
+    long long bitCount = 0; // 0: the rule moves nothing
+    bool bitMode = false;   // a KNX rule in bit mode
+    // Texts that name the rule to a person; no decision depends on them.
+    std::string deviceName; // LoRaWAN: "DeviceName"
+    std::string address;    // KNX: "Destination_Address"
+    std::string mnemonic;
+
+    bool isKnx() const { return source == UseSource::Knx; }
+    bool empty() const { return bitCount <= 0; }
+    long long endBit() const { return firstBit + bitCount; }
+    long long firstByte() const { return firstBit / 8; }
+    // The last byte touched; for a rule that moves nothing, the byte where it starts.
+    long long lastByte() const { return empty() ? firstByte() : (endBit() - 1) / 8; }
+    int startBit() const { return static_cast<int>(firstBit % 8); } // the first bit within firstByte()
+};
+
+enum class FindingKind {
+    Overlap,    // two uplink rules write intersecting bytes
+    Partial,    // a KNX rule and a LoRaWAN rule intersect, neither holds the other
+    KnxOverlap, // two KNX rules cover intersecting bits
+    Outside,    // a rule reaches past the bytes its side of the array has
+    Empty,      // a rule whose length is 0: it moves nothing
+    Gap,        // some bits of a KNX rule are used by LoRaWAN rules, others by none
+    Orphan,     // a rule whose bits no rule of the other side uses
+};
+
+inline constexpr FindingKind kAllFindingKinds[] = {
+    FindingKind::Overlap, FindingKind::Partial, FindingKind::KnxOverlap, FindingKind::Outside,
+    FindingKind::Empty,   FindingKind::Gap,     FindingKind::Orphan};
+
+// "overlap", "partial", "knx-overlap", "outside", "empty", "gap", "orphan".
+std::string_view findingKindName(FindingKind kind);
+// The kinds that "Update Device" asks about before it compiles.
+bool isConflictKind(FindingKind kind);
+
+struct DataArrayFinding {
+    FindingKind kind = FindingKind::Overlap;
+    long long first = 0; // bytes
+    long long last = 0;
+    std::vector<std::size_t> uses; // indices into DataArrayMap::uses, in map order
+    std::string message;           // from the string table, with the rules named
+};
+
+struct DataArrayMap {
+    int size = kDataArrayBytes;
+    // Every enabled rule: the KNX rows in document order, then per device its uplink and its
+    // downlink rules, as the compiler lists them.
+    std::vector<DataArrayUse> uses;
+    // Ordered by kind (as kAllFindingKinds), then by first byte.
+    std::vector<DataArrayFinding> findings;
+    std::size_t omittedFindings = 0; // findings past kMaxDataArrayFindings, not listed
+
+    std::size_t count(FindingKind kind) const;
+};
+
+// A project at the limits has at most a few thousand findings; a hand-made document with more
+// lists this many and counts the rest.
+inline constexpr std::size_t kMaxDataArrayFindings = 20000;
+
+// Builds the map from the loaded documents. Fails with the compiler's own message when a rule
+// cannot be read as the compiler reads it.
+Result<DataArrayMap> buildDataArrayMap(const ProjectDocuments& documents);
+// Loads the project's documents from its folder and builds the map.
+Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir);
+
+// The rule as a person reads it: "Uplink device 2, rule 1", "KNX row 5" (string table).
+std::string useName(const DataArrayUse& use);
+// useName plus the device name, the KNX address and the mnemonic when there are any.
+std::string useLabel(const DataArrayUse& use);
+
+// A stretch of bytes that the same rules use.
+struct DataArrayRun {
+    long long first = 0;
+    long long last = 0;
+    std::vector<std::size_t> uses;
+};
+// The used bytes as runs of bytes with the same rules, in byte order.
+std::vector<DataArrayRun> dataArrayRuns(const DataArrayMap& map);
+
+// The map as text: the runs, then the findings.
+std::string dataArrayText(const DataArrayMap& map);
+// The map as one JSON object {"size", "uses", "findings"}.
+std::string dataArrayJson(const DataArrayMap& map);
+
+} // namespace fabricor

@@ -1,0 +1,322 @@
+// The "Data Array" window offscreen: the demo drawn, planted conflicts marked and named, the
+// rule windows opened at their rows, and the question "Update Device" asks.
+#include "app/UFabricoreFirmWare.h"
+#include "common/SharedState.h"
+#include "dataarray/DataArrayLinksQt.h"
+#include "dataarray/DataArrayTestSupport.h"
+#include "dataarray/UDataArray.h"
+#include "knx/UKNXAccess.h"
+#include "lang/StringTable.h"
+#include "lorawan/ULoRaWAN_Gateway.h"
+#include "options/gui/FakeHttpGetter.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/ShippedFiles.h"
+#include "support/TempDir.h"
+#include "update/ProcessLauncher.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace fabricor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+QString text(int index) {
+    return qtext(langText(index));
+}
+
+// The planted project of the command-line test: device 2 rule 1 writes over device 1 rule 2, KNX
+// row 2 straddles device 1's two values.
+void writePlanted(const fs::path& dir) {
+    writeFile(dir / "KNX_SetAccess.xml", knxXml({knxAt(0, 2), knxAt(1, 2), knxAt(100, 2)}));
+    writeFile(dir / "LoRaWAN_Gateway.xml",
+              loraXml({deviceWith({uplinkAt(0, 2), uplinkAt(2, 2)}), deviceWith({uplinkAt(3, 1)})}));
+}
+
+class DataArrayWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+    }
+    void TearDown() override { resetShared(); }
+
+    void openProject(const fs::path& dir) {
+        shared().Project_Dir = dir;
+        Set_Files(shared());
+    }
+
+    QImage picture() {
+        window.show();
+        QApplication::processEvents();
+        return window.view()->grab().toImage();
+    }
+    // The colour in the middle of the upper (LoRaWAN) or lower (KNX) half of a byte's cell.
+    static QColor upper(const QImage& image, const DataArrayView& view, int byte) {
+        const QRect r = view.cellRect(byte);
+        return image.pixelColor(r.left() + r.width() / 2, r.top() + r.height() / 4);
+    }
+    static QColor lower(const QImage& image, const DataArrayView& view, int byte, int bit = 4) {
+        const QRect r = view.cellRect(byte);
+        return image.pixelColor(r.left() + bit * r.width() / 8 + 1, r.top() + 3 * r.height() / 4);
+    }
+    static QColor edge(const QImage& image, const DataArrayView& view, int byte) {
+        const QRect r = view.cellRect(byte);
+        return image.pixelColor(r.left() + 1, r.top() + r.height() / 2);
+    }
+
+    ScopedDialogs boxes;
+    DataArrayWindow window;
+};
+
+TEST_F(DataArrayWindowTest, DrawsTheDemo) {
+    openProject(sourceRoot() / "examples" / "Demo Plant");
+    const QImage image = picture();
+    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
+    const DataArrayMap& map = *window.map();
+    EXPECT_EQ(map.count(FindingKind::Overlap) + map.count(FindingKind::Partial), 0U);
+    EXPECT_EQ(window.findingsList()->count(), static_cast<int>(map.findings.size()));
+    EXPECT_EQ(window.windowTitle(), text(5750));
+    EXPECT_TRUE(boxes->shown().empty());
+
+    const DataArrayView& view = *window.view();
+    EXPECT_EQ(view.sizeHint(), QSize(40 + 48 * 16 + 2, 18 + 32 * 16 + 2));
+    // Bytes 0..1: office 1 temperature, written from LoRaWAN and sent to KNX.
+    EXPECT_EQ(upper(image, view, 0), DataArrayView::uplinkColour());
+    EXPECT_EQ(lower(image, view, 0), DataArrayView::knxColour());
+    // Byte 33: a set point from KNX, sent in a downlink.
+    EXPECT_EQ(upper(image, view, 33), DataArrayView::downlinkColour());
+    EXPECT_EQ(lower(image, view, 33), DataArrayView::knxColour());
+    // Byte 5: presence, from LoRaWAN only (an orphan).
+    EXPECT_EQ(upper(image, view, 5), DataArrayView::uplinkColour());
+    EXPECT_NE(lower(image, view, 5), DataArrayView::knxColour());
+    // An unused byte, and one past the KNX rules' reach.
+    const QColor unused = upper(image, view, 600);
+    EXPECT_EQ(lower(image, view, 600), unused);
+    EXPECT_NE(lower(image, view, 1520), unused);
+    EXPECT_EQ(upper(image, view, 1520), unused);
+
+    const QString tip = view.toolTipText(0);
+    EXPECT_TRUE(tip.contains("Byte 0")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("KNX row 1 3/1/1 \"Office 1 temperature\"")) << tip.toStdString();
+    EXPECT_TRUE(tip.contains("Uplink device 1, rule 1 (Office 1) \"temperature\"")) << tip.toStdString();
+    EXPECT_TRUE(view.toolTipText(600).contains(text(5778)));
+}
+
+TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
+    TempDir dir;
+    writePlanted(dir.path());
+    openProject(dir.path());
+    const QImage image = picture();
+    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
+    const DataArrayView& view = *window.view();
+
+    // The overlap (byte 3) and the partial values (bytes 1, 2) are framed red, byte 0 is not.
+    for (const int byte : {1, 2, 3}) {
+        EXPECT_EQ(edge(image, view, byte), DataArrayView::conflictColour()) << byte;
+    }
+    EXPECT_NE(edge(image, view, 0), DataArrayView::conflictColour());
+
+    QStringList items;
+    for (int i = 0; i < window.findingsList()->count(); ++i) {
+        items << window.findingsList()->item(i)->text();
+    }
+    ASSERT_EQ(items.size(), 6);
+    EXPECT_TRUE(items[0].startsWith(text(5784) + ": ")) << items[0].toStdString();
+    EXPECT_TRUE(items[0].endsWith("Uplink device 1, rule 2; Uplink device 2, rule 1"))
+        << items[0].toStdString();
+    EXPECT_TRUE(items[1].endsWith("KNX row 2; Uplink device 1, rule 1")) << items[1].toStdString();
+    EXPECT_TRUE(items[2].endsWith("KNX row 2; Uplink device 1, rule 2")) << items[2].toStdString();
+    EXPECT_EQ(window.summaryLabel()->text(), qtext(fillMessage(langText(5779), {6, 6})));
+
+    // Choosing a finding frames its bytes.
+    window.findingsList()->setCurrentRow(0);
+    const QImage framed = window.view()->grab().toImage();
+    const QRect r = view.cellRect(3);
+    EXPECT_EQ(framed.pixelColor(r.left() + 4, r.top() + 8), QColor(Qt::black));
+    EXPECT_EQ(edge(framed, view, 3), DataArrayView::conflictColour());
+}
+
+TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
+    TempDir dir;
+    writePlanted(dir.path());
+    openProject(dir.path());
+    picture();
+
+    std::vector<DataArrayUse> opened;
+    window.setRuleOpener([&](const DataArrayUse& use) {
+        opened.push_back(use);
+        // The rule's window saves a change while it is open.
+        writeFile(dir / "LoRaWAN_Gateway.xml", loraXml({deviceWith({uplinkAt(0, 2), uplinkAt(2, 2)})}));
+    });
+    std::vector<QString> offered;
+    window.setRuleChooser([&](const std::vector<QString>& labels, QPoint) {
+        offered = labels;
+        return 1;
+    });
+
+    // Byte 100 has one rule: it opens at once.
+    const DataArrayView& view = *window.view();
+    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(100).center());
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_TRUE(offered.empty());
+    EXPECT_TRUE(opened[0].isKnx());
+    EXPECT_EQ(opened[0].row, 3);
+    // Followed the saved document: device 2 is gone, and its overlap with it.
+    EXPECT_EQ(window.map()->count(FindingKind::Overlap), 0U);
+
+    // Byte 1 has three rules: the user picks one.
+    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(1).center());
+    ASSERT_EQ(opened.size(), 2U);
+    ASSERT_EQ(offered.size(), 3U);
+    EXPECT_EQ(offered[0], "KNX row 1 1/2/3");
+    EXPECT_EQ(offered[1], "KNX row 2 1/2/3");
+    EXPECT_EQ(offered[2], "Uplink device 1, rule 1 (dev)");
+    EXPECT_EQ(opened[1].row, 2);
+
+    // A finding offers its rules; declining the choice opens nothing.
+    window.setRuleChooser([](const std::vector<QString>&, QPoint) { return -1; });
+    window.openFinding(0);
+    EXPECT_EQ(opened.size(), 2U);
+    // An unused byte opens nothing.
+    window.openRulesAtByte(700);
+    EXPECT_EQ(opened.size(), 2U);
+}
+
+TEST_F(DataArrayWindowTest, ShowsWhyThereIsNoMap) {
+    picture();
+    EXPECT_FALSE(window.map().has_value());
+    EXPECT_EQ(window.summaryLabel()->text(), text(5791));
+    EXPECT_EQ(window.findingsList()->count(), 0);
+    window.hide();
+
+    TempDir dir;
+    writeFile(dir / "KNX_SetAccess.xml", knxXml({knxRow({}, {"Length"})}));
+    openProject(dir.path());
+    picture();
+    EXPECT_FALSE(window.map().has_value());
+    EXPECT_TRUE(window.summaryLabel()->text().startsWith(text(5782)))
+        << window.summaryLabel()->text().toStdString();
+    EXPECT_TRUE(window.summaryLabel()->text().contains("Length"))
+        << window.summaryLabel()->text().toStdString();
+    EXPECT_TRUE(boxes->shown().empty()) << "the window says it itself, without a box";
+}
+
+TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
+    TempDir dir;
+    writeFile(dir / "KNX_SetAccess.xml", knxXml({knxAt(0, 1), knxAt(1, 1), knxAt(2, 1)}));
+    writeFile(dir / "LoRaWAN_Gateway.xml",
+              loraXml({deviceWith({uplinkAt(0, 1)}),
+                       deviceWith({uplinkAt(1, 1)}, {downlinkAt(5, 1), downlinkAt(2, 1)})}));
+    openProject(dir.path());
+    TFKNXAccess knx;
+    TFLoRaWAN_Gateway lorawan;
+    const auto open = dataArrayRuleOpener(&window, &knx, &lorawan);
+    const auto useOf = [](UseSource source, int device, int rule, int row) {
+        DataArrayUse use;
+        use.source = source;
+        use.device = device;
+        use.rule = rule;
+        use.row = row;
+        return use;
+    };
+
+    // A window that is not open opens modally at the rule.
+    int knxRowShown = 0;
+    QTimer::singleShot(0, &knx, [&] {
+        QTimer::singleShot(0, &knx, [&] {
+            knxRowShown = knx.ACG_KNX_in_Write->currentGridRow();
+            knx.reject();
+        });
+    });
+    open(useOf(UseSource::Knx, 0, 0, 3));
+    EXPECT_EQ(knxRowShown, 3);
+
+    // The window the data array was opened from shows the rule; the data array closes.
+    lorawan.show();
+    window.show();
+    open(useOf(UseSource::Downlink, 2, 2, 0));
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(lorawan.ASG_LoRaWAN_Device_List->currentGridRow(), 2);
+    EXPECT_EQ(lorawan.PC_Rules->currentWidget(), lorawan.TS_Downlink);
+    EXPECT_EQ(lorawan.ACG_LoRaWAN_Downlink->currentGridRow(), 2);
+    EXPECT_EQ(lorawan.ruleModel(RuleDirection::Downlink)->grid().text(2, 9), "2")
+        << "device 2's second downlink";
+}
+
+TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsAndPartialValues) {
+    TempDir dir;
+    writePlanted(dir.path());
+    boxes->answers = {false};
+    EXPECT_FALSE(confirmDataArrayBeforeUpdate(nullptr, dir.path()));
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5783), {1, 2}))});
+
+    // Orphans alone, a clean project, and a project the compile refuses ask nothing.
+    boxes->clear();
+    TempDir orphan;
+    writeFile(orphan / "KNX_SetAccess.xml", knxXml({knxAt(0, 2)}));
+    EXPECT_TRUE(confirmDataArrayBeforeUpdate(nullptr, orphan.path()));
+    TempDir broken;
+    writeFile(broken / "KNX_SetAccess.xml", "<BACnet_to_KNX>");
+    EXPECT_TRUE(confirmDataArrayBeforeUpdate(nullptr, broken.path()));
+    EXPECT_TRUE(boxes->shown().empty());
+}
+
+// Starts nothing.
+class IdleLauncher : public ProcessLauncher {
+public:
+    LaunchOutcome run(const LaunchRequest&) override {
+        return {LaunchOutcome::State::Finished, 0, false, ""};
+    }
+    bool isRunning() const override { return false; }
+};
+
+TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
+    Load_Default_Strings();
+    resetShared();
+    TempDir exe;
+    const fs::path project = exe / "PROJECTS" / "Plant A";
+    fs::create_directories(project);
+    writePlanted(project);
+    writeFile(exe / "Fabricor.xml",
+              "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj></Conf_Settings>");
+    ScopedDialogs boxes;
+    IdleLauncher launcher;
+    MainWindowServices services;
+    services.openUrl = [](const QUrl&) {};
+    services.versionGetter = std::make_unique<FakeHttpGetter>();
+    services.launcher = &launcher;
+    TFFabricoreFirmWare main(exe.path(), std::move(services));
+
+    boxes->answers = {false};
+    main.Update_Device();
+    EXPECT_EQ(boxes->texts("ask").size(), 1);
+    EXPECT_FALSE(fs::exists(project / "bin" / "bank1.bin")) << "No: nothing is compiled";
+
+    // The KNX window's button opens the data array over it.
+    auto* knx = static_cast<TFKNXAccess*>(main.windows().knxAccess.dialog);
+    auto* dataArray = static_cast<DataArrayWindow*>(main.windows().dataArray.dialog);
+    bool shownOverKnx = false;
+    QTimer::singleShot(0, knx, [&] {
+        QTimer::singleShot(0, dataArray, [&] {
+            shownOverKnx = QApplication::activeModalWidget() == dataArray && dataArray->map().has_value();
+            dataArray->reject();
+            knx->reject();
+        });
+        QTest::mouseClick(knx->dataArrayButton, Qt::LeftButton);
+    });
+    knx->exec();
+    EXPECT_TRUE(shownOverKnx);
+    resetShared();
+}
+
+} // namespace
+} // namespace fabricor::test
