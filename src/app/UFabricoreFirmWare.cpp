@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <exception>
@@ -48,6 +49,12 @@ template <class F> void guarded(QWidget* parent, F&& action) {
     } catch (...) {
         dialogs().error(parent, QStringLiteral("Unexpected error"));
     }
+}
+
+// The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux.
+std::filesystem::path userDataFolder() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdString());
 }
 
 MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {
@@ -90,7 +97,14 @@ void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
     Lang_Strings.clear();
     createLayout();
 
-    Set_Folders(state, exeDir);
+    const FolderLayout layout = decideFolders(
+        exeDir, m_services.writableFolder ? m_services.writableFolder : WritableProbe(canWriteFolder),
+        m_services.userDataDir.empty() ? userDataFolder() : m_services.userDataDir);
+    Set_Folders(state, layout);
+    if (layout.installed) {
+        std::error_code ec;
+        std::filesystem::create_directories(state.Data_Dir, ec); // first start of an installed copy
+    }
     for (const auto& folder : {state.Master_Dir, state.Projects_Dir, state.Language_Dir}) {
         std::error_code ec;
         std::filesystem::create_directory(folder, ec); // a failure shows later, when the folder is used

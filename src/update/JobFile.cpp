@@ -83,6 +83,12 @@ Result<std::string> buildJobXml(const BootJob& job) {
     return xmlToString(doc);
 }
 
+std::filesystem::path defaultJobFilePath(const std::filesystem::path& updaterDir,
+                                         const WritableProbe& writable,
+                                         const std::filesystem::path& workingDir) {
+    return decideFolders(updaterDir, writable, workingDir).baseDir / kJobFileName;
+}
+
 Status Compile_XML_Parameter_New_Boot(const BootJob& job, const std::filesystem::path& exeDir) {
     const Result<std::string> xml = buildJobXml(job);
     if (!xml) {
