@@ -372,7 +372,9 @@ LaunchOutcome TFFabricoreFirmWare::Start_Program(const std::filesystem::path& No
     LaunchRequest request;
     request.program = NomeSW;
     request.arguments = Parameter;
-    request.workingDir = shared().Exe_Dir;
+    // The base folder: the program's folder for a portable copy, the user's data folder (where the
+    // job file is) for an installed one.
+    request.workingDir = shared().Data_Dir;
     request.limitMs = limitMs;
     request.hidden = tipo;
     return m_launcher->run(request);

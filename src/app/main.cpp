@@ -4,6 +4,7 @@
 #include "app/UFabricoreFirmWare.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -11,6 +12,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("fabricor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
     fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
     window.show();
     return QApplication::exec();
