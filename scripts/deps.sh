@@ -10,7 +10,8 @@ if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" != "--core" ]; then
   packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev libgl-dev
-             fonts-dejavu-core)
+             fonts-dejavu-core
+             dpkg-dev file binutils desktop-file-utils appstream) # the package and its test
 fi
 
 missing=()

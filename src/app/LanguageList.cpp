@@ -46,14 +46,34 @@ std::vector<std::string> listLanguageFiles(const fs::path& languageDir) {
 }
 
 std::vector<std::string> languageChoices(const fs::path& languageDir) {
+    return languageChoices(std::vector<fs::path>{languageDir});
+}
+
+std::vector<std::string> languageChoices(const std::vector<fs::path>& languageDirs) {
     const std::string english = std::string(kDefaultLanguage) + ".lng";
     std::vector<std::string> choices{english};
-    for (std::string& file : listLanguageFiles(languageDir)) {
+    for (std::string& file : listLanguageFiles(languageDirs)) {
         if (!equalsIgnoreCaseAscii(file, english)) {
             choices.push_back(std::move(file));
         }
     }
     return choices;
+}
+
+std::vector<std::string> listLanguageFiles(const std::vector<fs::path>& languageDirs) {
+    std::vector<std::string> files;
+    for (const fs::path& dir : languageDirs) {
+        for (std::string& name : listLanguageFiles(dir)) {
+            const bool hidden = std::any_of(files.begin(), files.end(), [&name](const std::string& known) {
+                return equalsIgnoreCaseAscii(known, name);
+            });
+            if (!hidden) {
+                files.push_back(std::move(name));
+            }
+        }
+    }
+    std::sort(files.begin(), files.end(), lessIgnoringCase);
+    return files;
 }
 
 std::string languageName(std::string_view fileName) {
@@ -98,6 +118,20 @@ std::vector<fs::path> flagPictureCandidates(const fs::path& languageDir, std::st
         }
     }
     return out;
+}
+
+std::vector<fs::path> flagPictureCandidates(const std::vector<fs::path>& languageDirs,
+                                            std::string_view language) {
+    std::vector<fs::path> own;
+    std::vector<fs::path> fallbacks;
+    for (const fs::path& dir : languageDirs) {
+        for (fs::path& candidate : flagPictureCandidates(dir, language)) {
+            const bool isFallback = equalsIgnoreCaseAscii(candidate.filename().string(), kDefaultFlagFile);
+            (isFallback ? fallbacks : own).push_back(std::move(candidate));
+        }
+    }
+    own.insert(own.end(), fallbacks.begin(), fallbacks.end());
+    return own;
 }
 
 } // namespace fabricor

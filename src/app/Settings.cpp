@@ -44,7 +44,7 @@ bool readValue(pugi::xml_node root, const char* group, const char* name, std::st
 } // namespace
 
 std::filesystem::path settingsFilePath(const SharedState& state) {
-    return state.Exe_Dir / kSettingsFileName;
+    return state.Data_Dir / kSettingsFileName;
 }
 
 LoadState readSettings(const std::filesystem::path& file, SharedState& state) {

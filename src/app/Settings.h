@@ -1,5 +1,6 @@
 #pragma once
-// The program settings file "Fabricor.xml" beside the executable: the last active configuration,
+// The program settings file "Fabricor.xml" in the base folder (beside the executable for a portable
+// copy, in the user's data folder for an installed one): the last active configuration,
 // the last device address, the language and the four option flags.
 #include "common/Result.h"
 #include "common/SharedState.h"
@@ -13,7 +14,7 @@ namespace fabricor {
 
 inline constexpr std::string_view kSettingsFileName = "Fabricor.xml";
 
-// Exe_Dir + separator + "Fabricor.xml".
+// Data_Dir + separator + "Fabricor.xml".
 std::filesystem::path settingsFilePath(const SharedState& state);
 
 // Reads the settings into the shared state. Every value missing from the file takes its default

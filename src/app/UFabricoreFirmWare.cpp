@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
 #include <exception>
@@ -52,6 +53,12 @@ template <class F> void guarded(QWidget* parent, F&& action) {
     } catch (...) {
         dialogs().error(parent, qtext(langText(kTextUnexpectedError)));
     }
+}
+
+// The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux.
+std::filesystem::path userDataFolder() {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdString());
 }
 
 MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {
@@ -94,7 +101,14 @@ void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
     Lang_Strings.clear();
     createLayout();
 
-    Set_Folders(state, exeDir);
+    const FolderLayout layout = decideFolders(
+        exeDir, m_services.writableFolder ? m_services.writableFolder : WritableProbe(canWriteFolder),
+        m_services.userDataDir.empty() ? userDataFolder() : m_services.userDataDir);
+    Set_Folders(state, layout);
+    if (layout.installed) {
+        std::error_code ec;
+        std::filesystem::create_directories(state.Data_Dir, ec); // first start of an installed copy
+    }
     for (const auto& folder : {state.Master_Dir, state.Projects_Dir, state.Language_Dir}) {
         std::error_code ec;
         std::filesystem::create_directory(folder, ec); // a failure shows later, when the folder is used
@@ -384,7 +398,9 @@ LaunchOutcome TFFabricoreFirmWare::Start_Program(const std::filesystem::path& No
     LaunchRequest request;
     request.program = NomeSW;
     request.arguments = Parameter;
-    request.workingDir = shared().Exe_Dir;
+    // The base folder: the program's folder for a portable copy, the user's data folder (where the
+    // job file is) for an installed one.
+    request.workingDir = shared().Data_Dir;
     request.limitMs = limitMs;
     request.hidden = tipo;
     return m_launcher->run(request);

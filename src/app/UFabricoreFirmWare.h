@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the start sequence, the numbered steps of the configuration work, the settings
 // file, the active configuration and the hub that opens every other window.
+#include "common/BaseFolder.h"
 #include "gui/LangWindow.h"
 #include "update/ProcessLauncher.h"
 
@@ -63,6 +64,8 @@ struct MainWindowServices {
     std::unique_ptr<HttpGetter> versionGetter; // the maker's version service
     ProcessLauncher* launcher = nullptr;       // runs the updater; one for the whole program
     EchoProbe* probe = nullptr;                // the update window's echo check
+    WritableProbe writableFolder;      // can the program's folder be written (a real probe when empty)
+    std::filesystem::path userDataDir; // the user's data folder (the platform's when empty)
 };
 
 class TFFabricoreFirmWare : public QWidget, public LangWindow {

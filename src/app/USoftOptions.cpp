@@ -218,7 +218,7 @@ void TFSoftOptions::FormShow() {
 }
 
 void TFSoftOptions::Create_Lang_List() {
-    SL_Languages = languageChoices(shared().Language_Dir);
+    SL_Languages = languageChoices(languageFolders(shared()));
     Show_Page = 1;
     Update_Lang_Page(1);
 }
@@ -247,7 +247,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
         setPlainText(name, language);
         name->show();
         QPixmap flag;
-        for (const auto& candidate : flagPictureCandidates(shared().Language_Dir, language)) {
+        for (const auto& candidate : flagPictureCandidates(languageFolders(shared()), language)) {
             // A picture that cannot be read counts as missing.
             if (flag.load(QString::fromStdString(candidate.string()))) {
                 break;

@@ -1,11 +1,18 @@
 // The configurator: the main window runs the start sequence with the executable's folder as the
-// program's folder and creates every other window; closing it saves the settings and ends the run.
+// program's folder (its data beside it, or in the user's data folder when installed) and creates
+// every other window; closing it saves the settings and ends the run.
 #include "app/UFabricoreFirmWare.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The user's data folder of an installed copy is named after the application: "fabricor".
+    QCoreApplication::setApplicationName(QStringLiteral("fabricor"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
     fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
     window.show();
     return QApplication::exec();

@@ -12,10 +12,30 @@ void resetShared() {
 }
 
 void Set_Folders(SharedState& state, const std::filesystem::path& exeDir) {
-    state.Exe_Dir = exeDir;
-    state.Master_Dir = exeDir / "MASTER";
-    state.Projects_Dir = exeDir / "PROJECTS";
-    state.Language_Dir = exeDir / "LANGUAGE";
+    FolderLayout portable;
+    portable.exeDir = exeDir;
+    portable.baseDir = exeDir;
+    Set_Folders(state, portable);
+}
+
+void Set_Folders(SharedState& state, const FolderLayout& layout) {
+    state.Exe_Dir = layout.exeDir;
+    state.Data_Dir = layout.baseDir;
+    state.Master_Dir = layout.baseDir / "MASTER";
+    state.Projects_Dir = layout.baseDir / "PROJECTS";
+    state.Language_Dir = layout.baseDir / "LANGUAGE";
+    state.Shipped_Language_Dir = layout.shippedLanguageDir;
+    if (state.Shipped_Language_Dir == state.Language_Dir) {
+        state.Shipped_Language_Dir.clear();
+    }
+}
+
+std::vector<std::filesystem::path> languageFolders(const SharedState& state) {
+    std::vector<std::filesystem::path> folders{state.Language_Dir};
+    if (!state.Shipped_Language_Dir.empty()) {
+        folders.push_back(state.Shipped_Language_Dir);
+    }
+    return folders;
 }
 
 namespace {

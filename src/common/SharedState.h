@@ -1,6 +1,8 @@
 #pragma once
 // The process-wide state every window and the compiler work on. Only the user-interface thread
 // touches it. The member names are the system's own vocabulary.
+#include "common/BaseFolder.h"
+
 #include <array>
 #include <filesystem>
 #include <string>
@@ -9,7 +11,13 @@
 
 namespace fabricor {
 
+// The one version of the program: the project's version, shown by the About box and the
+// command line alike.
+#ifdef FABRICOR_VERSION
+inline constexpr std::string_view kSwVersion = FABRICOR_VERSION;
+#else
 inline constexpr std::string_view kSwVersion = "1.001";
+#endif
 inline constexpr std::string_view kDefaultIpAddress = "192.168.2.205";
 inline constexpr std::string_view kDefaultLanguage = "English";
 
@@ -43,6 +51,12 @@ inline constexpr std::array<std::string_view, 26> kSiblingDocuments = {"ModbusM_
 
 struct SharedState {
     std::filesystem::path Exe_Dir;
+    // The base folder of the user's data: Exe_Dir for a portable copy, the user's data folder for
+    // an installed one. Holds MASTER, PROJECTS, LANGUAGE, the settings and the update job file.
+    std::filesystem::path Data_Dir;
+    // The language files that came with the program when they are not in Language_Dir (installed
+    // copy); empty for a portable copy. A file of Language_Dir wins over one of the same name here.
+    std::filesystem::path Shipped_Language_Dir;
     std::filesystem::path Master_Dir;
     std::filesystem::path Projects_Dir;
     std::filesystem::path Language_Dir;
@@ -80,6 +94,11 @@ void resetShared();
 
 // Sets the folders from the executable's folder: MASTER, PROJECTS and LANGUAGE beside it.
 void Set_Folders(SharedState& state, const std::filesystem::path& exeDir);
+// Sets the folders from a decided layout: MASTER, PROJECTS and LANGUAGE in its base folder.
+void Set_Folders(SharedState& state, const FolderLayout& layout);
+
+// The folders to look for language files in, the user's own first.
+std::vector<std::filesystem::path> languageFolders(const SharedState& state);
 
 // Derives every document path from Project_Dir: Project_Dir + separator + file name
 // (with no active configuration the paths are the bare separator and name).

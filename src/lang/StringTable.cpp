@@ -222,14 +222,24 @@ std::filesystem::path findLanguageFile(const std::filesystem::path& languageDir,
     return matches == 1 ? match : std::filesystem::path{};
 }
 
+std::filesystem::path findLanguageFile(const std::vector<std::filesystem::path>& languageDirs,
+                                       std::string_view language) {
+    for (const auto& dir : languageDirs) {
+        if (auto file = findLanguageFile(dir, language); !file.empty()) {
+            return file;
+        }
+    }
+    return {};
+}
+
 void Select_Language(SharedState& state, StringTable& table) {
     Load_Default_Strings(table);
-    if (const auto file = findLanguageFile(state.Language_Dir, state.Language_Sel); !file.empty()) {
+    if (const auto file = findLanguageFile(languageFolders(state), state.Language_Sel); !file.empty()) {
         Load_Language_File(file, table);
         return;
     }
     state.Language_Sel = std::string(kDefaultLanguage);
-    if (const auto english = findLanguageFile(state.Language_Dir, kDefaultLanguage); !english.empty()) {
+    if (const auto english = findLanguageFile(languageFolders(state), kDefaultLanguage); !english.empty()) {
         Load_Language_File(english, table);
     }
 }

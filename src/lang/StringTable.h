@@ -61,6 +61,9 @@ void Select_Language(SharedState& state = shared(), StringTable& table = Lang_St
 
 // The file of a language: the exact name first, then a unique match ignoring letter case.
 std::filesystem::path findLanguageFile(const std::filesystem::path& languageDir, std::string_view language);
+// The same over several folders, the first folder that has the language winning.
+std::filesystem::path findLanguageFile(const std::vector<std::filesystem::path>& languageDirs,
+                                       std::string_view language);
 
 // True when `name` can stand as one file name (no separators, no "." or "..", no control characters).
 bool isPlainFileName(std::string_view name);

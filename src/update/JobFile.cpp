@@ -96,6 +96,12 @@ std::optional<std::filesystem::path> missingFirmwareFile(const BootJob& job) {
     return file;
 }
 
+std::filesystem::path defaultJobFilePath(const std::filesystem::path& updaterDir,
+                                         const WritableProbe& writable,
+                                         const std::filesystem::path& workingDir) {
+    return decideFolders(updaterDir, writable, workingDir).baseDir / kJobFileName;
+}
+
 Status Compile_XML_Parameter_New_Boot(const BootJob& job, const std::filesystem::path& exeDir) {
     const Result<std::string> xml = buildJobXml(job);
     if (!xml) {

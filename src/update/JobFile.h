@@ -1,6 +1,8 @@
 #pragma once
-// The update job file "Ethernet_Update.xml": written by the update window beside the executable,
-// read by the updater. Element order and texts are fixed; every value is text.
+// The update job file "Ethernet_Update.xml": written by the update window into the base folder
+// (beside the executable for a portable copy, the user's data folder for an installed one), read
+// by the updater. Element order and texts are fixed; every value is text.
+#include "common/BaseFolder.h"
 #include "common/Result.h"
 
 #include <cstdint>
@@ -13,6 +15,14 @@ namespace fabricor {
 
 inline constexpr const char* kJobFileName = "Ethernet_Update.xml";
 inline constexpr const char* kFirmwareFileName = "SimZ4R09.sim";
+
+// Where the updater reads the job file when none is named: the base folder decided for the
+// updater's own folder, its working directory standing for the user's data folder (the
+// configurator starts it there). So a portable updater reads the file beside itself, an installed
+// one the file in the user's data folder.
+std::filesystem::path defaultJobFilePath(const std::filesystem::path& updaterDir,
+                                         const WritableProbe& writable,
+                                         const std::filesystem::path& workingDir);
 
 // What to load, in the order of the update window's option list.
 enum class UpdateOption { FirmwareAndConfiguration = 0, Firmware = 1, Configuration = 2 };

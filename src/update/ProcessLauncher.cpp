@@ -1,5 +1,6 @@
 #include "update/ProcessLauncher.h"
 
+#include "common/BaseFolder.h"
 #include "common/Text.h"
 #include "lang/StringTable.h"
 
@@ -9,9 +10,9 @@ namespace fabricor {
 
 std::filesystem::path updaterProgramPath(const std::filesystem::path& exeDir) {
 #ifdef _WIN32
-    return exeDir / "Ethernet_Update.exe";
+    return helperProgramPath(exeDir, "Ethernet_Update.exe");
 #else
-    return exeDir / "Ethernet_Update";
+    return helperProgramPath(exeDir, "Ethernet_Update");
 #endif
 }
 

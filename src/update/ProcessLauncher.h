@@ -39,7 +39,8 @@ public:
     std::function<void(const LaunchOutcome&)> onFinishedLater;
 };
 
-// The updater: "Ethernet_Update" plus the platform's executable suffix, in the program's folder.
+// The updater: "Ethernet_Update" plus the platform's executable suffix, in the program's folder or,
+// for an installed copy, in the package's library folder (an absolute path when `exeDir` is).
 std::filesystem::path updaterProgramPath(const std::filesystem::path& exeDir);
 
 // The last non-blank line of a program's error output, without a leading "Error: ".

@@ -306,13 +306,15 @@ void TFBoot::Btn_UpdateClick() {
 
         const BootJob job{address, state.Update_Option, state.Update_Read_Back, state.Master_Dir,
                           state.Project_Dir};
-        if (const Status written = Compile_XML_Parameter_New_Boot(job, state.Exe_Dir); !written) {
+        if (const Status written = Compile_XML_Parameter_New_Boot(job, state.Data_Dir); !written) {
             dialogs().error(this, qtext(written.errorText));
             return;
         }
         LaunchRequest request;
         request.program = updaterProgramPath(state.Exe_Dir);
-        request.workingDir = state.Exe_Dir;
+        // The updater reads the job file from the base folder: its own folder when portable, its
+        // working directory when installed.
+        request.workingDir = state.Data_Dir;
         request.limitMs = startProgramLimitMs;
         const LaunchOutcome outcome = m_startProgram ? m_startProgram(request) : m_launcher->run(request);
         if (outcome.state == LaunchOutcome::State::NotStarted) {

@@ -1,6 +1,6 @@
-// Ethernet_Update: loads the files of the job file "Ethernet_Update.xml" (beside this program
-// unless --job names another) into the device over UDP. Exit code 0 only when every operation
-// succeeded and every read-back matched.
+// Ethernet_Update: loads the files of the job file "Ethernet_Update.xml" (beside this program, or
+// in the working directory when this program is installed; --job names another) into the device over UDP.
+// Exit code 0 only when every operation succeeded and every read-back matched.
 #include "Updater.h"
 
 #include <CLI/CLI.hpp>
@@ -27,14 +27,19 @@ int main(int argc, char** argv) {
     CLI::App app{"Loads firmware and configuration into the gateway over UDP, as the job file describes"};
     std::string jobPath;
     fabricor::UpdaterSettings settings;
-    app.add_option("--job", jobPath, "Job file (default: Ethernet_Update.xml beside this program)");
+    app.add_option("--job", jobPath,
+                   "Job file (default: Ethernet_Update.xml beside this program, or in the working "
+                   "directory when this program is installed)");
     app.add_option("--reply-timeout-ms", settings.replyTimeoutMs, "Time to wait for each answer")
         ->check(CLI::Range(10, 10000));
     app.add_option("--retries", settings.retries, "Tries per request")->check(CLI::Range(1, 100));
     CLI11_PARSE(app, argc, argv);
 
+    std::error_code ec;
     const std::filesystem::path job =
-        jobPath.empty() ? ownFolder(argv[0]) / fabricor::kJobFileName : std::filesystem::path(jobPath);
+        jobPath.empty() ? fabricor::defaultJobFilePath(ownFolder(argv[0]), fabricor::canWriteFolder,
+                                                       std::filesystem::current_path(ec))
+                        : std::filesystem::path(jobPath);
     std::cout << "Ethernet_Update: job " << job.string() << std::endl;
     auto parsed = fabricor::readJobFile(job);
     if (!parsed) {

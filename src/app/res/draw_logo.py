@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Draws the configurator's logo (81 x 81 PNG): two nodes joined by a link, with radio waves
-over the right node, on a rounded dark-blue square. Standard library only.
+over the right node, on a rounded dark-blue square. Standard library only. A second argument
+draws the same picture at another size (the desktop icons).
 
-Usage: python3 draw_logo.py logo.png
+Usage: python3 draw_logo.py logo.png [size]
 """
 import math
 import struct
@@ -52,15 +53,16 @@ def colour_at(x, y):
     return BACKGROUND
 
 
-def render():
+def render(size=SIZE):
+    scale = SIZE / size
     rows = []
-    for py in range(SIZE):
+    for py in range(size):
         row = bytearray([0])  # filter type: none
-        for px in range(SIZE):
+        for px in range(size):
             acc = [0, 0, 0, 0]
             for sy in range(SAMPLES):
                 for sx in range(SAMPLES):
-                    c = colour_at(px + (sx + 0.5) / SAMPLES, py + (sy + 0.5) / SAMPLES)
+                    c = colour_at((px + (sx + 0.5) / SAMPLES) * scale, (py + (sy + 0.5) / SAMPLES) * scale)
                     if c is not None:
                         acc[0] += c[0]
                         acc[1] += c[1]
@@ -82,8 +84,9 @@ def chunk(kind, data):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "logo.png"
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(render(), 9)) + chunk(
+    size = int(sys.argv[2]) if len(sys.argv) > 2 else SIZE
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(render(size), 9)) + chunk(
         b"IEND", b"")
     with open(out, "wb") as f:
         f.write(png)

@@ -117,8 +117,12 @@ protected:
         Load_Default_Strings();
     }
 
-    std::unique_ptr<TFFabricoreFirmWare> start() {
+    std::unique_ptr<TFFabricoreFirmWare> start(const fs::path& userDataDir = {}) {
         MainWindowServices services;
+        if (!userDataDir.empty()) { // an installed copy: the program's folder cannot be written
+            services.writableFolder = [](const fs::path&) { return false; };
+            services.userDataDir = userDataDir;
+        }
         services.openUrl = [this](const QUrl& url) { opened.push_back(url); };
         auto fake = std::make_unique<FakeHttpGetter>();
         getter = fake.get();
@@ -426,6 +430,47 @@ TEST_F(Integration, StartProgramRunsByAbsolutePathInTheProgramFolder) {
     EXPECT_EQ(r.limitMs, 150000);
     EXPECT_FALSE(r.hidden);
     EXPECT_EQ(&w->launcher(), &launcher);
+}
+
+// An installed copy: the project, the images and the job file go into the user's data folder, and
+// the updater starts there, where it reads the job file.
+TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
+    const fs::path data = dir / "home" / "fabricor";
+    auto w = start(data);
+    EXPECT_EQ(shared().Exe_Dir, dir.path());
+    TFNew_Project* newProject = w->windows().newProject;
+    modalOpenedBy([&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+                  [&](QDialog*) {
+                      QTest::keyClicks(newProject->E_New_Proj, "Plant A");
+                      QTest::mouseClick(newProject->Btn_OK, Qt::LeftButton);
+                  });
+    const fs::path projectDir = data / "PROJECTS" / "Plant A";
+    ASSERT_EQ(shared().Project_Dir, projectDir);
+
+    auto* boot = static_cast<TFBoot*>(w->windows().boot.dialog);
+    probe.script({{0, 24}, {0, 24}});
+    modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); },
+                  [&](QDialog*) {
+                      QLineEdit* edits[] = {boot->E_IP1, boot->E_IP2, boot->E_IP3, boot->E_IP4};
+                      const char* parts[] = {"127", "0", "0", "2"};
+                      for (int i = 0; i < 4; ++i) {
+                          edits[i]->setText(parts[i]);
+                      }
+                      boot->CB_Update_Options->setCurrentIndex(2);
+                      QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+                  });
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
+    EXPECT_EQ(fs::file_size(projectDir / "bin" / "bank1.bin"), 2048U);
+    EXPECT_NE(readFile(data / kJobFileName).find((projectDir / "bin" / "bank2.bin").string()),
+              std::string::npos);
+    EXPECT_FALSE(fs::exists(dir / kJobFileName)) << "no job file beside the installed program";
+    ASSERT_EQ(launcher.requests.size(), 1U);
+    EXPECT_EQ(launcher.requests[0].program, updaterProgramPath(dir.path()));
+    EXPECT_EQ(launcher.requests[0].workingDir, data);
+    EXPECT_EQ(defaultJobFilePath(
+                  dir.path(), [](const fs::path&) { return false; }, launcher.requests[0].workingDir),
+              data / kJobFileName)
+        << "the updater reads the job file the configurator wrote";
 }
 
 // From a new configuration to the updater's start, as a user does it, with the device on a

@@ -3,6 +3,7 @@
 #include "common/SharedState.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -40,6 +41,19 @@ TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
     QTest::mouseClick(about.LbButton1, Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
+}
+
+TEST(About, ShowsTheSameVersionAsTheCommandLine) {
+    resetShared();
+    QProcess cli;
+    cli.start(QStringLiteral(FABRICOR_BINARY_DIR "/bin/fabricor-cli"), {QStringLiteral("--version")});
+    ASSERT_TRUE(cli.waitForFinished(30000)) << cli.errorString().toStdString();
+    const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
+    TFAbout about;
+    about.show();
+    EXPECT_EQ(printed, "fabricor-cli " + about.Label10->text());
+    EXPECT_EQ(about.Label10->text().toStdString(), kSwVersion);
+    about.hide();
 }
 
 TEST(About, EachShowingTakesTheCurrentValues) {

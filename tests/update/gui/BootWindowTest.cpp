@@ -319,7 +319,7 @@ TEST_F(BootWindow, ClosingTheWindowEndsTheCheck) {
 
 TEST_F(BootWindow, JobFileThatCannotBeWrittenStopsTheUpdate) {
     probe.script({{5, 24}, {5, 24}});
-    shared().Exe_Dir = dir / "missing" / "folder";
+    shared().Data_Dir = dir / "missing" / "folder";
     boot->show();
     setAddress("127", "0", "0", "2");
     QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
