@@ -4,6 +4,7 @@
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
@@ -298,6 +299,18 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         runGuarded(window(), [this] { pasteClipboard(); });
+        event->accept();
+        return;
+    }
+    // Undo and redo are the window's (its shortcuts); a key that reaches the table without them (the
+    // window was not active) goes to the same actions, and never opens a cell editor.
+    const bool redo =
+        event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if (event->matches(QKeySequence::Undo) || redo) {
+        if (auto* action = window()->findChild<QAction*>(
+                redo ? QStringLiteral("Act_Redo") : QStringLiteral("Act_Undo"), Qt::FindDirectChildrenOnly)) {
+            action->trigger();
+        }
         event->accept();
         return;
     }
