@@ -14,6 +14,7 @@ CollapsiblePanel::CollapsiblePanel(QWidget* parent)
     m_header->setArrowType(Qt::UpArrow);
     m_header->setAutoRaise(true);
     m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setFocusPolicy(Qt::NoFocus); // Tab goes from field to field, never to a header
     m_header->setStyleSheet("QToolButton { background-color: rgb(231, 216, 216); color: rgb(110, 110, 110);"
                             " font: bold 15px Verdana; text-align: left; border: none; padding-left: 6px; }"
                             " QToolButton:hover { color: rgb(200, 0, 0); }");
@@ -67,6 +68,7 @@ CollapsiblePanelGroup::CollapsiblePanelGroup(QWidget* parent) : QScrollArea(pare
     setWidgetResizable(false);
     verticalScrollBar()->setSingleStep(kLineStep);
     viewport()->installEventFilter(this);
+    setFocusPolicy(Qt::NoFocus); // the scroll area itself is no Tab stop
 }
 
 CollapsiblePanel* CollapsiblePanelGroup::addPanel(const QString& objectName) {
@@ -93,7 +95,7 @@ void CollapsiblePanelGroup::relayout() {
 
 void CollapsiblePanelGroup::wheelScroll(int delta) {
     const int lines = QApplication::wheelScrollLines();
-    if (lines < 1) {
+    if (lines < 1 || delta == 0) { // a purely sideways turn scrolls nothing
         return;
     }
     QScrollBar* bar = verticalScrollBar();

@@ -4,12 +4,14 @@
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace fabricor {
 
@@ -127,12 +129,68 @@ void GridView::setGridModel(GridModel* model) {
         setColumnHidden(c, model->column(c).hidden);
     }
     applyColumnWidths();
+    setUpRowNumbers();
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current, const QModelIndex&) {
                 if (current.isValid()) {
                     emit currentCellChanged(GridModel::gridRow(current), current.column());
                 }
             });
+}
+
+void GridView::setUpRowNumbers() {
+    if (m_rowNumbers == nullptr) {
+        m_rowNumbers = new QTableView(this);
+        m_rowNumbers->setObjectName(QStringLiteral("RowNumbers"));
+        m_rowNumbers->setFocusPolicy(Qt::NoFocus);
+        m_rowNumbers->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_rowNumbers->verticalHeader()->hide();
+        m_rowNumbers->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_rowNumbers->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+        m_rowNumbers->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        m_rowNumbers->horizontalHeader()->setHighlightSections(false);
+        m_rowNumbers->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_rowNumbers->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        m_rowNumbers->setFrameShape(QFrame::NoFrame);
+        m_rowNumbers->setWordWrap(false);
+        viewport()->stackUnder(m_rowNumbers);
+        connect(m_rowNumbers->verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, m_rowNumbers->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (section == 0) {
+                m_rowNumbers->setColumnWidth(0, size);
+                placeRowNumbers();
+            }
+        });
+        connect(m_rowNumbers, &QTableView::clicked, this, [this](const QModelIndex& index) {
+            setFocus(Qt::MouseFocusReason);
+            onClicked(index);
+        });
+    }
+    m_rowNumbers->setModel(m_model);
+    m_rowNumbers->setSelectionModel(selectionModel());
+    for (int c = 1; c < m_model->columnCount(); ++c) {
+        m_rowNumbers->setColumnHidden(c, true);
+    }
+    m_rowNumbers->setColumnWidth(0, columnWidth(0));
+    m_rowNumbers->setVisible(!isColumnHidden(0));
+    placeRowNumbers();
+}
+
+void GridView::placeRowNumbers() {
+    if (m_rowNumbers == nullptr) {
+        return;
+    }
+    m_rowNumbers->setGeometry(frameWidth(), frameWidth(), columnWidth(0),
+                              viewport()->height() + horizontalHeader()->height());
+    m_rowNumbers->verticalScrollBar()->setValue(verticalScrollBar()->value());
+}
+
+void GridView::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    placeRowNumbers();
 }
 
 void GridView::applyColumnWidths() {
@@ -298,6 +356,18 @@ void GridView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Paste)) {
         runGuarded(window(), [this] { pasteClipboard(); });
+        event->accept();
+        return;
+    }
+    // Undo and redo are the window's (its shortcuts); a key that reaches the table without them (the
+    // window was not active) goes to the same actions, and never opens a cell editor.
+    const bool redo =
+        event->matches(QKeySequence::Redo) || event->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Y);
+    if (event->matches(QKeySequence::Undo) || redo) {
+        if (auto* action = window()->findChild<QAction*>(
+                redo ? QStringLiteral("Act_Redo") : QStringLiteral("Act_Undo"), Qt::FindDirectChildrenOnly)) {
+            action->trigger();
+        }
         event->accept();
         return;
     }

@@ -7,7 +7,8 @@
 // - with the option "Double_Click_Auto_Size", a double click on a header cell fits its column;
 // - with the option "Enable_Jump_Field_Tables", Enter moves to the next cell (Grid_Enter_Next_Cell),
 //   also from an open editor, whose text is kept;
-// - a click in the row-number column selects the whole row;
+// - a click in the row-number column selects the whole row; that column stays in view when the table
+//   scrolls sideways (as the header row does when it scrolls down);
 // - a block of cells can be selected; Ctrl+C puts it on the system clipboard as tab-separated text,
 //   Ctrl+V pastes tab-separated text (from a spreadsheet or from a table of this program) from the
 //   current cell on, as one undoable step, each cell through its column's rules.
@@ -98,6 +99,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     // A change of several cells (a row refilled, another cell of the row changed) keeps what the
     // user is typing in an open editor; only a change of that one cell alone renews the editor.
     void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
@@ -107,8 +109,13 @@ private:
     void onHeaderDoubleClicked(int section);
     void onClicked(const QModelIndex& index);
 
+    // The row-number column drawn again over the left edge, so it never scrolls out of view.
+    void setUpRowNumbers();
+    void placeRowNumbers();
+
     GridModel* m_model = nullptr;
     GridDelegate* m_delegate;
+    QTableView* m_rowNumbers = nullptr;
 };
 
 } // namespace fabricor

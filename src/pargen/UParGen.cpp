@@ -488,9 +488,14 @@ void TFParGen::Change_LoRaWAN_DataRate() {
 }
 
 void TFParGen::loadControls() {
-    const ParGenRecord& r = m_editor.record();
-    auto setEdit = [](QLineEdit* edit, const std::string& value) {
-        edit->setText(qtext(value));
+    ParGenRecord& r = m_editor.record();
+    auto setEdit = [this](QLineEdit* edit, const std::string& value) {
+        // A stored text longer than the edit's limit is shown whole (the limit holds for typing
+        // within it only as far as the text allows); it is written back as read unless edited.
+        const auto limit = m_editLimits.try_emplace(edit, edit->maxLength()).first->second;
+        const QString text = qtext(value);
+        edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+        edit->setText(text);
         edit->setModified(false);
     };
     auto setOctets = [&](const std::array<QLineEdit*, 4>& edits, F first) {
@@ -518,6 +523,11 @@ void TFParGen::loadControls() {
     selectText(CB_LoRaWAN_Transmission_Type, r[F::TransmissionType]);
     setEdit(E_LoRaWAN_Join_EUI, r[F::JoinEui]);
     selectText(CB_LoRaWAN_Activation_Method, r[F::ActivationMethod]);
+    if (CB_LoRaWAN_Activation_Method->currentIndex() < 0) {
+        // A method this window does not know loads as activation by personalization.
+        CB_LoRaWAN_Activation_Method->setCurrentIndex(0);
+        m_editor.record()[F::ActivationMethod] = std::string(kActivationAbp);
+    }
     setEdit(E_LoRaWAN_Device_Address, r[F::DeviceAddress]);
     setEdit(E_LoRaWAN_Network_Session_Key, r[F::NetworkSessionKey]);
     setEdit(E_LoRaWAN_Application_Session_Key, r[F::ApplicationSessionKey]);

@@ -159,8 +159,9 @@ private:
     void recordChange(QObject* sender);
 
     ParGenEditor m_editor;
-    FormState m_state;                // the state as last recorded
-    std::vector<QWidget*> m_controls; // every input control, in a fixed order
+    FormState m_state;                      // the state as last recorded
+    std::vector<QWidget*> m_controls;       // every input control, in a fixed order
+    std::map<QLineEdit*, int> m_editLimits; // each edit's own length limit for typing
     bool m_loading = false;
     std::vector<TextBinding> m_texts;
     std::map<QLineEdit*, QLineEdit*> m_octetNext; // octet edit -> next in its chain (null: last)

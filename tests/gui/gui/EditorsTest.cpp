@@ -61,6 +61,7 @@ TRuleLoRa loraRule(const std::string& port, const std::string& mnemonic) {
 TDeviceLoRa loraDevice(const std::string& eui, const std::string& name) {
     TDeviceLoRa d;
     d.DeviceEUI = eui;
+    d.JoinEUI = "70B3D57ED0000001";
     d.DeviceName = name;
     d.ActMethod = std::string(kActMethodOtaa);
     d.AppKey = "00112233445566778899AABBCCDDEEFF";
@@ -529,6 +530,60 @@ TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
     EXPECT_EQ(button->parentWidget(), window.P_Buttons);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+}
+
+} // namespace
+
+namespace {
+
+// Edit, leave and answer No, undo everything, OK: the document is the one OK writes without an edit.
+TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
+    writeTwoDevices();
+    {
+        TFLoRaWAN_Gateway window;
+        window.show();
+        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
+        const std::string untouched = readFile(shared().File_LoRaWAN_Gateway);
+        window.show();
+        setCell(window.uplinkModel(), 2, kRuleMnemonic, "changed");
+        window.ASG_LoRaWAN_Device_List->setCurrentCell(2, 2);
+        setCell(window.deviceModel(), 2, 4, "renamed");
+        window.Last_Grid = LoRaTable::Devices;
+        boxes->answers = {true, false}; // delete: Yes; then leave: No
+        QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+        window.close();
+        ASSERT_TRUE(window.isVisible());
+        while (window.isModified()) {
+            window.undoAction()->trigger();
+        }
+        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(readFile(shared().File_LoRaWAN_Gateway), untouched);
+    }
+    {
+        TFParGen window;
+        window.FormShow();
+        window.show();
+        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
+        const std::string untouched = readFile(shared().File_ParGen);
+        window.FormShow();
+        window.show();
+        window.E_KNX_IDDevice->selectAll();
+        QTest::keyClicks(window.E_KNX_IDDevice, "3.3.3");
+        window.CB_LoRaWAN_RF_Band->setCurrentIndex(window.CB_LoRaWAN_RF_Band->currentIndex() == 0 ? 1 : 0);
+        window.CB_Ethernet_En_GAT->click();
+        boxes->answers = {false};
+        QTest::keyClick(&window, Qt::Key_Escape);
+        ASSERT_TRUE(window.isVisible());
+        while (window.isModified()) {
+            window.undoAction()->trigger();
+        }
+        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        EXPECT_FALSE(window.isVisible());
+        EXPECT_EQ(readFile(shared().File_ParGen), untouched);
+    }
 }
 
 } // namespace

@@ -390,6 +390,39 @@ TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
     EXPECT_LT(bar->value(), scrolled);
 }
 
+TEST_F(ParGenWindow, SidewaysWheelScrollsNothingAndTabSkipsHeaders) {
+    w().FormShow();
+    w().show();
+    w().resize(460, 300);
+    QApplication::processEvents();
+    QScrollBar* bar = w().Panel_Group->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum() / 2);
+    const int before = bar->value();
+    QWheelEvent sideways(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
+                         Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w().CB_LoRaWAN_Network_Type, &sideways);
+    EXPECT_EQ(bar->value(), before);
+
+    // Headers and the scroll area are never Tab stops.
+    EXPECT_EQ(w().Panel_Group->focusPolicy(), Qt::NoFocus);
+    for (QToolButton* header : w().Panel_Group->findChildren<QToolButton*>("header")) {
+        EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
+    }
+}
+
+TEST_F(ParGenWindow, UnknownActivationLoadsAsAbpAndLongTextsStayWhole) {
+    const std::string longName(40, 'n'); // the edit takes 31 characters when typed
+    writeDoc("<LoRaWAN_Activation_Method>Some other method</LoRaWAN_Activation_Method>"
+             "<Eth_Conn_Device_Name>" +
+             longName + "</Eth_Conn_Device_Name>");
+    w().FormShow();
+    EXPECT_EQ(w().CB_LoRaWAN_Activation_Method->currentText(), "Activation by Personalization [ABP]");
+    EXPECT_EQ(w().currentRecord()[ParGenField::ActivationMethod], "Activation by Personalization [ABP]");
+    EXPECT_EQ(w().E_EthConn_Device_Name->text().toStdString(), longName);
+    EXPECT_EQ(w().currentRecord()[ParGenField::EthConnDeviceName], longName);
+}
+
 TEST_F(ParGenWindow, HexEditsTakeOnlyHexDigitsInUpperCase) {
     w().FormShow();
     QTest::keyClicks(w().E_LoRaWAN_Join_EUI, "a1g-Z f");
