@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -249,6 +250,8 @@ void TFFabricoreFirmWare::Set_Lang() {
         setPlainToolTip(c.button, langText(c.hint));
     }
     LL_Update->setText(qtext(langText(19)));
+    LL_Update->resize(std::max(294, LL_Update->sizeHint().width()),
+                      LL_Update->height()); // a longer text grows it
     showActiveConfiguration();
 }
 
