@@ -189,9 +189,7 @@ void BM_CompileLimitProjectFolder(benchmark::State& state) {
     const double compileMs = runs > 0 ? cpu / static_cast<double>(runs) : 0;
     state.counters["compile_cpu_ms"] = compileMs;
 
-    const std::vector<std::string> xmllint = {"xmllint",
-                                              "--noout",
-                                              (dir / "ParGen.xml").string(),
+    const std::vector<std::string> xmllint = {"xmllint", "--noout", (dir / "ParGen.xml").string(),
                                               (dir / "KNX_SetAccess.xml").string(),
                                               (dir / "LoRaWAN_Gateway.xml").string()};
     constexpr int kXmllintRuns = 5;

@@ -37,6 +37,7 @@
 #include <QStandardPaths>
 #include <QStyle>
 #include <QUrl>
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -278,6 +279,8 @@ void TFFabricoreFirmWare::Set_Lang() {
     setButtonText(dataArrayButton, langText(5751));
     setPlainToolTip(dataArrayButton, langText(5752));
     LL_Update->setText(qtext(langText(19)));
+    LL_Update->resize(std::max(294, LL_Update->sizeHint().width()),
+                      LL_Update->height()); // a longer text grows it
     showActiveConfiguration();
 }
 

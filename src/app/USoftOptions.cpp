@@ -18,6 +18,7 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include <algorithm>
 #include <exception>
 
 namespace fabricor {
@@ -186,6 +187,7 @@ void TFSoftOptions::Set_Lang() {
     CB_Update->setText(qcaption(langText(310)));
     CB_Update->adjustSize();
     Btn_Check_Update->setText(qcaption(langText(311)));
+    Btn_Check_Update->resize(std::max(204, Btn_Check_Update->sizeHint().width()), Btn_Check_Update->height());
     Btn_OK->setText(qcaption(langText(312)));
     Btn_Cancel->setText(qcaption(langText(313)));
     CB_Soft_Set_Jump_Table->setText(qcaption(langText(320)));

@@ -351,6 +351,7 @@ void TFParGen::Set_Lang() {
         case TextKind::Caption:
             if (auto* button = qobject_cast<QAbstractButton*>(t.widget)) {
                 button->setText(qcaption(langText(t.index)));
+                button->resize(std::max(button->width(), button->sizeHint().width()), button->height());
             }
             break;
         case TextKind::Hint:

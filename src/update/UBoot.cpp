@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <exception>
 
 namespace fabricor {
@@ -142,6 +143,7 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
     Btn_Cancel->setText(qcaption(langText(1619)));
     Btn_Update->setText(qcaption(langText(1620)));
+    arrangeButtons();
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
         edits[i]->setToolTip(tip(1621 + i));
@@ -150,6 +152,18 @@ void TFBoot::Set_Lang() {
     CB_Update_Option_Read_Back->setToolTip(tip(1633));
     Btn_Cancel->setToolTip(tip(1634));
     Btn_Update->setToolTip(tip(1635));
+}
+
+void TFBoot::arrangeButtons() {
+    // The two buttons keep their places at the right while their captions fit; a longer caption
+    // widens its button to the left and the result label beside them gives way.
+    constexpr int kRight = 441;
+    constexpr int kGap = 8;
+    const int updateWidth = std::max(115, Btn_Update->sizeHint().width());
+    const int cancelWidth = std::max(115, Btn_Cancel->sizeHint().width());
+    Btn_Update->setGeometry(kRight - updateWidth, 6, updateWidth, 28);
+    Btn_Cancel->setGeometry(Btn_Update->x() - kGap - cancelWidth, 6, cancelWidth, 28);
+    m_resultLabel->setGeometry(8, 2, Btn_Cancel->x() - 13, 36);
 }
 
 void TFBoot::showEvent(QShowEvent* event) {

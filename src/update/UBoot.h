@@ -80,6 +80,7 @@ protected:
 private:
     std::array<std::string, 4> addressTexts() const;
     void showResult(const LaunchOutcome& outcome);
+    void arrangeButtons();
 
     std::unique_ptr<EchoProbe> m_ownProbe;
     EchoProbe* m_probe;

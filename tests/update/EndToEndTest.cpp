@@ -213,6 +213,18 @@ TEST(UpdaterFailures, HelloAnsweredByTheApplicationLeadsToEnterBoot) {
     EXPECT_NE(readFile(s.dir / "sim.out").find("Application: starting the boot loader"), std::string::npos);
 }
 
+// A send the system refuses (here: the loopback broadcast address, which a socket without the
+// broadcast option may not send to, so nothing leaves) is one failed try, not the end at once.
+TEST(UpdaterFailures, FailedSendsCountAsFailedTries) {
+    LoopbackRig s;
+    s.writeJob(2, false, "127.255.255.255");
+    EXPECT_EQ(s.runUpdater({"--retries", "3"}), 2);
+    const std::string err = readFile(s.dir / "upd.err");
+    EXPECT_NE(err.find("does not answer on port 10000 (3 tries of 60 ms); the last send failed: "),
+              std::string::npos)
+        << err;
+}
+
 TEST(UpdaterFailures, ReadBackOfTheWrongLengthIsAMismatch) {
     LoopbackRig s;
     s.writeJob(2, true);

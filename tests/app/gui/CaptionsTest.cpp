@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
@@ -122,6 +123,70 @@ TEST_F(Captions, AmpersandShowsAsItselfInEveryCaption) {
         }
     }
     EXPECT_GE(seen, 20) << "the walk found the captions";
+}
+
+// Every caption that does not fit its control, as "window control: text (needs n, has m)".
+QStringList clippedCaptions(const std::vector<QWidget*>& windows) {
+    QStringList clipped;
+    const auto report = [&](QWidget* window, QWidget* control, const QString& text, int needs, int has) {
+        clipped << QStringLiteral("%1 %2: \"%3\" (needs %4, has %5)")
+                       .arg(QString::fromLatin1(window->metaObject()->className()), control->objectName(),
+                            text)
+                       .arg(needs)
+                       .arg(has);
+    };
+    for (QWidget* window : windows) {
+        // Laid-out controls get their size when the window is shown.
+        const bool wasVisible = window->isVisible();
+        window->show();
+        QApplication::processEvents();
+        const auto own = [window](QWidget* control) { return control->window() == window; };
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+            if (!own(button) || button->text().isEmpty() || button->parent() == nullptr ||
+                qobject_cast<QTabBar*>(button->parentWidget()) != nullptr) {
+                continue;
+            }
+            const int needs = button->sizeHint().width();
+            if (needs > button->width()) {
+                report(window, button, button->text(), needs, button->width());
+            }
+        }
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (!own(label) || label->text().isEmpty() || label->wordWrap() || !label->pixmap().isNull()) {
+                continue;
+            }
+            const int needs = label->fontMetrics().horizontalAdvance(label->text()) +
+                              2 * label->frameWidth() + 2 * label->margin() + label->indent() * 0;
+            if (needs > label->contentsRect().width() + 2 * label->frameWidth()) {
+                report(window, label, label->text(), needs, label->width());
+            }
+        }
+        for (QTabBar* bar : window->findChildren<QTabBar*>()) {
+            if (!own(bar)) {
+                continue;
+            }
+            for (int i = 0; i < bar->count(); ++i) {
+                const int needs = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
+                if (needs > bar->tabRect(i).width()) {
+                    report(window, bar, bar->tabText(i), needs, bar->tabRect(i).width());
+                }
+            }
+        }
+        if (!wasVisible) {
+            window->hide();
+        }
+    }
+    return clipped;
+}
+
+TEST_F(Captions, EveryCaptionFitsItsControlInEnglishAndItalian) {
+    auto w = start();
+    for (const fs::path& language : {fs::path(), dir / "LANGUAGE" / "Italiano.lng"}) {
+        SCOPED_TRACE(language.empty() ? "English" : "Italiano");
+        switchTo(*w, language);
+        const QStringList clipped = clippedCaptions(windowsOf(*w));
+        EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+    }
 }
 
 } // namespace
