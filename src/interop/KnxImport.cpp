@@ -79,10 +79,10 @@ void setSize(KnxRow& row, const DptSize& size) {
     row[kKnxLength] = std::to_string(size.length);
 }
 
+// The start bit a user chose for a bit-mode rule (to pack several into one byte) is kept.
 bool sameSize(const KnxRow& row, const DptSize& size) {
-    const std::string bitMode = toUpperAscii(trim(row[kKnxBitMode]));
-    const bool bits = bitMode != "NO";
-    return bits == size.bits && (!bits || bitMode == "0") &&
+    const bool bits = toUpperAscii(trim(row[kKnxBitMode])) != "NO";
+    return bits == size.bits &&
            parseStrictInt(trim(row[kKnxLength])) == std::optional<long long>(size.length);
 }
 

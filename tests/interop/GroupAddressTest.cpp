@@ -332,14 +332,20 @@ TEST_F(GroupAddresses, ImportingTwiceChangesNothingTheSecondTime) {
 
 TEST_F(GroupAddresses, AKnownAddressIsUpdatedInPlaceAndMovesOnlyWhenItNoLongerFits) {
     // 1/1/1 is a 1-byte rule at 10 followed by another rule at 11; 1/1/2 a 2-byte rule at 20.
+    // 1/1/3 is a bit the user packed at bit 5 of byte 30.
     std::vector<KnxRow> rows = {rule("1/1/1", 10, "No", 1), rule("1/1/9", 11, "No", 1),
-                                rule("1/258", 20, "No", 2)};
+                                rule("1/258", 20, "No", 2), rule("1/1/3", 30, "5", 1)};
     rows[0][kKnxFormat] = "Swap16";
-    const auto file = entries({{"1/1/1", "Now a float", "DPST-9-1"}, {"1/1/2", "Now a bit", "DPST-1-1"}});
+    const auto file = entries({{"1/1/1", "Now a float", "DPST-9-1"},
+                               {"1/1/2", "Now a bit", "DPST-1-1"},
+                               {"1/1/3", "existing", "DPST-1-1"}});
     const KnxImportPlan plan = planKnxImport(rows, file, {}, "1.1.200");
     ASSERT_FALSE(plan.refused());
     applyKnxImport(rows, plan);
-    ASSERT_EQ(rows.size(), 3U); // nothing added
+    ASSERT_EQ(rows.size(), 4U); // nothing added
+    EXPECT_EQ(plan.items[2].action, ImportAction::Unchanged);
+    EXPECT_EQ(rows[3][kKnxBitMode], "5");
+    EXPECT_EQ(rows[3][kKnxPosition], "30");
     EXPECT_EQ(plan.items[0].action, ImportAction::Update);
     EXPECT_EQ(rows[0][kKnxMnemonic], "Now a float");
     EXPECT_EQ(rows[0][kKnxLength], "2");
