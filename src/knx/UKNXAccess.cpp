@@ -314,19 +314,29 @@ void TFKNXAccess::Btn_ImportEtsClick() {
 }
 
 void TFKNXAccess::applyImportPlan(const KnxImportPlan& plan) {
-    Grid& grid = m_model->grid();
-    int first = grid.lastRow();
-    for (const auto& [row, content] : plan.changes) {
-        if (row < 1 || row > grid.lastRow()) {
-            continue;
+    const int lastRow = m_model->grid().lastRow();
+    int first = lastRow + 1;
+    int last = 0;
+    for (const auto& change : plan.changes) {
+        if (change.first >= 1 && change.first <= lastRow) {
+            first = std::min(first, change.first);
+            last = std::max(last, change.first);
         }
-        for (int c = 1; c <= kKnxFieldCount; ++c) {
-            grid.setText(row, c, content[c]);
-        }
-        first = std::min(first, row);
     }
-    refreshRows(first);
-    setWindowModified(true);
+    if (first > last) {
+        return;
+    }
+    // The whole import is one step of the window's history.
+    m_model->change(Btn_ImportEts->text(), first, last, [&plan](Grid& grid) {
+        for (const auto& [row, content] : plan.changes) {
+            if (row < 1 || row > grid.lastRow()) {
+                continue;
+            }
+            for (int c = 1; c <= kKnxFieldCount; ++c) {
+                grid.setText(row, c, content[c]);
+            }
+        }
+    });
 }
 
 } // namespace fabricor

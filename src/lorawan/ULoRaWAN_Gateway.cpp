@@ -742,11 +742,10 @@ void TFLoRaWAN_Gateway::Btn_ExportDevicesClick() {
 }
 
 void TFLoRaWAN_Gateway::applyImportPlan(const DeviceImportPlan& plan) {
-    applyDeviceImport(m_editor.devices(), plan);
-    m_filling = true;
-    fillDeviceRows(1);
-    m_filling = false;
-    setWindowModified(true);
+    // The whole import is one step of the window's history: undo takes every added and updated
+    // device back at once.
+    applyDeviceChange(Btn_ImportDevices->text(), 0, DeviceList::size() - 1,
+                      [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
 }
 
 } // namespace fabricor

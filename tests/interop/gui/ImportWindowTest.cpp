@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -77,12 +78,12 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_EQ(lastRows, 7);
     EXPECT_TRUE(importEnabled);
     EXPECT_EQ(window.tableModel()->grid().text(1, kKnxDestination), "");
-    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_FALSE(window.isModified());
 
     answer = true;
     window.Btn_ImportEts->click();
     EXPECT_EQ(lastSummary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
-    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_TRUE(window.isModified());
     const Grid& grid = window.tableModel()->grid();
     EXPECT_EQ(grid.text(1, kKnxDestination), "1/1/1");
     EXPECT_EQ(grid.text(1, kKnxSource), "1.1.250");
@@ -91,6 +92,15 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_EQ(grid.text(6, kKnxDestination), "");
     EXPECT_EQ(Controllo_dati(window.tableRows(), '.'), std::nullopt);
     ASSERT_EQ(boxes->texts("information").size(), 1);
+
+    // The import is one step of the window's history: undo empties the rows again, redo refills them.
+    window.undoStack()->undo();
+    EXPECT_EQ(grid.text(1, kKnxDestination), "");
+    EXPECT_EQ(grid.text(5, kKnxDestination), "");
+    EXPECT_FALSE(window.isModified());
+    window.undoStack()->redo();
+    EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
+    EXPECT_TRUE(window.isModified());
 
     // OK writes what was imported.
     window.Btn_OK->click();
@@ -106,7 +116,7 @@ TEST_F(ImportWindows, ABadFileShowsItsErrorAndChangesNothing) {
     EXPECT_EQ(previews, 0);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_EQ(boxes->texts("error").front(), qtext(langText(5724)));
-    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_FALSE(window.isModified());
 
     chooseFile(QString()); // the file dialog cancelled
     window.Btn_ImportEts->click();
@@ -119,12 +129,20 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     chooseFile(interop("tts_otaa.csv"));
     window.Btn_ImportDevices->click();
     EXPECT_EQ(previews, 1);
-    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_TRUE(window.isModified());
     const Grid& grid = window.deviceModel()->grid();
     EXPECT_EQ(grid.text(1, 2), "70B3D57ED0000001");
     EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
     EXPECT_EQ(grid.text(2, 4), "Valve; \"south\"");
     EXPECT_EQ(window.editor().devices()[1].ClassLoRa, "C");
+    // One step of the window's history: undo takes both devices back, redo brings them again.
+    window.undoStack()->undo();
+    EXPECT_EQ(grid.text(1, 2), "");
+    EXPECT_EQ(window.editor().devices()[1].DeviceEUI, "");
+    EXPECT_FALSE(window.isModified());
+    window.undoStack()->redo();
+    EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
+    EXPECT_TRUE(window.isModified());
 
     // The same file again: all unchanged, Import disabled.
     window.Btn_ImportDevices->click();
