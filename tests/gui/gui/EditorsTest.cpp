@@ -14,6 +14,7 @@
 #include "support/TempDir.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -21,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
@@ -584,6 +587,30 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(readFile(shared().File_ParGen), untouched);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
+    TFKNXAccess window;
+    window.show();
+    GridView* view = window.ACG_KNX_in_Write;
+    auto* numbers = view->findChild<QTableView*>("RowNumbers");
+    ASSERT_NE(numbers, nullptr);
+    view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+    view->verticalScrollBar()->setValue(40);
+    QApplication::processEvents();
+    ASSERT_GT(view->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(numbers->isVisible());
+    EXPECT_EQ(numbers->geometry().x(), view->frameWidth());
+    EXPECT_EQ(numbers->width(), view->columnWidth(0));
+    EXPECT_EQ(numbers->verticalScrollBar()->value(), 40);
+    // A click on a number selects its row, as in the table itself.
+    const QModelIndex number = window.tableModel()->cellIndex(45, 0);
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(number).center());
+    EXPECT_TRUE(view->selectionModel()->isRowSelected(44, {}));
 }
 
 } // namespace
