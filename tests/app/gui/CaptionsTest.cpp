@@ -139,6 +139,11 @@ QStringList clippedCaptions(const std::vector<QWidget*>& windows) {
         // Laid-out controls get their size when the window is shown.
         const bool wasVisible = window->isVisible();
         window->show();
+        // Panels that appear on demand (the find bar) are measured as they show then.
+        const QList<QWidget*> onDemand = window->findChildren<QWidget*>(QStringLiteral("P_Find"));
+        for (QWidget* panel : onDemand) {
+            panel->show();
+        }
         QApplication::processEvents();
         const auto own = [window](QWidget* control) { return control->window() == window; };
         for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
@@ -171,6 +176,9 @@ QStringList clippedCaptions(const std::vector<QWidget*>& windows) {
                     report(window, bar, bar->tabText(i), needs, bar->tabRect(i).width());
                 }
             }
+        }
+        for (QWidget* panel : onDemand) {
+            panel->hide();
         }
         if (!wasVisible) {
             window->hide();

@@ -69,7 +69,7 @@ TEST_F(InstalledStart, FirstStartCreatesTheUserFoldersAndFindsTheShippedItalian)
         // The options offer the shipped language though the user's folder is empty.
         auto* options = static_cast<TFSoftOptions*>(window->windows().softOptions.dialog);
         options->Create_Lang_List();
-        EXPECT_EQ(options->SL_Languages, std::vector<std::string>{"Italiano.lng"});
+        EXPECT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Italiano.lng"}));
 
         shared().Language_Sel = "Italiano";
         ASSERT_TRUE(window->Save_Setting());
