@@ -116,12 +116,16 @@ Result<LoadedProject> loadProjectDocuments(const std::filesystem::path& projectD
     return project;
 }
 
-Result<Images> compileProjectFolder(const std::filesystem::path& projectDir, const CompileOptions& options) {
+Result<LoadedProject> loadProjectFolder(const std::filesystem::path& projectDir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(projectDir, ec)) {
         return Error{"The project folder \"" + projectDir.string() + "\" does not exist"};
     }
-    auto project = loadProjectDocuments(projectDir);
+    return loadProjectDocuments(projectDir);
+}
+
+Result<Images> compileProjectFolder(const std::filesystem::path& projectDir, const CompileOptions& options) {
+    auto project = loadProjectFolder(projectDir);
     if (!project) {
         return Error{project.error()};
     }

@@ -46,6 +46,9 @@ struct LoadedProject {
 // Loads "ParGen.xml", "KNX_SetAccess.xml" and "LoRaWAN_Gateway.xml" from the folder. A document
 // that exists but is not well-formed XML is an error (file, line and column).
 Result<LoadedProject> loadProjectDocuments(const std::filesystem::path& projectDir);
+// The same, refusing a folder that does not exist (a missing folder is a typing error, not an
+// empty project).
+Result<LoadedProject> loadProjectFolder(const std::filesystem::path& projectDir);
 
 // Loads and compiles the project in `projectDir`.
 Result<Images> compileProjectFolder(const std::filesystem::path& projectDir, const CompileOptions& options);

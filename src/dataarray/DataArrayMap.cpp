@@ -407,11 +407,7 @@ Result<DataArrayMap> buildDataArrayMap(const ProjectDocuments& documents) {
 }
 
 Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir) {
-    std::error_code ec;
-    if (!std::filesystem::is_directory(projectDir, ec)) {
-        return Error{"The project folder \"" + projectDir.string() + "\" does not exist"};
-    }
-    auto project = loadProjectDocuments(projectDir);
+    auto project = loadProjectFolder(projectDir);
     if (!project) {
         return Error{project.error()};
     }

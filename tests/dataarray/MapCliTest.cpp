@@ -1,5 +1,6 @@
 // Runs the built fabricor-cli's "map" verb on small projects and on the demo.
 #include "dataarray/DataArrayTestSupport.h"
+#include "support/RunCli.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
 
@@ -11,35 +12,6 @@
 
 namespace fabricor::test {
 namespace {
-
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-CliRun cli(const std::vector<std::string>& args) {
-    TempDir io;
-    std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli");
-    for (const auto& arg : args) {
-        command += " " + quoted(arg);
-    }
-    command += " >" + quoted((io / "out").string()) + " 2>" + quoted((io / "err").string());
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(io / "out");
-    run.err = readFile(io / "err");
-    return run;
-}
 
 // A project with planted conflicts: device 2 rule 1 writes over device 1 rule 2; KNX row 2
 // straddles device 1's two values (and shares a byte with row 1); KNX row 3 uses bytes no LoRaWAN

@@ -4,6 +4,7 @@
 #include "knx/KnxDocument.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -20,34 +21,8 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-struct CliRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (char c : arg) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-CliRun cli(const std::vector<std::string>& args) {
-    TempDir io;
-    std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli");
-    for (const auto& arg : args) {
-        command += " " + quoted(arg);
-    }
-    command += " >" + quoted((io / "out").string()) + " 2>" + quoted((io / "err").string());
-    const int status = std::system(command.c_str());
-    CliRun run;
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = readFile(io / "out");
-    run.err = readFile(io / "err");
-    return run;
-}
+using test::cli;
+using test::CliRun;
 
 std::string interop(const char* name) {
     return fixture(std::string("interop/") + name).string();

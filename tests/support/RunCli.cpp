@@ -1,0 +1,38 @@
+#include "support/RunCli.h"
+
+#include "support/TempDir.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+
+namespace fabricor::test {
+namespace {
+
+// One shell word, whatever the text holds.
+std::string quoted(const std::string& arg) {
+    std::string q = "'";
+    for (char c : arg) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+} // namespace
+
+CliRun cli(const std::vector<std::string>& args) {
+    TempDir io;
+    std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli");
+    for (const auto& arg : args) {
+        command += " " + quoted(arg);
+    }
+    command += " >" + quoted((io / "out").string()) + " 2>" + quoted((io / "err").string());
+    const int status = std::system(command.c_str());
+    CliRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = readFile(io / "out");
+    run.err = readFile(io / "err");
+    return run;
+}
+
+} // namespace fabricor::test
