@@ -17,9 +17,13 @@ std::unique_ptr<Dialogs>& current() {
 }
 
 QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                 QMessageBox::StandardButtons buttons) {
+                                 QMessageBox::StandardButtons buttons,
+                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
     QMessageBox box(icon, parent != nullptr ? parent->windowTitle() : QString(), text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    if (defaultButton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultButton);
+    }
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 } // namespace
@@ -35,6 +39,11 @@ void MessageBoxDialogs::information(QWidget* parent, const QString& text) {
 }
 bool MessageBoxDialogs::ask(QWidget* parent, const QString& text) {
     return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool MessageBoxDialogs::askDiscard(QWidget* parent, const QString& text) {
+    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 Dialogs& dialogs() {

@@ -18,6 +18,9 @@ public:
     virtual void information(QWidget* parent, const QString& text) = 0;
     // Yes / No question; true for Yes.
     virtual bool ask(QWidget* parent, const QString& text) = 0;
+    // The same for a question whose Yes throws work away: No is the default button, so Enter
+    // pressed by habit keeps the work.
+    virtual bool askDiscard(QWidget* parent, const QString& text) { return ask(parent, text); }
 };
 
 class MessageBoxDialogs : public Dialogs {
@@ -26,6 +29,7 @@ public:
     void warning(QWidget* parent, const QString& text) override;
     void information(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;
+    bool askDiscard(QWidget* parent, const QString& text) override;
 };
 
 // The service in use (a MessageBoxDialogs until another one is installed).

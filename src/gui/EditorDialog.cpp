@@ -47,8 +47,8 @@ void EditorDialog::reject() {
     bool close = false;
     runGuarded(this, [this, &close] {
         commitPendingEdits();
-        close =
-            !isModified() || m_discardQuestion < 0 || dialogs().ask(this, qtext(langText(m_discardQuestion)));
+        close = !isModified() || m_discardQuestion < 0 ||
+                dialogs().askDiscard(this, qtext(langText(m_discardQuestion)));
     });
     if (close) {
         QDialog::reject();
