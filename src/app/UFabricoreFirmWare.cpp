@@ -381,7 +381,13 @@ void TFFabricoreFirmWare::Update_Device() {
         options.defaultServer = std::string(layout::kDefaultServerAddress);
         const Result<Images> images = compileProjectFolder(state.Project_Dir, options);
         if (!images) {
-            dialogs().error(this, qtext(langText(kTextCompileRefused) + "\n" + images.error()));
+            // A refusal the string table words (too many rules, too large, a KNX length) is shown
+            // in the user's language; any other one leads with the translated line and names the
+            // document, row and attribute after it.
+            const Error& refusal = images.failure();
+            dialogs().error(this, qtext(refusal.textIndex >= 0
+                                            ? fillMessage(langText(refusal.textIndex), refusal.numbers)
+                                            : langText(kTextCompileRefused) + "\n" + refusal.message));
             return;
         }
         if (const Status written = Write_Images(state.Project_Dir, *images); !written) {

@@ -3,11 +3,16 @@
 #include <string>
 #include <utility>
 #include <variant>
+#include <vector>
 
 namespace fabricor {
 
 struct Error {
     std::string message;
+    // Where the user must read the failure in their language: the string-table entry and the
+    // numbers of its "%d" placeholders (-1: the message alone says it).
+    int textIndex = -1;
+    std::vector<long long> numbers;
 };
 
 template <class T> class Result {
@@ -27,6 +32,7 @@ public:
     const T& operator*() const& { return value(); }
 
     const std::string& error() const { return std::get<1>(m_data).message; }
+    const Error& failure() const { return std::get<1>(m_data); }
 
 private:
     std::variant<T, Error> m_data;
@@ -35,12 +41,22 @@ private:
 // Result of an operation that yields nothing but may fail.
 struct Status {
     std::string errorText; // empty when the operation succeeded
+    int textIndex = -1;    // as in Error
+    std::vector<long long> numbers;
     bool ok() const { return errorText.empty(); }
     explicit operator bool() const { return ok(); }
     static Status success() { return {}; }
     static Status failure(std::string text) {
-        return {text.empty() ? std::string("unknown error") : std::move(text)};
+        return {text.empty() ? std::string("unknown error") : std::move(text), -1, {}};
     }
+    static Status failure(const Error& error) {
+        Status status = failure(error.message);
+        status.textIndex = error.textIndex;
+        status.numbers = error.numbers;
+        return status;
+    }
+    // The failure as an Error, its string-table entry kept.
+    Error asError() const { return Error{errorText, textIndex, numbers}; }
 };
 
 } // namespace fabricor

@@ -1,4 +1,5 @@
 #include "compiler/Compiler.h"
+#include "compiler/CompileTexts.h"
 
 #include "common/AtomicFile.h"
 #include "common/XmlDoc.h"
@@ -43,7 +44,7 @@ Result<Images> Compile_Project(const ProjectDocuments& documents, const CompileO
     const pugi::xml_node knxRoot =
         documents.knxSetAccess ? documents.knxSetAccess.first_child() : pugi::xml_node();
     if (Status status = Compile_KNX_Rules(knxRoot, options.decimalSeparator, *table, block); !status) {
-        return Error{status.errorText};
+        return status.asError();
     }
 
     // The LoRaWAN tables start from the base the block announces, right behind the KNX table; the
@@ -53,13 +54,15 @@ Result<Images> Compile_Project(const ProjectDocuments& documents, const CompileO
     if (Status status = Read_LoRaWAN(documents.loRaWANGateway, load32(block.bytes(), kLoRaWAN_Address), room,
                                      parGen, infos, forwarderLines);
         !status) {
-        return Error{status.errorText};
+        return status.asError();
     }
     const Bytes forwarder = forwarderBytes(forwarderLines);
     const std::size_t image2Size = layout::kKnxTableSize + loRaWANAreaSize(infos, forwarder.size());
     if (image2Size > layout::kImage2Capacity) {
         return Error{"Image 2 would take " + std::to_string(image2Size) + " bytes, at most " +
-                     std::to_string(layout::kImage2Capacity) + " fit"};
+                         std::to_string(layout::kImage2Capacity) + " fit",
+                     kTextImageTooLarge,
+                     {static_cast<long long>(image2Size), static_cast<long long>(layout::kImage2Capacity)}};
     }
 
     Images images;
@@ -110,7 +113,7 @@ Result<LoadedProject> loadProjectDocuments(const std::filesystem::path& projectD
          {std::pair{layout::kParGenFile, &project.parGen}, std::pair{layout::kKnxFile, &project.knxSetAccess},
           std::pair{layout::kLoRaWANFile, &project.loRaWANGateway}}) {
         if (Status status = loadOptional(projectDir / name, *slot); !status) {
-            return Error{status.errorText};
+            return status.asError();
         }
     }
     return project;

@@ -4,6 +4,7 @@
 
 #include "common/Helpers.h"
 #include "common/Text.h"
+#include "compiler/CompileTexts.h"
 #include "compiler/ImageBytes.h"
 
 #include <optional>
@@ -56,6 +57,7 @@ public:
     std::string where() const {
         return std::string(layout::kKnxFile) + ", row " + std::to_string(m_rowNumber);
     }
+    std::size_t number() const { return m_rowNumber; }
 
 private:
     AttributeCursor m_cursor;
@@ -121,7 +123,9 @@ KnxRuleEntry compileRow(const RowReader& row, char separator) {
     const long long length = integerOr(lengthText, 1);
     if (length < 0 || length > kMaxLength) {
         throw Error{row.where() + ": attribute \"Length\" holds " + lengthText +
-                    ", more than its field holds (0 to " + std::to_string(kMaxLength) + ")"};
+                        ", more than its field holds (0 to " + std::to_string(kMaxLength) + ")",
+                    kTextKnxLengthRefused,
+                    {static_cast<long long>(row.number())}};
     }
     e.Length = static_cast<std::uint8_t>(length);
     const auto timeOut = row.get("TimeOut");
@@ -183,7 +187,7 @@ Status visitKnxRules(
             visit(rowNumber, row, compileRow(RowReader(row, rowNumber), decimalSeparator));
         }
     } catch (const Error& error) {
-        return Status::failure(error.message);
+        return Status::failure(error);
     }
     return Status::success();
 }
@@ -209,16 +213,18 @@ Status Compile_KNX_Rules(pugi::xml_node root, char decimalSeparator, KnxRuleTabl
                 continue;
             }
             if (count == table.size()) {
-                return Status::failure(reader.where() + ": more than " + std::to_string(table.size()) +
-                                       " enabled rules; the KNX rule table holds " +
-                                       std::to_string(table.size()));
+                return Status::failure(Error{reader.where() + ": more than " + std::to_string(table.size()) +
+                                                 " enabled rules; the KNX rule table holds " +
+                                                 std::to_string(table.size()),
+                                             kTextTooManyKnxRules,
+                                             {static_cast<long long>(table.size())}});
             }
             table[count] = compileRow(reader, decimalSeparator);
             ++count;
         }
     } catch (const Error& error) {
         table.fill(KnxRuleEntry{});
-        return Status::failure(error.message);
+        return Status::failure(error);
     }
     block.set32(layout::block::kKNX_Rule_Count, static_cast<std::uint32_t>(count));
     return Status::success();

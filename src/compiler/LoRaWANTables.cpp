@@ -1,6 +1,7 @@
 #include "compiler/LoRaWANTables.h"
 
 #include "compiler/AttributeCursor.h"
+#include "compiler/CompileTexts.h"
 
 #include "common/Text.h"
 #include "compiler/CompileParGen.h"
@@ -321,7 +322,7 @@ Status visitLoRaWANRules(pugi::xml_node document, bool modeMaster,
             ++index;
         }
     } catch (const Error& error) {
-        return Status::failure(error.message);
+        return Status::failure(error);
     }
     return Status::success();
 }
@@ -333,9 +334,12 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
     infos.Rules_List.clear();
     const std::string file(layout::kLoRaWANFile);
     const auto tooLarge = [&](std::size_t size) {
-        return Status::failure("The LoRaWAN tables do not fit into the device: image 2 would need " +
-                               std::to_string(size + (layout::kImage2Capacity - room)) + " bytes, at most " +
-                               std::to_string(layout::kImage2Capacity) + " fit");
+        const std::size_t needed = size + (layout::kImage2Capacity - room);
+        return Status::failure(Error{
+            "The LoRaWAN tables do not fit into the device: image 2 would need " + std::to_string(needed) +
+                " bytes, at most " + std::to_string(layout::kImage2Capacity) + " fit",
+            kTextImageTooLarge,
+            {static_cast<long long>(needed), static_cast<long long>(layout::kImage2Capacity)}});
     };
     try {
         const pugi::xml_node list = document.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
@@ -402,7 +406,7 @@ Status Read_LoRaWAN(pugi::xml_node document, std::uint32_t base, std::size_t roo
     } catch (const Error& error) {
         infos.Devices_List.clear();
         infos.Rules_List.clear();
-        return Status::failure(error.message);
+        return Status::failure(error);
     }
 
     forwarderLines = Build_Forwarder_Conf(parGen, infos.Freq_SubBand);

@@ -196,7 +196,13 @@ TEST(KnxTable, LengthThatDoesNotFitItsByteIsRefused) {
         ASSERT_FALSE(result.ok()) << length;
         EXPECT_NE(result.error().find("KNX_SetAccess.xml, row 2"), std::string::npos) << result.error();
         EXPECT_NE(result.error().find("\"Length\""), std::string::npos) << result.error();
+        EXPECT_EQ(result.failure().textIndex, 85);
+        EXPECT_EQ(result.failure().numbers, std::vector<long long>{2});
     }
+    // A missing attribute has no entry of its own: the located message says it.
+    const auto missing = Compile_Project(knxProject({knxRow({}, {"Length"})}).documents(), {});
+    ASSERT_FALSE(missing.ok());
+    EXPECT_EQ(missing.failure().textIndex, -1);
 }
 
 TEST(KnxTable, EnabledRowsArePackedInDocumentOrder) {
@@ -234,6 +240,8 @@ TEST(KnxTable, TableHolds1024EnabledRowsAndRefusesMore) {
               std::string::npos)
         << refused.error();
     EXPECT_NE(refused.error().find("1024"), std::string::npos) << refused.error();
+    EXPECT_EQ(refused.failure().textIndex, 83);
+    EXPECT_EQ(refused.failure().numbers, std::vector<long long>{1024});
 }
 
 TEST(KnxTable, MissingRequiredAttributeNamesDocumentRowAndAttribute) {

@@ -395,11 +395,18 @@ TEST(LoRaWANTables, ImageTwoLargerThanItsBufferIsRefused) {
     const auto refused = Compile_Project(withTest(free + 1).documents(), {});
     ASSERT_FALSE(refused.ok());
     EXPECT_NE(refused.error().find("524289"), std::string::npos) << refused.error();
+    // The refusal carries the table entry the configurator shows, with the bytes needed and held.
+    EXPECT_EQ(refused.failure().textIndex, 84);
+    EXPECT_EQ(refused.failure().numbers, (std::vector<long long>{524289, 0x80000}));
 
-    // Many rules with long values stop reading as soon as the limit is passed.
+    // Many rules with long values stop reading as soon as the limit is passed, with the same entry.
     std::vector<Attributes> rules(200, uplinkRule({{"ValueTest", std::string(5000, 'w')}}));
     const auto many = Compile_Project(loraProject({{loraDevice(), rules, {}}}).documents(), {});
-    EXPECT_FALSE(many.ok());
+    ASSERT_FALSE(many.ok());
+    EXPECT_EQ(many.failure().textIndex, 84);
+    ASSERT_EQ(many.failure().numbers.size(), 2U);
+    EXPECT_GT(many.failure().numbers[0], 0x80000);
+    EXPECT_EQ(many.failure().numbers[1], 0x80000);
 }
 
 } // namespace

@@ -325,7 +325,8 @@ TEST_F(Integration, UpdateDeviceCompilesWritesTheImagesAndOpensTheUpdateWindow) 
 TEST_F(Integration, UpdateDeviceErrorBoxesFollowTheLanguage) {
     fs::create_directories(dir / "LANGUAGE");
     writeFile(dir / "LANGUAGE" / "Marker.lng",
-              "STR86 = Marker 86:\nSTR322 = Marker 322\nSTR1639 = Marker 1639\nSTR5650 = Marker 5650\n");
+              "STR83 = Marker 83 %d\nSTR85 = Marker 85 row %d\nSTR86 = Marker 86:\nSTR322 = Marker "
+              "322\nSTR1639 = Marker 1639\nSTR5650 = Marker 5650\n");
     const struct {
         const char* name;
         std::function<void()> setup;
@@ -333,6 +334,25 @@ TEST_F(Integration, UpdateDeviceErrorBoxesFollowTheLanguage) {
     } cases[] = {
         {"compile refused", [this] { writeFile(project() / "KNX_SetAccess.xml", kKnxWithoutPosition); },
          "Marker 5650\nKNX_SetAccess.xml, row 1: attribute \"Position\" is missing"},
+        {"KNX length beyond its byte",
+         [this] {
+             std::string knx = kKnxWithoutPosition;
+             knx.replace(knx.find("Length=\"1\""), 10, "Position=\"0\" Length=\"300\"");
+             writeFile(project() / "KNX_SetAccess.xml", knx);
+         },
+         "Marker 85 row 1"},
+        {"more KNX rules than the table holds",
+         [this] {
+             std::string row = kKnxWithoutPosition;
+             row = row.substr(row.find("<row"), row.find("</KNX_in_Write>") - row.find("<row"));
+             row.replace(row.find("Length=\"1\""), 10, "Position=\"0\" Length=\"1\"");
+             std::string knx = "<BACnet_to_KNX><KNX_in_Write>";
+             for (int i = 0; i < 1025; ++i) {
+                 knx += row;
+             }
+             writeFile(project() / "KNX_SetAccess.xml", knx + "</KNX_in_Write></BACnet_to_KNX>");
+         },
+         "Marker 83 1024"},
         {"bin not writable", [this] { writeFile(project() / "bin", "a file where the folder belongs"); },
          "Marker 86:"},
         {"updater still running", [this] { launcher.running = true; }, "Marker 1639"},
