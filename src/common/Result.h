@@ -8,10 +8,13 @@
 namespace fabricor {
 
 struct Error {
+    explicit Error(std::string text = {}, int index = -1, std::vector<long long> values = {})
+        : message(std::move(text)), textIndex(index), numbers(std::move(values)) {}
+
     std::string message;
     // Where the user must read the failure in their language: the string-table entry and the
     // numbers of its "%d" placeholders (-1: the message alone says it).
-    int textIndex = -1;
+    int textIndex;
     std::vector<long long> numbers;
 };
 

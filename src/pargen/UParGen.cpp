@@ -1,6 +1,7 @@
 #include "pargen/UParGen.h"
 
 #include "common/SharedState.h"
+#include "common/Text.h"
 #include "gui/CollapsiblePanelGroup.h"
 #include "gui/Dialogs.h"
 #include "gui/DoneCommand.h"
@@ -490,6 +491,11 @@ void TFParGen::Change_LoRaWAN_DataRate() {
 
 void TFParGen::loadControls() {
     ParGenRecord& r = m_editor.record();
+    // The hex fields show upper case; the record holds them as shown, so OK saves what the user saw.
+    for (const F field :
+         {F::JoinEui, F::DeviceAddress, F::NetworkSessionKey, F::ApplicationSessionKey, F::ApplicationKey}) {
+        r[field] = toUpperAscii(r[field]);
+    }
     auto setEdit = [this](QLineEdit* edit, const std::string& value) {
         // A stored text longer than the edit's limit is shown whole (the limit holds for typing
         // within it only as far as the text allows); it is written back as read unless edited.

@@ -136,9 +136,9 @@ TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept)
     EXPECT_EQ(back.record[F::EthernetIp1 + 3], "77");
     EXPECT_EQ(back.record[F::EthConnDeviceName], longName);
     EXPECT_EQ(back.record[F::LoRaWanMode], "Gateway");
-    EXPECT_EQ(back.record[F::JoinEui], "abc");
+    EXPECT_EQ(back.record[F::JoinEui], "ABC"); // hex fields are saved upper-case, as shown
     EXPECT_EQ(back.record[F::ServerPortUp], "x");
-    EXPECT_EQ(back.record[F::ApplicationKey], "00112233445566778899aabbccddeeff0011");
+    EXPECT_EQ(back.record[F::ApplicationKey], "00112233445566778899AABBCCDDEEFF0011"); // whole, upper-case
     EXPECT_EQ(back.record[F::WifiSsid], " my net ");
     EXPECT_EQ(back.record[F::WifiPwd], "secret");
     EXPECT_EQ(back.record[F::WifiChannel], "0");
