@@ -83,6 +83,8 @@ public:
         m_findings.push_back(std::move(finding));
     }
 
+    bool full() const { return m_findings.size() >= kMaxDataArrayFindings; }
+
     void moveInto(DataArrayMap& map) {
         const auto rank = [](FindingKind kind) {
             return static_cast<int>(
@@ -139,11 +141,20 @@ void findPairs(const std::vector<DataArrayUse>& uses, FindingList& findings) {
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return std::pair(uses[a].firstBit, a) < std::pair(uses[b].firstBit, b);
     });
+    // A hand-made document may stack thousands of rules on the same bytes, which makes the pairs
+    // grow with the square of the rules. Once the list of findings is full, the pairs past it are
+    // still counted, but at most this many more are compared, so the map never takes long; the
+    // count of findings left out is then a lower bound.
+    constexpr std::size_t kMaxComparisonsWhenFull = 20'000'000;
+    std::size_t comparisonsWhenFull = 0;
     std::vector<std::size_t> active; // rules that started earlier and have not ended yet
     for (const std::size_t u : order) {
         const long long start = uses[u].firstBit;
         std::erase_if(active, [&](std::size_t a) { return uses[a].endBit() <= start; });
         for (const std::size_t a : active) {
+            if (findings.full() && ++comparisonsWhenFull > kMaxComparisonsWhenFull) {
+                return;
+            }
             comparePair(uses, std::min(a, u), std::max(a, u), findings);
         }
         active.push_back(u);

@@ -83,7 +83,9 @@ struct DataArrayMap {
     std::vector<DataArrayUse> uses;
     // Ordered by kind (as kAllFindingKinds), then by first byte.
     std::vector<DataArrayFinding> findings;
-    std::size_t omittedFindings = 0; // findings past kMaxDataArrayFindings, not listed
+    // Findings past kMaxDataArrayFindings, not listed (a lower bound when a hand-made document stacks
+    // very many rules on the same bytes: past the list, the pairs compared are bounded).
+    std::size_t omittedFindings = 0;
 
     std::size_t count(FindingKind kind) const;
 };

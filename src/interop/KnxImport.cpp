@@ -35,27 +35,33 @@ std::optional<Extent> ruleExtent(const KnxRow& row) {
         return std::nullopt;
     }
     const std::string bitMode = toUpperAscii(trim(row[kKnxBitMode]));
-    long long bytes = *length;
+    // A length beyond the whole array is cut before any arithmetic, so no file value overflows.
+    const long long cut = std::min<long long>(*length, 8LL * kKnxDataBytes);
+    long long bytes = cut;
     if (bitMode != "NO") {
         const auto start = parseStrictInt(bitMode);
-        bytes = (*length + (start && *start >= 0 && *start <= 7 ? *start : 0) + 7) / 8;
+        bytes = (cut + (start && *start >= 0 && *start <= 7 ? *start : 0) + 7) / 8;
     }
     return Extent{static_cast<int>(*position),
                   static_cast<int>(std::min<long long>(bytes, kKnxDataBytes - *position))};
 }
 
-void mark(std::vector<bool>& used, const Extent& extent, bool value) {
+// How many rules use each byte of the data array: a rule that moves gives its bytes back without
+// freeing a byte another rule still uses.
+using ByteUsers = std::vector<int>;
+
+void mark(ByteUsers& used, const Extent& extent, bool take) {
     for (int b = extent.position; b < extent.position + extent.bytes && b < kKnxDataBytes; ++b) {
-        used[static_cast<std::size_t>(b)] = value;
+        used[static_cast<std::size_t>(b)] += take ? 1 : -1;
     }
 }
 
-bool isFree(const std::vector<bool>& used, int position, int bytes) {
+bool isFree(const ByteUsers& used, int position, int bytes) {
     if (position < 0 || position + bytes > kKnxDataBytes) {
         return false;
     }
     for (int b = position; b < position + bytes; ++b) {
-        if (used[static_cast<std::size_t>(b)]) {
+        if (used[static_cast<std::size_t>(b)] != 0) {
             return false;
         }
     }
@@ -63,10 +69,10 @@ bool isFree(const std::vector<bool>& used, int position, int bytes) {
 }
 
 // First position from which `bytes` bytes are free.
-std::optional<int> firstFit(const std::vector<bool>& used, int bytes) {
+std::optional<int> firstFit(const ByteUsers& used, int bytes) {
     int run = 0;
     for (int b = 0; b < kKnxDataBytes; ++b) {
-        run = used[static_cast<std::size_t>(b)] ? 0 : run + 1;
+        run = used[static_cast<std::size_t>(b)] != 0 ? 0 : run + 1;
         if (run == bytes) {
             return b - bytes + 1;
         }
@@ -126,8 +132,11 @@ std::vector<bool> loraUsedBytes(const DeviceList& devices) {
                     *position >= kKnxDataBytes) {
                     continue;
                 }
-                const long long end = std::min<long long>(*position + *count, kKnxDataBytes);
-                mark(used, Extent{static_cast<int>(*position), static_cast<int>(end - *position)}, true);
+                const long long end = std::min<long long>(
+                    *position + std::min<long long>(*count, kKnxDataBytes), kKnxDataBytes);
+                for (long long b = *position; b < end; ++b) {
+                    used[static_cast<std::size_t>(b)] = true;
+                }
             }
         }
     }
@@ -140,9 +149,9 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
     KnxImportPlan plan;
 
     // Bytes taken: every used KNX rule and every LoRaWAN rule.
-    std::vector<bool> used(kKnxDataBytes, false);
+    ByteUsers used(kKnxDataBytes, 0);
     for (std::size_t b = 0; b < loraBytes.size() && b < used.size(); ++b) {
-        used[b] = loraBytes[b];
+        used[b] = loraBytes[b] ? 1 : 0;
     }
     std::map<int, int> rowOfAddress; // group address value -> first table row holding it
     int lastUsedRow = 0;

@@ -255,6 +255,16 @@ TEST_F(DataArrayMapTest, ManyConflictsStayBounded) {
     const std::size_t pairs = 220 * 219 / 2;
     EXPECT_EQ(map.findings.size() + map.omittedFindings, pairs + 220); // overlaps, then one orphan each
     EXPECT_LE(map.findings.size(), kMaxDataArrayFindings);
+
+    // Thousands of rules on the same bytes: past the full list the pairs compared are bounded, so
+    // the count left out becomes a lower bound instead of a quadratic walk.
+    std::vector<Attributes> stacked(9000, uplinkAt(0, 4));
+    SmallProject huge{{}, {deviceWith(stacked)}};
+    const DataArrayMap bounded = mapOf(huge);
+    const std::size_t stackedPairs = 9000ULL * 8999ULL / 2;
+    EXPECT_EQ(bounded.findings.size(), kMaxDataArrayFindings);
+    EXPECT_GT(bounded.omittedFindings, 0U);
+    EXPECT_LT(bounded.findings.size() + bounded.omittedFindings, stackedPairs);
 }
 
 } // namespace

@@ -358,6 +358,31 @@ TEST_F(GroupAddresses, AKnownAddressIsUpdatedInPlaceAndMovesOnlyWhenItNoLongerFi
     expectNoOverlap(rows, {});
 }
 
+// A rule that moves gives back only the bytes nobody else uses: a byte its old place shared with
+// a LoRaWAN rule (or another KNX rule) stays taken for the rules placed after it.
+TEST_F(GroupAddresses, AMovedRuleDoesNotFreeBytesOthersStillUse) {
+    std::vector<KnxRow> rows = {rule("1/1/1", 10, "No", 1), rule("1/1/9", 12, "No", 1)};
+    std::vector<bool> lora(kKnxDataBytes, false);
+    for (int b = 0; b <= 11; ++b) {
+        lora[static_cast<std::size_t>(b)] = true; // byte 10 is the LoRaWAN value the KNX rule at 10 carries
+    }
+    const auto file = entries({{"1/1/1", "Now two bytes", "DPST-9-1"},
+                               {"1/1/2", "New byte", "DPST-5-1"},
+                               {"1/1/3", "New byte", "DPST-5-1"}});
+    const KnxImportPlan plan = planKnxImport(rows, file, lora, "1.1.200");
+    ASSERT_FALSE(plan.refused()) << plan.refusal;
+    applyKnxImport(rows, plan);
+    ASSERT_EQ(rows.size(), 4U);
+    for (const KnxRow& r : rows) {
+        const int position = std::stoi(r[kKnxPosition]);
+        EXPECT_TRUE(position >= 13 || r[kKnxDestination] == "1/1/9")
+            << r[kKnxDestination] << " at " << position << " lands on a byte still in use";
+    }
+    lora[10] = false; // the rules themselves may not overlap each other either
+    lora[11] = false;
+    expectNoOverlap(rows, lora);
+}
+
 TEST_F(GroupAddresses, TooManyAddressesImportNothingAndSayHowManyFit) {
     // Rows: 1020 used rows leave 4 free.
     std::vector<KnxRow> full;
