@@ -209,12 +209,12 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
             const int row = firstRow + i;
             const int col = columns[k];
             const std::string& value = cells[k];
-            const GridColumn& spec = column(col);
+            const GridColumn& rules = column(col);
             GridCell& cell = result.cell(row, col);
             const auto refuse = [&](int reason, std::initializer_list<long long> numbers, bool quoteValue) {
                 std::string message = fillMessage(langText(kTextRefused), {row, col});
-                if (spec.headerText >= 0) {
-                    message += " \"" + langText(spec.headerText) + "\"";
+                if (rules.headerText >= 0) {
+                    message += " \"" + langText(rules.headerText) + "\"";
                 }
                 message += ": " + fillMessage(langText(reason), numbers);
                 if (quoteValue) {
@@ -222,7 +222,7 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
                 }
                 return message;
             };
-            switch (spec.editor) {
+            switch (rules.editor) {
             case CellEditor::RowNumber:
                 return refuse(kTextReadOnly, {}, false);
             case CellEditor::CheckText:
@@ -231,7 +231,7 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
                 if (flag != "Y" && flag != "N") {
                     return refuse(kTextOnlyYesNo, {}, true);
                 }
-                if (spec.editor == CellEditor::CheckText) {
+                if (rules.editor == CellEditor::CheckText) {
                     cell.text = flag;
                 } else if (cell.hasCheck()) {
                     cell.check = flag == "Y";
@@ -241,14 +241,14 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
                 break;
             }
             case CellEditor::FixedList:
-                if (!value.empty() && !spec.values.contains(qtext(value))) {
+                if (!value.empty() && !rules.values.contains(qtext(value))) {
                     return refuse(kTextOnlyListed, {}, true);
                 }
                 cell.text = value;
                 break;
             case CellEditor::Text:
-                if (spec.maxLength > 0 && qtext(value).size() > spec.maxLength) {
-                    return refuse(kTextTooLong, {spec.maxLength}, true);
+                if (rules.maxLength > 0 && qtext(value).size() > rules.maxLength) {
+                    return refuse(kTextTooLong, {rules.maxLength}, true);
                 }
                 cell.text = value;
                 break;
