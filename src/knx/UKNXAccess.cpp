@@ -124,16 +124,9 @@ void TFKNXAccess::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
-    Btn_ImportEts = new QPushButton(P_Buttons);
-    Btn_ImportEts->setObjectName(QStringLiteral("Btn_ImportEts"));
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_ImportEts);
-    connect(Btn_ImportEts, &QPushButton::clicked, this,
-            [this] { guarded([this] { Btn_ImportEtsClick(); }); });
-    dataArrayButton = new QPushButton(P_Buttons);
-    dataArrayButton->setObjectName(QStringLiteral("dataArrayButton"));
-    dataArrayButton->setAutoDefault(false);
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(3, dataArrayButton);
-    connect(dataArrayButton, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
+    // Buttons of the row that are never pressed by Enter from a table or the find bar.
+    Btn_ImportEts = addButton("Btn_ImportEts", [this] { Btn_ImportEtsClick(); });
+    dataArrayButton = addButton("dataArrayButton", [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -224,21 +224,10 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
-    Btn_ImportDevices = new QPushButton(P_Buttons);
-    Btn_ImportDevices->setObjectName(QStringLiteral("Btn_ImportDevices"));
-    Btn_ExportDevices = new QPushButton(P_Buttons);
-    Btn_ExportDevices->setObjectName(QStringLiteral("Btn_ExportDevices"));
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(2, Btn_ImportDevices);
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(3, Btn_ExportDevices);
-    connect(Btn_ImportDevices, &QPushButton::clicked, this,
-            [this] { guarded([this] { Btn_ImportDevicesClick(); }); });
-    connect(Btn_ExportDevices, &QPushButton::clicked, this,
-            [this] { guarded([this] { Btn_ExportDevicesClick(); }); });
-    dataArrayButton = new QPushButton(P_Buttons);
-    dataArrayButton->setObjectName(QStringLiteral("dataArrayButton"));
-    dataArrayButton->setAutoDefault(false);
-    static_cast<QHBoxLayout*>(P_Buttons->layout())->insertWidget(4, dataArrayButton);
-    connect(dataArrayButton, &QPushButton::clicked, this, [this] { emit dataArrayRequested(); });
+    // Buttons of the row that are never pressed by Enter from a table or the find bar.
+    Btn_ImportDevices = addButton("Btn_ImportDevices", [this] { Btn_ImportDevicesClick(); });
+    Btn_ExportDevices = addButton("Btn_ExportDevices", [this] { Btn_ExportDevicesClick(); });
+    dataArrayButton = addButton("dataArrayButton", [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);

@@ -163,6 +163,18 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     EXPECT_EQ(grid.text(3, 2), "");
 }
 
+// Enter in a table cell or the find bar never presses a button of the row (an import would open).
+TEST_F(ImportWindows, NoButtonOfTheRowIsPressedByEnter) {
+    TFKNXAccess knx;
+    TFLoRaWAN_Gateway lora;
+    for (QDialog* window : {static_cast<QDialog*>(&knx), static_cast<QDialog*>(&lora)}) {
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+            EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        }
+    }
+}
+
 TEST_F(ImportWindows, PreviewShowsEveryItemAndARefusal) {
     const std::vector<ImportItem> items = {{ImportAction::Add, 2, "1/1/1", "Light", "Position 0, 1 bits"},
                                            {ImportAction::Skip, 3, "1/1/2", "Notes", langText(5719)}};
