@@ -1,31 +1,107 @@
 #include "common/CaseFold.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 namespace fabricor {
 
+namespace {
+
+struct CaseFoldPair {
+    char32_t code;
+    char32_t folded;
+};
+
+#include "common/CaseFoldTable.inc"
+
+// One well-formed UTF-8 sequence at `i` (no overlong forms, no surrogates, nothing past U+10FFFF):
+// its code point and length; length 0 when the byte at `i` does not start one.
+struct Decoded {
+    char32_t code = 0;
+    std::size_t length = 0;
+};
+
+Decoded decodeAt(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<std::uint8_t>(text[k]); };
+    const std::uint8_t lead = byte(i);
+    if (lead < 0x80) {
+        return {lead, 1};
+    }
+    std::size_t length = 0;
+    char32_t code = 0;
+    char32_t minimum = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+        minimum = 0x10000;
+    } else {
+        return {};
+    }
+    if (text.size() - i < length) {
+        return {};
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const std::uint8_t next = byte(i + k);
+        if ((next & 0xC0u) != 0x80u) {
+            return {};
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        return {};
+    }
+    return {code, length};
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+} // namespace
+
+char32_t foldCodePoint(char32_t c) {
+    const auto* end = kCaseFold + kCaseFoldCount;
+    const auto* found = std::lower_bound(
+        kCaseFold, end, c, [](const CaseFoldPair& pair, char32_t code) { return pair.code < code; });
+    return found != end && found->code == c ? found->folded : c;
+}
+
 std::string foldCase(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t i = 0;
-    while (i < length) {
-        const std::int32_t start = i;
-        UChar32 c = 0;
-        U8_NEXT(bytes, i, length, c);
-        if (c < 0) {
-            out.append(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(i - start)));
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const Decoded d = decodeAt(text, i);
+        if (d.length == 0) {
+            out += text[i]; // not well-formed UTF-8: the byte stays as it is
+            ++i;
             continue;
         }
-        const UChar32 folded = u_foldCase(c, U_FOLD_CASE_DEFAULT);
-        std::uint8_t buffer[U8_MAX_LENGTH];
-        std::int32_t used = 0;
-        U8_APPEND_UNSAFE(buffer, used, folded); // a code point never takes more than U8_MAX_LENGTH bytes
-        out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(used));
+        appendUtf8(out, foldCodePoint(d.code));
+        i += d.length;
     }
     return out;
 }
