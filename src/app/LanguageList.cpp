@@ -1,4 +1,5 @@
 #include "app/LanguageList.h"
+#include "common/Utf8Path.h"
 
 #include "common/SharedState.h"
 #include "common/Text.h"
@@ -34,7 +35,7 @@ std::vector<std::string> listLanguageFiles(const fs::path& languageDir) {
     std::vector<std::string> files;
     std::error_code ec;
     for (fs::directory_iterator it(languageDir, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
+        const std::string name = pathUtf8(it->path().filename());
         std::error_code typeError;
         if (!endsWithLng(name) || name.size() == 4 || !it->is_regular_file(typeError) || isReadOnly(*it)) {
             continue;
@@ -99,7 +100,7 @@ fs::path findFileIgnoringCase(const fs::path& dir, std::string_view fileName) {
     for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
         if (it->is_regular_file(typeError) &&
-            equalsIgnoreCaseAscii(it->path().filename().string(), fileName)) {
+            equalsIgnoreCaseAscii(pathUtf8(it->path().filename()), fileName)) {
             match = it->path();
             ++matches;
         }
@@ -126,7 +127,7 @@ std::vector<fs::path> flagPictureCandidates(const std::vector<fs::path>& languag
     std::vector<fs::path> fallbacks;
     for (const fs::path& dir : languageDirs) {
         for (fs::path& candidate : flagPictureCandidates(dir, language)) {
-            const bool isFallback = equalsIgnoreCaseAscii(candidate.filename().string(), kDefaultFlagFile);
+            const bool isFallback = equalsIgnoreCaseAscii(pathUtf8(candidate.filename()), kDefaultFlagFile);
             (isFallback ? fallbacks : own).push_back(std::move(candidate));
         }
     }

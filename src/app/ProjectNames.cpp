@@ -1,4 +1,5 @@
 #include "app/ProjectNames.h"
+#include "common/Utf8Path.h"
 
 #include "common/CaseFold.h"
 #include "common/Text.h"
@@ -53,7 +54,7 @@ bool projectFolderExists(const std::filesystem::path& projectsDir, std::string_v
     const std::string folded = foldCase(name);
     for (auto it = std::filesystem::directory_iterator(projectsDir, ec);
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        if (foldCase(it->path().filename().string()) == folded) {
+        if (foldCase(pathUtf8(it->path().filename())) == folded) {
             return true;
         }
     }
@@ -88,7 +89,7 @@ std::vector<std::string> listConfigurations(const std::filesystem::path& project
          !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         std::error_code typeError;
         if (it->is_directory(typeError)) {
-            names.push_back(it->path().filename().string());
+            names.push_back(pathUtf8(it->path().filename()));
         }
     }
     std::sort(names.begin(), names.end(),
@@ -117,7 +118,7 @@ std::string activeConfigurationName(const SharedState& state) {
     if (state.Project_Dir.empty()) {
         return {};
     }
-    return state.Project_Dir.filename().string();
+    return pathUtf8(state.Project_Dir.filename());
 }
 
 void activateProject(SharedState& state, const std::string& name) {

@@ -56,10 +56,16 @@ template <class F> void guarded(QWidget* parent, F&& action) {
     }
 }
 
-// The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux.
+// The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux,
+// "%APPDATA%\\Fabricor" on Windows.
 std::filesystem::path userDataFolder() {
+#ifdef _WIN32
+    const QString appData = qEnvironmentVariable("APPDATA");
+    const QString dir = appData.isEmpty() ? QString() : appData + QStringLiteral("\\Fabricor");
+#else
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdString());
+#endif
+    return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdU16String());
 }
 
 MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {

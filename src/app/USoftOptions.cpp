@@ -1,4 +1,5 @@
 #include "app/USoftOptions.h"
+#include "common/Utf8Path.h"
 
 #include "app/HttpGetterQt.h"
 #include "app/LanguageList.h"
@@ -251,7 +252,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
         QPixmap flag;
         for (const auto& candidate : flagPictureCandidates(languageFolders(shared()), language)) {
             // A picture that cannot be read counts as missing.
-            if (flag.load(QString::fromStdString(candidate.string()))) {
+            if (flag.load(QString::fromStdString(pathUtf8(candidate)))) {
                 break;
             }
         }

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
-    fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
+    // From UTF-16, so a folder name with accents survives on Windows too.
+    fabricor::TFFabricoreFirmWare window(
+        std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
     window.show();
     return QApplication::exec();
 }

@@ -1,5 +1,7 @@
 #include "common/AtomicFile.h"
+#include "common/Utf8Path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -7,7 +9,12 @@
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <atomic>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace fabricor {
 
@@ -18,7 +25,7 @@ AtomicWriteHook& hook() {
 }
 
 std::string describe(const std::filesystem::path& path, const char* what, int err) {
-    return "Cannot write \"" + path.string() + "\": " + what + " (" + std::strerror(err) + ")";
+    return "Cannot write \"" + pathUtf8(path) + "\": " + what + " (" + std::strerror(err) + ")";
 }
 } // namespace
 
@@ -29,10 +36,59 @@ void setAtomicWriteHook(AtomicWriteHook h) {
 Status writeFileAtomic(const std::filesystem::path& target, std::string_view bytes) {
     std::error_code ec;
     if (std::filesystem::is_directory(target, ec)) {
-        return Status::failure("Cannot write \"" + target.string() + "\": a folder of that name exists");
+        return Status::failure("Cannot write \"" + pathUtf8(target) + "\": a folder of that name exists");
     }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+#ifdef _WIN32
+    // A temporary file of our own in the same folder (wide names, so any user or project name works),
+    // then MoveFileExW over the target.
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path temp;
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
+        temp = folder / ("." + pathUtf8(target.filename()) + ".tmp-" + std::to_string(GetCurrentProcessId()) +
+                         "-" + std::to_string(counter++));
+        file =
+            CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
+            break;
+        }
+    }
+    if (file == INVALID_HANDLE_VALUE) {
+        return Status::failure(describe(target, "cannot create a temporary file", EACCES));
+    }
+    auto fail = [&](const char* what) {
+        CloseHandle(file);
+        DeleteFileW(temp.c_str());
+        return Status::failure(describe(target, what, EIO));
+    };
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD written = 0;
+        if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+            return fail("write failed");
+        }
+        done += written;
+    }
+    if (!FlushFileBuffers(file)) {
+        return fail("flush failed");
+    }
+    if (!CloseHandle(file)) {
+        DeleteFileW(temp.c_str());
+        return Status::failure(describe(target, "close failed", EIO));
+    }
+    if (hook() && !hook()(target)) {
+        DeleteFileW(temp.c_str());
+        return Status::failure(describe(target, "write failed", EIO));
+    }
+    if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileW(temp.c_str());
+        return Status::failure(describe(target, "cannot replace the file", EACCES));
+    }
+    return Status::success();
+#else
+    std::string temp = (folder / ("." + pathUtf8(target.filename()) + ".tmp-XXXXXX")).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         return Status::failure(describe(target, "cannot create a temporary file", errno));
@@ -79,6 +135,7 @@ Status writeFileAtomic(const std::filesystem::path& target, std::string_view byt
         return Status::failure(describe(target, "cannot replace the file", err));
     }
     return Status::success();
+#endif
 }
 
 std::filesystem::path backupPath(const std::filesystem::path& path) {
@@ -95,7 +152,7 @@ Status keepBackup(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (!in && !in.eof()) {
-        return Status::failure("Cannot read \"" + path.string() + "\" to keep a backup copy");
+        return Status::failure("Cannot read \"" + pathUtf8(path) + "\" to keep a backup copy");
     }
     return writeFileAtomic(backupPath(path), bytes);
 }

@@ -4,18 +4,72 @@
 #include <chrono>
 #include <fstream>
 #include <string>
+#ifdef _WIN32
+#include <cstdlib>
+#include <cwctype>
+#include <process.h>
+#include <string_view>
+#else
 #include <unistd.h>
+#endif
 
 namespace fabricor {
+
+#ifdef _WIN32
+namespace {
+// True when `dir` is one of Windows' program folders or inside one. An administrator (and Wine)
+// can write there, but a program installed there keeps the user's data in the user's profile.
+bool inProgramFiles(const std::filesystem::path& dir) {
+    const std::wstring folder = std::filesystem::absolute(dir).lexically_normal().wstring();
+    auto lower = [](std::wstring text) {
+        for (wchar_t& c : text) {
+            c = c == L'/' ? L'\\' : static_cast<wchar_t>(std::towlower(c));
+        }
+        while (!text.empty() && text.back() == L'\\') {
+            text.pop_back();
+        }
+        return text;
+    };
+    const std::wstring here = lower(folder);
+    for (const wchar_t* name : {L"ProgramFiles", L"ProgramW6432", L"ProgramFiles(x86)"}) {
+        const wchar_t* value = _wgetenv(name);
+        if (value == nullptr || *value == L'\0') {
+            continue;
+        }
+        const std::wstring root = lower(value);
+        if (here == root || (here.size() > root.size() && here.compare(0, root.size(), root) == 0 &&
+                             here[root.size()] == L'\\')) {
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+#endif
+
+namespace {
+int processId() {
+#ifdef _WIN32
+    return ::_getpid();
+#else
+    return ::getpid();
+#endif
+}
+} // namespace
 
 bool canWriteFolder(const std::filesystem::path& dir) {
     std::error_code ec;
     if (dir.empty() || !std::filesystem::is_directory(dir, ec)) {
         return false;
     }
+#ifdef _WIN32
+    if (inProgramFiles(dir)) {
+        return false;
+    }
+#endif
     static std::atomic<unsigned> counter{0};
     const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const std::filesystem::path probe = dir / (".fabricor-write-probe-" + std::to_string(::getpid()) + "-" +
+    const std::filesystem::path probe = dir / (".fabricor-write-probe-" + std::to_string(processId()) + "-" +
                                                std::to_string(stamp) + "-" + std::to_string(counter++));
     bool created = false;
     {

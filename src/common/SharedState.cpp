@@ -1,4 +1,5 @@
 #include "common/SharedState.h"
+#include "common/Utf8Path.h"
 
 namespace fabricor {
 
@@ -41,7 +42,7 @@ std::vector<std::filesystem::path> languageFolders(const SharedState& state) {
 namespace {
 std::filesystem::path documentPath(const std::filesystem::path& projectDir, std::string_view name) {
     // Plain concatenation: with no active configuration the path is the separator and the name.
-    std::string text = projectDir.string();
+    std::string text = pathUtf8(projectDir);
     text += std::filesystem::path::preferred_separator;
     text += name;
     return text;

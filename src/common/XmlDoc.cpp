@@ -1,4 +1,5 @@
 #include "common/XmlDoc.h"
+#include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
 
@@ -13,28 +14,28 @@ XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc) 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {
         if (std::filesystem::exists(path, ec)) {
-            return {LoadState::Broken, "\"" + path.string() + "\" is not a file"};
+            return {LoadState::Broken, "\"" + pathUtf8(path) + "\" is not a file"};
         }
         return {LoadState::Missing, {}};
     }
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
-        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+        return {LoadState::Broken, "Cannot read \"" + pathUtf8(path) + "\""};
     }
     // One read into a buffer the document takes over and parses in place: no copy of the text.
     const std::streamoff length = in.tellg();
     if (length < 0) {
-        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+        return {LoadState::Broken, "Cannot read \"" + pathUtf8(path) + "\""};
     }
     const auto size = static_cast<std::size_t>(length);
     void* buffer = pugi::get_memory_allocation_function()(size == 0 ? 1 : size);
     if (buffer == nullptr) {
-        return {LoadState::Broken, "\"" + path.filename().string() + "\" is too large to load"};
+        return {LoadState::Broken, "\"" + pathUtf8(path.filename()) + "\" is too large to load"};
     }
     in.seekg(0);
     if (!in.read(static_cast<char*>(buffer), length)) {
         pugi::get_memory_deallocation_function()(buffer);
-        return {LoadState::Broken, "Cannot read \"" + path.string() + "\""};
+        return {LoadState::Broken, "Cannot read \"" + pathUtf8(path) + "\""};
     }
     const pugi::xml_parse_result result = doc.load_buffer_inplace_own(buffer, size);
     if (!result) {
@@ -54,7 +55,7 @@ XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc) 
         }
         doc.reset();
         std::ostringstream msg;
-        msg << "\"" << path.filename().string() << "\" is not a valid XML document (line " << line
+        msg << "\"" << pathUtf8(path.filename()) << "\" is not a valid XML document (line " << line
             << ", column " << column << "): " << result.description();
         return {LoadState::Broken, msg.str()};
     }

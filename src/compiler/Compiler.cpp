@@ -1,4 +1,5 @@
 #include "compiler/Compiler.h"
+#include "common/Utf8Path.h"
 #include "compiler/CompileTexts.h"
 
 #include "common/AtomicFile.h"
@@ -122,7 +123,7 @@ Result<LoadedProject> loadProjectDocuments(const std::filesystem::path& projectD
 Result<LoadedProject> loadProjectFolder(const std::filesystem::path& projectDir) {
     std::error_code ec;
     if (!std::filesystem::is_directory(projectDir, ec)) {
-        return Error{"The project folder \"" + projectDir.string() + "\" does not exist"};
+        return Error{"The project folder \"" + pathUtf8(projectDir) + "\" does not exist"};
     }
     return loadProjectDocuments(projectDir);
 }
@@ -139,7 +140,7 @@ Status writeImageFiles(const std::filesystem::path& folder, const Images& images
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder, ec)) {
-        return Status::failure("Cannot create the folder \"" + folder.string() + "\"" +
+        return Status::failure("Cannot create the folder \"" + pathUtf8(folder) + "\"" +
                                (ec ? ": " + ec.message() : std::string()));
     }
     const auto asText = [](const Bytes& bytes) {

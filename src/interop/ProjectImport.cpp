@@ -1,4 +1,5 @@
 #include "interop/ProjectImport.h"
+#include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
 #include "knx/KnxDocument.h"
@@ -46,17 +47,17 @@ Result<std::string> readImportFile(const std::filesystem::path& path) {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
-        return Error{langText(kTextUnreadable) + " " + path.string() + ": " + ec.message()};
+        return Error{langText(kTextUnreadable) + " " + pathUtf8(path) + ": " + ec.message()};
     }
     if (size > kMaxImportBytes) {
-        return Error{langText(kTextUnreadable) + " " + path.string() + ": " +
+        return Error{langText(kTextUnreadable) + " " + pathUtf8(path) + ": " +
                      std::to_string(size / (1024U * 1024U)) + " MB"};
     }
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
     if (!in && !in.eof()) {
-        return Error{langText(kTextUnreadable) + " " + path.string()};
+        return Error{langText(kTextUnreadable) + " " + pathUtf8(path)};
     }
     return bytes.str();
 }

@@ -1,4 +1,5 @@
 #include "interop/UImportPreview.h"
+#include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"
@@ -45,7 +46,7 @@ QString chooseFile(QWidget* parent, bool save, int filterText) {
     if (fileChooser()) {
         return fileChooser()(parent, save, filter);
     }
-    const QString folder = qtext(shared().Project_Dir.string());
+    const QString folder = qtext(pathUtf8(shared().Project_Dir));
     return save ? QFileDialog::getSaveFileName(parent, QString(), folder, filter)
                 : QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }

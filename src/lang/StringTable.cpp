@@ -1,4 +1,5 @@
 #include "lang/StringTable.h"
+#include "common/Utf8Path.h"
 
 #include "common/Text.h"
 
@@ -214,7 +215,7 @@ std::filesystem::path findLanguageFile(const std::filesystem::path& languageDir,
     std::filesystem::path match;
     int matches = 0;
     for (const auto& entry : std::filesystem::directory_iterator(languageDir, ec)) {
-        if (entry.is_regular_file(ec) && equalsIgnoreCaseAscii(entry.path().filename().string(), wanted)) {
+        if (entry.is_regular_file(ec) && equalsIgnoreCaseAscii(pathUtf8(entry.path().filename()), wanted)) {
             match = entry.path();
             ++matches;
         }

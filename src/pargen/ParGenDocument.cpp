@@ -1,4 +1,5 @@
 #include "pargen/ParGenDocument.h"
+#include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
 #include "common/Text.h"
@@ -95,7 +96,7 @@ ParGenLoad read_ParGen(const std::filesystem::path& path) {
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kParseOptions);
     if (!parsed && load.errorText.empty()) {
         load.errorText =
-            "\"" + path.filename().string() + "\" is not a valid XML document: " + parsed.description();
+            "\"" + pathUtf8(path.filename()) + "\" is not a valid XML document: " + parsed.description();
     }
     load.record = parGenFromXml(firstNode(doc));
     return load;

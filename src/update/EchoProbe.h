@@ -29,7 +29,8 @@ public:
 };
 
 // The operating system's own echo facility: on Linux an unprivileged ICMP datagram socket, or a raw
-// socket where datagram sockets are not allowed for this user. open() throws when neither opens.
+// socket where datagram sockets are not allowed for this user; on Windows the ICMP helper API
+// (IcmpSendEcho2, no administrator rights). open() throws when none opens.
 class IcmpEchoProbe : public EchoProbe {
 public:
     IcmpEchoProbe();
@@ -42,7 +43,7 @@ public:
     std::optional<std::size_t> poll() override;
     void close() override;
 
-    // "datagram" or "raw" after a successful open (tests report which one ran).
+    // "datagram", "raw" or "icmp-api" after a successful open (tests report which one ran).
     std::string kind() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "update/EchoProbe.h"
 
+#ifndef _WIN32 // Windows: IcmpEchoProbeWin.cpp
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -165,3 +167,5 @@ std::string IcmpEchoProbe::kind() const {
 }
 
 } // namespace fabricor
+
+#endif

@@ -1,4 +1,5 @@
 #include "update/JobFile.h"
+#include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
 #include "common/Text.h"
@@ -69,10 +70,10 @@ Result<std::string> buildJobXml(const BootJob& job) {
     pugi::xml_node operations = root.append_child("Operations");
 
     // Paths are joined with the platform's own separator.
-    const OperationTexts firmware{(job.masterDir / kFirmwareFileName).string(), "0x8000", "1", "1",
+    const OperationTexts firmware{pathUtf8(job.masterDir / kFirmwareFileName), "0x8000", "1", "1",
                                   option == UpdateOption::Firmware};
-    const OperationTexts image1{(job.projectDir / "bin" / "bank1.bin").string(), "0x07000", "2", "0", false};
-    const OperationTexts image2{(job.projectDir / "bin" / "bank2.bin").string(), "0x80000", "2", "0", true};
+    const OperationTexts image1{pathUtf8(job.projectDir / "bin" / "bank1.bin"), "0x07000", "2", "0", false};
+    const OperationTexts image2{pathUtf8(job.projectDir / "bin" / "bank2.bin"), "0x80000", "2", "0", true};
     if (option != UpdateOption::Configuration) {
         addOperation(operations, firmware, job.readBack);
     }
@@ -219,7 +220,7 @@ Result<JobFile> parseJobXml(const std::string& text) {
         if (trim(*file).empty()) {
             return Error{where + ": \"Ope_FileName\" is empty"};
         }
-        op.fileName = std::filesystem::path(*file);
+        op.fileName = utf8Path(*file);
         const Result<std::string> start = childText(node, "Ope_Start_Address", where);
         if (!start) {
             return Error{start.error()};
@@ -251,7 +252,7 @@ Result<JobFile> readJobFile(const std::filesystem::path& path) {
     pugi::xml_document doc;
     const XmlLoad load = loadXmlFile(path, doc);
     if (load.state == LoadState::Missing) {
-        return Error{"The job file \"" + path.string() + "\" does not exist"};
+        return Error{"The job file \"" + pathUtf8(path) + "\" does not exist"};
     }
     if (load.state == LoadState::Broken) {
         return Error{load.errorText};

@@ -1,4 +1,5 @@
 #include "update/ProcessLauncherQt.h"
+#include "common/Utf8Path.h"
 
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
@@ -167,14 +168,14 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
         out.errorText = updateText(kTextUpdaterStillRunning);
         return out;
     }
-    const QString program = QString::fromStdString(request.program.string());
+    const QString program = QString::fromStdString(pathUtf8(request.program));
     const QFileInfo info(program);
     if (!info.isAbsolute() || !info.exists() || !info.isFile()) {
-        out.errorText = request.program.string() + " (not found)";
+        out.errorText = pathUtf8(request.program) + " (not found)";
         return out;
     }
     if (!info.isExecutable()) {
-        out.errorText = request.program.string() + " (not executable)";
+        out.errorText = pathUtf8(request.program) + " (not executable)";
         return out;
     }
     m_output = std::make_unique<QTemporaryFile>();
@@ -190,7 +191,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
         arguments << QString::fromStdString(a);
     }
     process->setArguments(arguments);
-    process->setWorkingDirectory(QString::fromStdString(request.workingDir.string()));
+    process->setWorkingDirectory(QString::fromStdString(pathUtf8(request.workingDir)));
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(m_output->fileName());
     process->setStandardErrorFile(m_errors->fileName());
@@ -198,7 +199,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
     connect(process, &QProcess::finished, this, &QProcessLauncher::onFinished);
     process->start();
     if (!process->waitForStarted(10000)) {
-        out.errorText = request.program.string() + " (" + process->errorString().toStdString() + ")";
+        out.errorText = pathUtf8(request.program) + " (" + process->errorString().toStdString() + ")";
         process->deleteLater();
         m_process.clear();
         return out;

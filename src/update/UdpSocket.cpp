@@ -1,5 +1,7 @@
 #include "update/UdpSocket.h"
 
+#ifndef _WIN32 // Windows: UdpSocketWin.cpp
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -12,7 +14,7 @@ namespace fabricor {
 
 UdpSocket::~UdpSocket() {
     if (m_fd >= 0) {
-        ::close(m_fd);
+        ::close(static_cast<int>(m_fd));
     }
 }
 
@@ -23,7 +25,7 @@ UdpSocket::UdpSocket(UdpSocket&& other) noexcept : m_fd(other.m_fd) {
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
     if (this != &other) {
         if (m_fd >= 0) {
-            ::close(m_fd);
+            ::close(static_cast<int>(m_fd));
         }
         m_fd = other.m_fd;
         other.m_fd = -1;
@@ -45,7 +47,7 @@ Result<UdpSocket> UdpSocket::bind(const std::optional<Ipv4Address>& address, std
     } else {
         local.sin_addr.s_addr = htonl(INADDR_ANY);
     }
-    if (::bind(s.m_fd, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+    if (::bind(static_cast<int>(s.m_fd), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
         return Error{"Cannot listen on " + (address ? address->text() : std::string("*")) + ":" +
                      std::to_string(port) + ": " + std::strerror(errno)};
     }
@@ -57,7 +59,7 @@ Status UdpSocket::sendTo(const Ipv4Address& to, std::uint16_t port, std::span<co
     target.sin_family = AF_INET;
     target.sin_port = htons(port);
     std::memcpy(&target.sin_addr, to.bytes.data(), 4);
-    const ssize_t sent = ::sendto(m_fd, bytes.data(), bytes.size(), 0,
+    const ssize_t sent = ::sendto(static_cast<int>(m_fd), bytes.data(), bytes.size(), 0,
                                   reinterpret_cast<const sockaddr*>(&target), sizeof(target));
     if (sent < 0) {
         return Status::failure("Cannot send to " + to.text() + ":" + std::to_string(port) + ": " +
@@ -67,14 +69,14 @@ Status UdpSocket::sendTo(const Ipv4Address& to, std::uint16_t port, std::span<co
 }
 
 std::optional<Datagram> UdpSocket::receive(int timeoutMs) {
-    pollfd p{m_fd, POLLIN, 0};
+    pollfd p{static_cast<int>(m_fd), POLLIN, 0};
     if (::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs) <= 0) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> buffer(65536);
     sockaddr_in from{};
     socklen_t fromLength = sizeof(from);
-    const ssize_t got = ::recvfrom(m_fd, buffer.data(), buffer.size(), MSG_DONTWAIT,
+    const ssize_t got = ::recvfrom(static_cast<int>(m_fd), buffer.data(), buffer.size(), MSG_DONTWAIT,
                                    reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (got < 0) {
         return std::nullopt; // also a queued error such as a refused port: no answer
@@ -90,7 +92,7 @@ std::optional<Datagram> UdpSocket::receive(int timeoutMs) {
 int waitReadable(std::span<UdpSocket* const> sockets, int timeoutMs) {
     std::vector<pollfd> fds;
     for (UdpSocket* s : sockets) {
-        fds.push_back({s->fd(), POLLIN, 0});
+        fds.push_back({static_cast<int>(s->fd()), POLLIN, 0});
     }
     if (::poll(fds.data(), fds.size(), timeoutMs < 0 ? 0 : timeoutMs) <= 0) {
         return -1;
@@ -104,3 +106,5 @@ int waitReadable(std::span<UdpSocket* const> sockets, int timeoutMs) {
 }
 
 } // namespace fabricor
+
+#endif

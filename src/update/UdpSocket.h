@@ -3,6 +3,7 @@
 #include "common/Result.h"
 #include "update/EchoProbe.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -31,10 +32,11 @@ public:
     Status sendTo(const Ipv4Address& to, std::uint16_t port, std::span<const std::uint8_t> bytes);
     // One datagram if it arrives within timeoutMs; nothing on time-out or interruption.
     std::optional<Datagram> receive(int timeoutMs);
-    int fd() const { return m_fd; }
+    // The system's handle: a file descriptor, or a Winsock SOCKET on Windows; -1 when closed.
+    std::intptr_t fd() const { return m_fd; }
 
 private:
-    int m_fd = -1;
+    std::intptr_t m_fd = -1;
 };
 
 // Waits up to timeoutMs until one of the sockets has a datagram; its index, or -1.

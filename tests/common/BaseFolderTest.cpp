@@ -9,7 +9,9 @@
 #include "update/JobFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace fabricor;
 using fabricor::test::TempDir;
@@ -96,10 +98,14 @@ TEST(BaseFolder, RealProbeCreatesAndRemovesAFile) {
 }
 
 TEST(BaseFolder, RealProbeOnAReadOnlyFolder) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folders have no POSIX permissions (and Wine ignores their access lists)";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP() << "root writes into read-only folders; the decision table covers this case with an "
                         "injected probe";
     }
+#endif
     TempDir tmp;
     fs::create_directories(tmp / "ro");
     fs::permissions(tmp / "ro", fs::perms::owner_read | fs::perms::owner_exec);
@@ -211,3 +217,26 @@ TEST(BaseFolder, ShippedItalianIsFoundFromThePackage) {
     EXPECT_EQ(findLanguageFile(languageFolders(state), "Italiano"),
               tmp / "pkg" / "usr" / "share" / "fabricor" / "LANGUAGE" / "Italiano.lng");
 }
+
+#ifdef _WIN32
+// A copy installed under Program Files keeps its data in the user's profile even when the folder can
+// be written (an administrator, or Wine, can write there).
+TEST(BaseFolder, ProgramFilesCountsAsInstalledOnWindows) {
+    TempDir tmp;
+    const fs::path programs = tmp / "Programs";
+    fs::create_directories(programs / "Fabricor");
+    const wchar_t* old = _wgetenv(L"ProgramFiles");
+    const std::wstring saved = old != nullptr ? old : L"";
+    _wputenv_s(L"ProgramFiles", programs.wstring().c_str());
+    EXPECT_TRUE(canWriteFolder(tmp.path()));
+    EXPECT_FALSE(canWriteFolder(programs));
+    EXPECT_FALSE(canWriteFolder(programs / "Fabricor"));
+    const FolderLayout layout =
+        decideFolders(programs / "Fabricor", canWriteFolder, tmp / "AppData" / "Fabricor");
+    EXPECT_TRUE(layout.installed);
+    EXPECT_EQ(layout.baseDir, tmp / "AppData" / "Fabricor");
+    EXPECT_FALSE(decideFolders(tmp.path(), canWriteFolder, tmp / "AppData" / "Fabricor").installed)
+        << "portable elsewhere";
+    _wputenv_s(L"ProgramFiles", saved.c_str());
+}
+#endif

@@ -16,7 +16,9 @@
 #include <functional>
 #include <map>
 #include <string>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 #include <vector>
 
 using namespace fabricor;
@@ -159,10 +161,14 @@ TEST_P(SaveFault, FolderWhereTheFileShouldBe) {
 }
 
 TEST_P(SaveFault, FolderWithoutWritePermission) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows folders have no POSIX permissions (and Wine ignores their access lists)";
+#else
     if (::geteuid() == 0) {
         GTEST_SKIP()
             << "running as root: root writes into a read-only folder, so the refusal cannot be shown";
     }
+#endif
     const SavedFile& saved = GetParam();
     const fs::path folder = dir / "locked";
     fs::create_directory(folder);

@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <sys/wait.h>
 
 namespace fabricor::test {
 namespace {

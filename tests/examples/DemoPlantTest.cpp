@@ -2,6 +2,7 @@
 // every check the windows run, and it compiles, through the command-line tool as the README shows.
 #include "DemoPlant.h"
 
+#include "common/Utf8Path.h"
 #include "compiler/Compiler.h"
 #include "compiler/ImageDump.h"
 #include "knx/KnxDocument.h"
@@ -11,13 +12,12 @@
 #include "lorawan/LoRaWANDocument.h"
 #include "pargen/ParGenCheck.h"
 #include "pargen/ParGenDocument.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <set>
-#include <sys/wait.h>
 
 using namespace fabricor;
 using fabricor::test::readFile;
@@ -42,21 +42,10 @@ std::vector<DemoFile> demoFiles() {
             {"KNX_SetAccess.xml", knxDocumentText(demo::demoKnxRules())}};
 }
 
-std::string quoted(const std::string& arg) {
-    std::string q = "'";
-    for (const char c : arg) {
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return q + "'";
-}
-
-// Runs fabricor-cli with the arguments; its exit code and what it printed.
-std::pair<int, std::string> cli(const std::string& args) {
-    TempDir io;
-    const std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli") + " " + args +
-                                " >" + quoted((io / "out").string()) + " 2>&1";
-    const int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(io / "out")};
+// Runs fabricor-cli with the arguments; its exit code and what it printed (output, then errors).
+std::pair<int, std::string> cli(const std::vector<std::string>& args) {
+    const test::CliRun run = test::cli(args);
+    return {run.exitCode, run.out + run.err};
 }
 
 class DemoPlant : public ::testing::Test {
@@ -134,16 +123,16 @@ TEST_F(DemoPlant, QuickStartCommandsSucceed) {
     const fs::path project = dir / demo::kFolderName;
     fs::copy(demoFolder(), project, fs::copy_options::recursive);
 
-    const auto [checkExit, checkOut] = cli("check " + quoted(project.string()));
+    const auto [checkExit, checkOut] = cli({"check", pathUtf8(project)});
     EXPECT_EQ(checkExit, 0) << checkOut;
     EXPECT_EQ(checkOut, "OK\n");
 
-    const auto [compileExit, compileOut] = cli("compile " + quoted(project.string()));
+    const auto [compileExit, compileOut] = cli({"compile", pathUtf8(project)});
     ASSERT_EQ(compileExit, 0) << compileOut;
     EXPECT_EQ(fs::file_size(project / "bin" / "bank1.bin"), layout::kBlockSize);
 
-    const auto [dumpExit, dumpOut] = cli("dump " + quoted((project / "bin" / "bank1.bin").string()) + " " +
-                                         quoted((project / "bin" / "bank2.bin").string()));
+    const auto [dumpExit, dumpOut] =
+        cli({"dump", pathUtf8(project / "bin" / "bank1.bin"), pathUtf8(project / "bin" / "bank2.bin")});
     ASSERT_EQ(dumpExit, 0) << dumpOut;
     EXPECT_NE(dumpOut.find("bank1.KNX_Rule_Count = 30\n"), std::string::npos);
     EXPECT_NE(dumpOut.find("device[7].DevNAME = Display panel\n"), std::string::npos);

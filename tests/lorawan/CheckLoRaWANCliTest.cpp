@@ -2,15 +2,14 @@
 #include "lorawan/LoRaWANCheck.h"
 #include "lorawan/LoRaWANDocument.h"
 
+#include "common/Utf8Path.h"
 #include "lang/StringTable.h"
+#include "support/RunCli.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <sstream>
-#include <sys/wait.h>
 
 namespace fabricor {
 namespace {
@@ -25,19 +24,10 @@ struct CliRun {
 };
 
 CliRun runCheck(const std::filesystem::path& projectDir) {
-    const std::filesystem::path cli = std::filesystem::path(FABRICOR_BINARY_DIR) / "bin" / "fabricor-cli";
-    const std::string command = "'" + cli.string() + "' check '" + projectDir.string() + "' 2>&1";
+    const test::CliRun ran = test::cli({"check", pathUtf8(projectDir)});
     CliRun run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.output += buffer.data();
-    }
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = ran.exitCode;
+    run.output = ran.out + ran.err;
     std::istringstream lines(run.output);
     for (std::string line; std::getline(lines, line);) {
         if (line.rfind("LoRaWAN_Gateway.xml: ", 0) == 0) {

@@ -2,11 +2,16 @@
 
 #include "support/TempDir.h"
 
+#ifdef _WIN32
+#include "support/WinProcess.h"
+#else
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 
 namespace fabricor::test {
+#ifndef _WIN32
 namespace {
 
 // One shell word, whatever the text holds.
@@ -19,9 +24,20 @@ std::string quoted(const std::string& arg) {
 }
 
 } // namespace
+#endif
 
 CliRun cli(const std::vector<std::string>& args) {
     TempDir io;
+#ifdef _WIN32
+    WinProcess process = startProcess(std::filesystem::path(FABRICOR_BINARY_DIR) / "bin" / "fabricor-cli.exe",
+                                      args, io / "out", io / "err");
+    CliRun run;
+    run.exitCode = waitProcess(process, 600000);
+    closeProcess(process);
+    run.out = readFile(io / "out");
+    run.err = readFile(io / "err");
+    return run;
+#else
     std::string command = quoted(std::string(FABRICOR_BINARY_DIR) + "/bin/fabricor-cli");
     for (const auto& arg : args) {
         command += " " + quoted(arg);
@@ -33,6 +49,7 @@ CliRun cli(const std::vector<std::string>& args) {
     run.out = readFile(io / "out");
     run.err = readFile(io / "err");
     return run;
+#endif
 }
 
 } // namespace fabricor::test

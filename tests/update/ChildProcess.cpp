@@ -1,26 +1,68 @@
 #include "ChildProcess.h"
 
+#include "common/Utf8Path.h"
+
 #include <chrono>
+#include <stdexcept>
+#include <thread>
+#ifdef _WIN32
+#include <string>
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#endif
 
 namespace fabricor::test {
 
+#ifdef _WIN32
+ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                           const std::filesystem::path& outputFile, const std::filesystem::path& errorFile)
+    : m_process(startProcess(program, arguments, outputFile, errorFile)) {
+    if (m_process.handle == nullptr) {
+        throw std::runtime_error("Cannot start a program: Windows error " + std::to_string(GetLastError()));
+    }
+}
+
+ChildProcess::~ChildProcess() {
+    stop();
+    closeProcess(m_process);
+}
+
+int ChildProcess::wait(int timeoutMs) {
+    if (!m_done) {
+        const int code = waitProcess(m_process, timeoutMs);
+        if (code == -1) {
+            return -1;
+        }
+        m_done = true;
+        m_code = code;
+    }
+    return m_code;
+}
+
+void ChildProcess::stop() {
+    if (m_process.handle == nullptr || m_done) {
+        return;
+    }
+    killProcess(m_process); // Windows has no polite stop for a console program started this way
+    wait(5000);
+}
+#else
+
 ChildProcess::ChildProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                            const std::filesystem::path& outputFile, const std::filesystem::path& errorFile) {
-    std::vector<std::string> args{program.string()};
+    std::vector<std::string> args{pathUtf8(program)};
     args.insert(args.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
     }
     argv.push_back(nullptr);
-    const std::string out = outputFile.string();
-    const std::string err = errorFile.string();
+    const std::string out = pathUtf8(outputFile);
+    const std::string err = pathUtf8(errorFile);
     m_pid = ::fork();
     if (m_pid < 0) {
         throw std::runtime_error("fork failed");
@@ -71,6 +113,8 @@ void ChildProcess::stop() {
         wait(5000);
     }
 }
+
+#endif
 
 bool waitForFile(const std::filesystem::path& path, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);

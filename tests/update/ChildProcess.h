@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include "support/WinProcess.h"
+#else
 #include <sys/types.h>
+#endif
 
 namespace fabricor::test {
 
@@ -22,10 +26,18 @@ public:
     int wait(int timeoutMs);
     // Asks the child to stop and waits for it (bounded).
     void stop();
-    pid_t pid() const { return m_pid; }
+#ifndef _WIN32
+    pid_t pid() const {
+        return m_pid;
+    }
+#endif
 
 private:
+#ifdef _WIN32
+    WinProcess m_process;
+#else
     pid_t m_pid = -1;
+#endif
     bool m_done = false;
     int m_code = -1;
 };

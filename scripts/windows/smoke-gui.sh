@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Smoke test of the Windows setup program (not in CI): a silent install into a scratch Wine prefix,
+# the installed fabricor.exe started under Xvfb, its main window awaited, a project created, the KNX
+# window opened; screenshots go to build-windows/. Fails when a window does not appear, when the data
+# folders are not in %APPDATA%\Fabricor, or when the program wrote into Program Files.
+# Usage: smoke-gui.sh SETUP.exe   (display :${FABRICOR_WINDOWS_DISPLAY:-91})
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+setup="$1"
+out="$root/build-windows"
+display=":${FABRICOR_WINDOWS_DISPLAY:-91}"
+export WINEPREFIX="$out/wine-smoke" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+xvfb_pid="" app_pid=""
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+fail() {
+  echo "smoke test FAILED: $*" >&2
+  exit 1
+}
+
+note "Smoke test: silent install into $WINEPREFIX"
+rm -rf "$WINEPREFIX"
+wineboot -i >/dev/null 2>&1 || true
+wine "$(winepath -w "$setup")" /S >/dev/null 2>&1 || fail "the silent install"
+wineserver -w
+progdir="$WINEPREFIX/drive_c/Program Files/Fabricor"
+[ -f "$progdir/fabricor.exe" ] || fail "no fabricor.exe in Program Files\\Fabricor"
+[ -f "$progdir/uninstall.exe" ] || fail "no uninstaller"
+wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Fabricor' /v DisplayName 2>/dev/null |
+  grep -q Fabricor || fail "the uninstaller is not registered"
+find "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu" -name 'Fabricor.lnk' | grep -q . ||
+  fail "no Start-menu entry"
+
+# The installed command-line tool compiles like the Linux one.
+scratch="$out/smoke-projects"
+rm -rf "$scratch" && mkdir -p "$scratch"
+python3 "$root/scripts/windows/gen-projects.py" "$root/tests/fixtures/compiler/small" "$scratch" >/dev/null
+if [ -x "$out/linux/bin/fabricor-cli" ]; then
+  for p in "$scratch"/*/; do
+    name="$(basename "$p")"
+    "$out/linux/bin/fabricor-cli" compile "$p" --out "$scratch/out-linux/$name" >/dev/null
+    wine "$progdir/fabricor-cli.exe" compile "$(winepath -w "$p")" --out "$(winepath -w "$scratch/out-win/$name")" \
+      >/dev/null || fail "the installed fabricor-cli.exe on $name"
+    cmp "$scratch/out-linux/$name/bank2.bin" "$scratch/out-win/$name/bank2.bin" || fail "$name compiles differently"
+  done
+fi
+
+note "Smoke test: starting the installed fabricor.exe on display $display"
+Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY="$display"
+sleep 2
+wine "$progdir/fabricor.exe" >"$out/smoke-fabricor.log" 2>&1 &
+app_pid=$!
+wait_window() { # name pattern, seconds
+  local i
+  for i in $(seq $(($2 * 2))); do
+    if xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 | grep -q .; then
+      xdotool search --onlyvisible --name "$1" | head -1
+      return 0
+    fi
+    sleep 0.5
+  done
+  return 1
+}
+main_window="$(wait_window 'Fabricor|FABRICOR|Firm' 90)" || { import -window root "$out/smoke-nowindow.png"; fail "no main window"; }
+sleep 3
+import -window root "$out/smoke-main.png"
+
+appdata="$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/Fabricor"
+[ -n "${USER:-}" ] || appdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*AppData/Roaming/Fabricor' | head -1)"
+for folder in PROJECTS MASTER LANGUAGE; do
+  [ -d "$appdata/$folder" ] || fail "no $folder in %APPDATA%\\Fabricor"
+done
+for folder in PROJECTS MASTER; do
+  [ ! -e "$progdir/$folder" ] || fail "the program wrote $folder into Program Files"
+done
+
+# A new project: the main window's first button opens the project dialog; type a name, press Enter.
+xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+xdotool windowfocus "$main_window" key Tab key space
+sleep 2
+dialog="$(wait_window '.' 10)" || true
+xdotool type --delay 50 "Büro Zürich"
+xdotool key Return
+sleep 3
+import -window root "$out/smoke-new-project.png"
+[ -d "$appdata/PROJECTS/Büro Zürich" ] || fail "the new project was not created in %APPDATA%\\Fabricor\\PROJECTS"
+
+# The KNX window: the main window's KNX button (found by its caption's position via tesseract).
+tesseract "$out/smoke-new-project.png" - tsv 2>/dev/null >"$out/smoke-ocr.tsv" || true
+knx="$(awk -F'\t' '$12 ~ /KNX/ { print $7 + $9 / 2, $8 + $10 / 2; exit }' "$out/smoke-ocr.tsv")"
+[ -n "$knx" ] || fail "no KNX button on the main window"
+xdotool mousemove ${knx} click 1
+wait_window 'KNX' 20 >/dev/null || { import -window root "$out/smoke-knx-missing.png"; fail "the KNX window did not appear"; }
+sleep 2
+import -window root "$out/smoke-knx.png"
+note "Smoke test passed; screenshots: $out/smoke-main.png, smoke-new-project.png, smoke-knx.png"

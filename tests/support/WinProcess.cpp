@@ -1,0 +1,100 @@
+#ifdef _WIN32
+#include "support/WinProcess.h"
+
+#include "common/Utf8Path.h"
+
+#include <windows.h>
+
+namespace fabricor::test {
+
+namespace {
+
+// One argument as CommandLineToArgvW reads it back.
+std::wstring quoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        return arg;
+    }
+    std::wstring q = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            q.append(backslashes * 2 + 1, L'\\');
+        } else {
+            q.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        q += c;
+    }
+    q.append(backslashes * 2, L'\\');
+    return q + L"\"";
+}
+
+HANDLE openOutput(const std::filesystem::path& file) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+} // namespace
+
+WinProcess startProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                        const std::filesystem::path& outputFile, const std::filesystem::path& errorFile) {
+    std::wstring command = quoteArgument(program.wstring());
+    for (const std::string& a : arguments) {
+        command += L" " + quoteArgument(utf8Path(a).wstring());
+    }
+    HANDLE out = openOutput(outputFile);
+    HANDLE err = outputFile == errorFile ? out : openOutput(errorFile);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION info{};
+    WinProcess process;
+    if (CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                       &info)) {
+        CloseHandle(info.hThread);
+        process.handle = info.hProcess;
+    }
+    CloseHandle(out);
+    if (err != out) {
+        CloseHandle(err);
+    }
+    return process;
+}
+
+int waitProcess(WinProcess& process, int timeoutMs) {
+    if (process.handle == nullptr) {
+        return 127;
+    }
+    if (WaitForSingleObject(process.handle, static_cast<DWORD>(timeoutMs < 0 ? 0 : timeoutMs)) !=
+        WAIT_OBJECT_0) {
+        return -1;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process.handle, &code);
+    return static_cast<int>(code);
+}
+
+void killProcess(WinProcess& process) {
+    if (process.handle != nullptr) {
+        TerminateProcess(process.handle, 1);
+        WaitForSingleObject(process.handle, 5000);
+    }
+}
+
+void closeProcess(WinProcess& process) {
+    if (process.handle != nullptr) {
+        CloseHandle(process.handle);
+        process.handle = nullptr;
+    }
+}
+
+} // namespace fabricor::test
+#endif
