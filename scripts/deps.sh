@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format libpugixml-dev libicu-dev libcli11-dev
           libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev)
 if [ "${1:-}" = "--windows" ]; then
-  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64 nsis zip dpkg-dev
+  packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 nsis zip dpkg-dev
              patch xz-utils m4 googletest unicode-data)
 elif [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)

@@ -12,7 +12,7 @@ started=$(date +%s)
 out="$root/build-windows"
 mkdir -p "$out"
 
-need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine64 nsis zip imagemagick \
+need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 nsis zip imagemagick \
   cmake ninja-build pkg-config python3 xvfb xdotool x11-utils tesseract-ocr
 "$root/scripts/windows/build-qt.sh"
 "$root/scripts/windows/build-deps.sh"
