@@ -104,6 +104,9 @@ Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir);
 std::string useName(const DataArrayUse& use);
 // useName plus the device name, the KNX address and the mnemonic when there are any.
 std::string useLabel(const DataArrayUse& use);
+// For a KNX rule in bit mode, the bits of `byte` it covers ("bits 2 to 4", "bit 7"); empty for
+// every other rule and for a byte the rule does not touch.
+std::string useBitsText(const DataArrayUse& use, long long byte);
 
 // A stretch of bytes that the same rules use.
 struct DataArrayRun {
