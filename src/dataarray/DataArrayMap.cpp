@@ -356,7 +356,7 @@ std::string_view findingKindName(FindingKind kind) {
 }
 
 bool isConflictKind(FindingKind kind) {
-    return kind == FindingKind::Overlap || kind == FindingKind::Partial;
+    return kind == FindingKind::Overlap || kind == FindingKind::Partial || kind == FindingKind::KnxOverlap;
 }
 
 std::size_t DataArrayMap::count(FindingKind kind) const {

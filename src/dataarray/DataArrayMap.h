@@ -65,7 +65,8 @@ inline constexpr FindingKind kAllFindingKinds[] = {
 
 // "overlap", "partial", "knx-overlap", "outside", "empty", "gap", "orphan".
 std::string_view findingKindName(FindingKind kind);
-// The kinds that "Update Device" asks about before it compiles.
+// The kinds that "Update Device" asks about before it compiles: values written twice, values that
+// half overlap and KNX rules sharing bits.
 bool isConflictKind(FindingKind kind);
 
 struct DataArrayFinding {

@@ -252,12 +252,20 @@ TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
         << "device 2's second downlink";
 }
 
-TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsAndPartialValues) {
+TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsPartialValuesAndKnxOverlaps) {
     TempDir dir;
     writePlanted(dir.path());
     boxes->answers = {false};
     EXPECT_FALSE(confirmDataArrayBeforeUpdate(nullptr, dir.path()));
-    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5783), {1, 2}))});
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5956), {1, 2, 1}))});
+
+    // Two KNX rules sharing a byte are asked about on their own.
+    boxes->clear();
+    boxes->answers = {true};
+    TempDir knxOnly;
+    writeFile(knxOnly / "KNX_SetAccess.xml", knxXml({knxAt(0, 2), knxAt(1, 2)}));
+    EXPECT_TRUE(confirmDataArrayBeforeUpdate(nullptr, knxOnly.path()));
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5956), {0, 0, 1}))});
 
     // Orphans alone, a clean project, and a project the compile refuses ask nothing.
     boxes->clear();
