@@ -4,6 +4,7 @@
 #include "app/LanguageList.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "lang/QtTranslationQt.h"
 #include "lang/StringTable.h"
 
 #include <QCheckBox>
@@ -291,6 +292,7 @@ void TFSoftOptions::LangClick(int slot) {
     state.Language_Sel = chosen;
     try {
         Select_Language(state);
+        followLanguageInQt(state.Language_Sel); // Qt's own buttons (Yes, No, Cancel) follow
     } catch (...) {
         state.Language_Sel = kept;
         throw;

@@ -1,6 +1,7 @@
 #include "knx/UKNXAccess.h"
 
 #include "common/SharedState.h"
+#include "dataarray/KnxSaveWarnings.h"
 #include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
@@ -259,6 +260,14 @@ void TFKNXAccess::Btn_OKClick() {
     ACG_KNX_in_Write->commitEdit();
     const std::filesystem::path path = shared().File_KNX_SetAccess;
     const std::vector<KnxRow> rows = tableRows();
+    // Rules that pass the check but share bits or a group address are saved only when the user
+    // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
+    if (!fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte)) {
+        if (const auto warnings = knxSaveWarnings(rows);
+            !warnings.empty() && !dialogs().ask(this, qtext(knxSaveQuestion(warnings)))) {
+            return;
+        }
+    }
     if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
             return m_editor.confirm(path, rows, m_separator, Max_Num_Byte, replaceConfirmed);
         })) {

@@ -95,8 +95,12 @@ protected:
     }
 
     void pressOk() {
+        // Rows 1 and 5 share byte 0 on purpose: OK's warning about that is answered with Yes.
+        boxes->answers = {true};
         QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
-        ASSERT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
+        ASSERT_EQ(boxes->texts().size(), boxes->texts("ask").size())
+            << boxes->texts().join('\n').toStdString();
+        ASSERT_LE(boxes->texts("ask").size(), 1);
         ASSERT_EQ(window.result(), QDialog::Accepted);
     }
 
