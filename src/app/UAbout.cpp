@@ -125,6 +125,12 @@ void TFAbout::FormShow() {
     setPlainText(Label6, langText(kTextSoftwareCode));
     setPlainText(Label3, langText(kTextVersion));
     setPlainText(Label8, langText(kTextDocumentCode));
+    // The values stand right of the widest caption (a translated caption may be longer).
+    const int valueX =
+        std::max(240, Label6->x() + std::max({Label6->width(), Label3->width(), Label8->width()}) + 4);
+    for (QLabel* value : {Label9, Label10, Label12}) {
+        value->move(valueX, value->y());
+    }
     // A portable copy keeps its data beside the program; an installed one in the user's data folder.
     const bool portable = state.Data_Dir.empty() || state.Data_Dir == state.Exe_Dir;
     setPlainText(dataFolderCaption, langText(portable ? kTextProgramFolder : kTextDataFolder));

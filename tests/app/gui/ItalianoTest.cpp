@@ -88,7 +88,7 @@ const std::vector<Shown>& shownTexts() {
          "Language", "Lingua"},
         {"update",
          [](TFFabricoreFirmWare& w) { return dialogOf<TFBoot>(w.windows().boot)->Btn_Update->text(); },
-         "Execute Update Firmware", "Esegui l'aggiornamento del firmware"},
+         "Execute Update Firmware", "Esegui l'aggiornamento"},
         {"parameters", [](TFFabricoreFirmWare& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",

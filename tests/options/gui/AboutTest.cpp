@@ -4,6 +4,7 @@
 #include "lang/StringTable.h"
 
 #include <QLineEdit>
+#include <utility>
 
 #include <QLabel>
 #include <QProcess>
@@ -94,6 +95,11 @@ TEST(About, ShowsWhereTheDataAreSelectable) {
         about.dataFolder->selectAll();
         EXPECT_EQ(about.dataFolder->selectedText(), QString::fromLatin1(c.shown));
         EXPECT_LE(about.dataFolder->geometry().right(), about.width());
+        for (const auto& [caption, value] :
+             {std::pair{about.Label6, about.Label9}, std::pair{about.Label3, about.Label10},
+              std::pair{about.Label8, about.Label12}}) {
+            EXPECT_LT(caption->geometry().right(), value->x()) << caption->text().toStdString();
+        }
         about.hide();
     }
     resetShared();

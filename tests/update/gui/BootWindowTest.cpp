@@ -177,8 +177,9 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndKeepsOnlyTheTypedAddress) {
         boot->hide();
         // The next showing offers the address last typed (when it is one) and the previous options.
         boot->show();
-        EXPECT_EQ(edits(), anAddress ? QStringList{"127", "0", "0", "2"} : QStringList{"10", "0", "0", "1"})
-            << c.name;
+        const QStringList offered =
+            anAddress ? QStringList{"127", "0", "0", "2"} : QStringList{"10", "0", "0", "1"};
+        EXPECT_EQ(edits(), offered) << c.name;
         EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 1) << c.name;
         boot->hide();
     }
