@@ -3,10 +3,10 @@
 // and the rule tables shown again), each under 20 ms.
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,7 +3,7 @@
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // The configurator: the main window runs the start sequence with the executable's folder as the
 // program's folder (its data beside it, or in the user's data folder when installed) and creates
 // every other window; closing it saves the settings and ends the run.
-#include "app/UFabricoreFirmWare.h"
+#include "app/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>

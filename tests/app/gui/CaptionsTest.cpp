@@ -1,8 +1,8 @@
 // The captions of every window, walked in English and in the shipped Italian: a caption is never
 // wider than its control, and "&" in a caption shows as itself.
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"

@@ -1,7 +1,7 @@
 // An installed copy's first start: the program sits in a package's layout, its user folders and
 // settings go into the user's data folder, and the shipped Italian is found in the package.
-#include "app/UFabricoreFirmWare.h"
-#include "app/USoftOptions.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"

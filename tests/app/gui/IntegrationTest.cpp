@@ -1,27 +1,27 @@
 // The main window with every real window behind it: each button opens its own window, a language
 // change reaches every window, and "Update Device" compiles, writes the images and opens the
 // update window, which runs the updater through the launcher the main window shares with it.
-#include "app/UAbout.h"
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/USoftOptions.h"
-#include "app/VersionTimerQt.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/OptionsDialog.h"
+#include "app/ui/VersionTimerQt.h"
 #include "common/Grid.h"
-#include "common/RegionalQt.h"
+#include "gui/RegionalQt.h"
 #include "common/SharedState.h"
 #include "compiler/Compiler.h"
 #include "gui/CollapsiblePanelGroup.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 // The main window, the new and open configuration dialogs and the start sequence, driven offscreen
 // on a temporary program folder.
 #include "app/MakerSite.h"
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/VersionTimerQt.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/VersionTimerQt.h"
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"

@@ -1,13 +1,13 @@
 // The "Data Array" window offscreen: the demo drawn, planted conflicts marked and named, the
 // rule windows opened at their rows, and the question "Update Device" asks.
-#include "app/UFabricoreFirmWare.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
-#include "dataarray/DataArrayLinksQt.h"
+#include "app/ui/DataArrayLinks.h"
 #include "dataarray/DataArrayTestSupport.h"
-#include "dataarray/UDataArray.h"
-#include "knx/UKNXAccess.h"
+#include "dataarray/ui/DataArrayWindow.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"

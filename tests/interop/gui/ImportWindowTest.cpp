@@ -2,13 +2,13 @@
 // rows or devices they put into the tables.
 #include "common/SharedState.h"
 #include "interop/DeviceCsv.h"
-#include "interop/UImportPreview.h"
+#include "interop/ui/ImportPreview.h"
 #include "knx/KnxDocument.h"
 #include "knx/KnxValidation.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 

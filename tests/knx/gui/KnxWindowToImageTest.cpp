@@ -5,7 +5,7 @@
 #include "compiler/ImageBytes.h"
 #include "compiler/KnxRuleTable.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"

@@ -1,5 +1,5 @@
 // The about box, offscreen.
-#include "app/UAbout.h"
+#include "app/ui/AboutBox.h"
 #include "common/SharedState.h"
 
 #include <QLabel>

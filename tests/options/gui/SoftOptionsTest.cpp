@@ -1,7 +1,7 @@
 // The options dialog, offscreen: language pages, language change, check boxes, OK and Cancel,
 // and the version check button.
 #include "FakeHttpGetter.h"
-#include "app/USoftOptions.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"

@@ -3,7 +3,7 @@
 #include "gui/CollapsiblePanelGroup.h"
 #include "lang/StringTable.h"
 #include "pargen/ParGenDocument.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 

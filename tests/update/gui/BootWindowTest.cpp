@@ -5,7 +5,7 @@
 #include "support/TempDir.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

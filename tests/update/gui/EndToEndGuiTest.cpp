@@ -5,7 +5,7 @@
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 #include "update/SyntheticImages.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

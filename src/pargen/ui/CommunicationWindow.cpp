@@ -1,4 +1,4 @@
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 
 #include "common/SharedState.h"
 #include "common/Text.h"

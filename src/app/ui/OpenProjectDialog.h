@@ -1,7 +1,7 @@
 #pragma once
 // The open configuration dialog: lists the configurations below Projects_Dir, with the active one
 // selected, and gives back the chosen name.
-#include "app/ShellLookQt.h"
+#include "app/ui/ShellLookQt.h"
 #include "gui/LangWindow.h"
 
 #include <QDialog>

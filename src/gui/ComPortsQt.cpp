@@ -1,4 +1,4 @@
-#include "common/ComPortsQt.h"
+#include "gui/ComPortsQt.h"
 
 #include "common/Text.h"
 

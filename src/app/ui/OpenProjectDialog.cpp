@@ -1,4 +1,4 @@
-#include "app/UOpenConf.h"
+#include "app/ui/OpenProjectDialog.h"
 
 #include "app/ProjectNames.h"
 #include "common/SharedState.h"

@@ -3,7 +3,7 @@
 // its row (device and rule for LoRaWAN). When that window is the one the data array was opened
 // from, the data array closes and the row is shown there; otherwise the window opens modally and
 // the data array reads the documents again when it closes.
-#include "dataarray/UDataArray.h"
+#include "dataarray/ui/DataArrayWindow.h"
 
 namespace fabricor {
 

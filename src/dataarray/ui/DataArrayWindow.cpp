@@ -1,4 +1,4 @@
-#include "dataarray/UDataArray.h"
+#include "dataarray/ui/DataArrayWindow.h"
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"

@@ -1,11 +1,11 @@
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include "common/Helpers.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
-#include "update/ProcessLauncherQt.h"
+#include "update/ui/ProcessLauncherQt.h"
 #include "update/UpdateTexts.h"
 
 #include <QCheckBox>

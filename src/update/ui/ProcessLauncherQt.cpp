@@ -1,4 +1,4 @@
-#include "update/ProcessLauncherQt.h"
+#include "update/ui/ProcessLauncherQt.h"
 
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"

@@ -1,4 +1,4 @@
-#include "app/ShellLookQt.h"
+#include "app/ui/ShellLookQt.h"
 
 #include "gui/Dialogs.h"
 

@@ -1,6 +1,6 @@
-#include "app/USoftOptions.h"
+#include "app/ui/OptionsDialog.h"
 
-#include "app/HttpGetterQt.h"
+#include "app/ui/HttpGetterQt.h"
 #include "app/LanguageList.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"

@@ -1,6 +1,6 @@
-#include "app/VersionTimerQt.h"
+#include "app/ui/VersionTimerQt.h"
 
-#include "app/HttpGetterQt.h"
+#include "app/ui/HttpGetterQt.h"
 
 #include <utility>
 

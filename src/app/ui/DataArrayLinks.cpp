@@ -1,7 +1,7 @@
-#include "dataarray/DataArrayLinksQt.h"
+#include "app/ui/DataArrayLinks.h"
 
-#include "knx/UKNXAccess.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "knx/ui/KnxRulesWindow.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,7 +1,7 @@
 #pragma once
 // The new configuration dialog: asks for a name, creates the configuration's folders and makes it
 // the active configuration.
-#include "app/ShellLookQt.h"
+#include "app/ui/ShellLookQt.h"
 #include "gui/LangWindow.h"
 
 #include <QDialog>

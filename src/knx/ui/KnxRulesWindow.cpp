@@ -1,11 +1,11 @@
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
 #include "interop/KnxImport.h"
-#include "interop/UImportPreview.h"
+#include "interop/ui/ImportPreview.h"
 #include "knx/KnxValidation.h"
 #include "lang/StringTable.h"
 

@@ -1,4 +1,4 @@
-#include "interop/UImportPreview.h"
+#include "interop/ui/ImportPreview.h"
 
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"

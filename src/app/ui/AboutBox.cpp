@@ -1,4 +1,4 @@
-#include "app/UAbout.h"
+#include "app/ui/AboutBox.h"
 
 #include "app/VersionCheck.h"
 #include "common/SharedState.h"

@@ -1,4 +1,4 @@
-#include "app/UNew_Project.h"
+#include "app/ui/NewProjectDialog.h"
 
 #include "app/ProjectNames.h"
 #include "common/SharedState.h"

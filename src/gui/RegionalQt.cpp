@@ -1,4 +1,4 @@
-#include "common/RegionalQt.h"
+#include "gui/RegionalQt.h"
 
 #include <QLocale>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "app/HttpGetterQt.h"
+#include "app/ui/HttpGetterQt.h"
 
 #include <QNetworkReply>
 #include <QNetworkRequest>

@@ -1,4 +1,4 @@
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
@@ -6,7 +6,7 @@
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
 #include "interop/DeviceCsv.h"
-#include "interop/UImportPreview.h"
+#include "interop/ui/ImportPreview.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>
