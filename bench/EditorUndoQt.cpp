@@ -118,7 +118,7 @@ QString fullKnxBlock() {
 
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.FormShow();
     window.ACG_KNX_in_Write->setCurrentCell(1, 1);
     if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.undoStack()->count() != 1) {
@@ -143,7 +143,7 @@ void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
         state.SkipWithError("the document could not be written");
         return;
     }
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
     window.FormShow();
     window.ASG_LoRaWAN_Device_List->setCurrentCell(1, 2);
     window.Last_Grid = LoRaTable::Devices;

@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
-    fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
+    fabricor::MainWindow window(QCoreApplication::applicationDirPath().toStdString());
     window.show();
     return QApplication::exec();
 }

@@ -3,8 +3,8 @@
 #include "app/VersionCheck.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "lang/SharedTexts.h"
 #include "lang/StringTable.h"
-#include "update/UpdateTexts.h"
 
 #include <QDesktopServices>
 #include <QEvent>
@@ -49,7 +49,7 @@ void setPlainText(QLabel* label, const std::string& text) {
 
 } // namespace
 
-TFAbout::TFAbout(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent), m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }) {
     initAboutResources();
     setObjectName(QStringLiteral("FAbout"));
@@ -100,7 +100,7 @@ TFAbout::TFAbout(QWidget* parent)
     FormShow();
 }
 
-void TFAbout::FormShow() {
+void AboutBox::FormShow() {
     setFixedSize(kClientWidth, kClientHeight);
     const SharedState& state = shared();
     setPlainText(Label2, state.SW_Description);
@@ -108,20 +108,20 @@ void TFAbout::FormShow() {
     setPlainText(Label10, state.SW_Version);
 }
 
-void TFAbout::openHomePage() {
+void AboutBox::openHomePage() {
     if (m_openUrl) {
         m_openUrl(QString::fromStdString(homePageUrl(shared().SW_Code)));
     }
 }
 
-void TFAbout::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
     }
     QDialog::showEvent(event);
 }
 
-bool TFAbout::eventFilter(QObject* watched, QEvent* event) {
+bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Image2 || watched == Label4) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         try {

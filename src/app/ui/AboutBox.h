@@ -11,10 +11,10 @@ class QPushButton;
 
 namespace fabricor {
 
-class TFAbout : public QDialog {
+class AboutBox : public QDialog {
     Q_OBJECT
 public:
-    explicit TFAbout(QWidget* parent = nullptr);
+    explicit AboutBox(QWidget* parent = nullptr);
 
     // Replaces the system's "open" action for web links (tests record the link instead).
     void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }

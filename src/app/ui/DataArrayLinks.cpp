@@ -8,11 +8,11 @@
 
 namespace fabricor {
 
-DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, TFKNXAccess* knx,
-                                                TFLoRaWAN_Gateway* lorawan) {
+DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, KnxRulesWindow* knx,
+                                                LoRaWANDevicesWindow* lorawan) {
     const QPointer<DataArrayWindow> array(dataArray);
-    const QPointer<TFKNXAccess> knxWindow(knx);
-    const QPointer<TFLoRaWAN_Gateway> loraWindow(lorawan);
+    const QPointer<KnxRulesWindow> knxWindow(knx);
+    const QPointer<LoRaWANDevicesWindow> loraWindow(lorawan);
     return [array, knxWindow, loraWindow](const DataArrayUse& use) {
         QDialog* window = use.isKnx() ? static_cast<QDialog*>(knxWindow.data()) : loraWindow.data();
         if (window == nullptr) {

@@ -7,10 +7,10 @@
 
 namespace fabricor {
 
-class TFKNXAccess;
-class TFLoRaWAN_Gateway;
+class KnxRulesWindow;
+class LoRaWANDevicesWindow;
 
-DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, TFKNXAccess* knx,
-                                                TFLoRaWAN_Gateway* lorawan);
+DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, KnxRulesWindow* knx,
+                                                LoRaWANDevicesWindow* lorawan);
 
 } // namespace fabricor

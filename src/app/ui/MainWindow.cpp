@@ -3,27 +3,28 @@
 #include "app/MakerSite.h"
 #include "app/ProjectNames.h"
 #include "app/Settings.h"
-#include "app/ui/ShellLookQt.h"
 #include "app/ui/AboutBox.h"
+#include "app/ui/DataArrayLinks.h"
+#include "app/ui/ImportLinks.h"
 #include "app/ui/NewProjectDialog.h"
 #include "app/ui/OpenProjectDialog.h"
 #include "app/ui/OptionsDialog.h"
+#include "app/ui/ShellLookQt.h"
 #include "app/ui/VersionTimerQt.h"
 #include "common/Grid.h"
-#include "gui/RegionalQt.h"
 #include "common/SharedState.h"
 #include "common/Text.h"
 #include "compiler/Compiler.h"
-#include "app/ui/DataArrayLinks.h"
 #include "dataarray/ui/DataArrayWindow.h"
 #include "gui/Dialogs.h"
+#include "gui/RegionalQt.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "update/UpdateTexts.h"
 #include "update/ui/ProcessLauncherQt.h"
 #include "update/ui/UpdateWindow.h"
-#include "update/UpdateTexts.h"
 
 #include <QCloseEvent>
 #include <QDesktopServices>
@@ -62,19 +63,17 @@ std::filesystem::path userDataFolder() {
     return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdString());
 }
 
-MainWindowServices withUrlOpener(TFFabricoreFirmWare::UrlOpener openUrl) {
+MainWindowServices withUrlOpener(MainWindow::UrlOpener openUrl) {
     MainWindowServices services;
     services.openUrl = std::move(openUrl);
     return services;
 }
 } // namespace
 
-TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl,
-                                         QWidget* parent)
-    : TFFabricoreFirmWare(exeDir, withUrlOpener(std::move(openUrl)), parent) {}
+MainWindow::MainWindow(const std::filesystem::path& exeDir, UrlOpener openUrl, QWidget* parent)
+    : MainWindow(exeDir, withUrlOpener(std::move(openUrl)), parent) {}
 
-TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, MainWindowServices services,
-                                         QWidget* parent)
+MainWindow::MainWindow(const std::filesystem::path& exeDir, MainWindowServices services, QWidget* parent)
     : QWidget(parent), m_services(std::move(services)), m_openUrl(m_services.openUrl) {
     if (!m_openUrl) {
         m_openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -88,7 +87,7 @@ TFFabricoreFirmWare::TFFabricoreFirmWare(const std::filesystem::path& exeDir, Ma
     createWindows();
 }
 
-TFFabricoreFirmWare::~TFFabricoreFirmWare() {
+MainWindow::~MainWindow() {
     // The other windows go first: the update window still refers to the launcher while it closes.
     const auto dialogs = findChildren<QDialog*>(Qt::FindDirectChildrenOnly);
     for (QDialog* dialog : dialogs) {
@@ -97,7 +96,7 @@ TFFabricoreFirmWare::~TFFabricoreFirmWare() {
 }
 
 // The start sequence: string table, layout, folders, settings, language, active configuration.
-void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
+void MainWindow::FormCreate(const std::filesystem::path& exeDir) {
     SharedState& state = shared();
     Lang_Strings.clear();
     createLayout();
@@ -135,7 +134,7 @@ void TFFabricoreFirmWare::FormCreate(const std::filesystem::path& exeDir) {
     rowClipboard() = RowClipboard{};
 }
 
-void TFFabricoreFirmWare::createLayout() {
+void MainWindow::createLayout() {
     setObjectName(QStringLiteral("FFabricoreFirmWare"));
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
                    Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -211,52 +210,55 @@ void TFFabricoreFirmWare::createLayout() {
         Timer_Update = new VersionTimer(this);
     }
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
-    connect(Timer_Update, &VersionTimer::versionChecked, this, &TFFabricoreFirmWare::showVersionResult);
+    connect(Timer_Update, &VersionTimer::versionChecked, this, &MainWindow::showVersionResult);
 
     setFixedSize(694, Btn_CreateBin->y() + 152);
 }
 
 // Every later window is created here, once, in this order.
-void TFFabricoreFirmWare::createWindows() {
+void MainWindow::createWindows() {
     const auto openLink = [this](const QString& link) { m_openUrl(QUrl(link)); };
 
-    m_windows.loRaWanGateway = AppWindow::of(new TFLoRaWAN_Gateway(this));
-    m_windows.newProject = new TFNew_Project(this);
-    m_windows.openConf = new TFOpenConf(this);
+    m_windows.loRaWanGateway = AppWindow::of(new LoRaWANDevicesWindow(this));
+    m_windows.newProject = new NewProjectDialog(this);
+    m_windows.openConf = new OpenProjectDialog(this);
 
-    auto* about = new TFAbout(this);
+    auto* about = new AboutBox(this);
     about->setUrlOpener(openLink);
     m_windows.about = AppWindow::of(about);
 
-    auto* options = new TFSoftOptions([this] { Change_Language(); }, this);
+    auto* options = new OptionsDialog([this] { Change_Language(); }, this);
     options->setUrlOpener(openLink);
     m_windows.softOptions = AppWindow::of(options);
 
     BootServices services;
     services.probe = m_services.probe;
     services.launcher = m_launcher;
-    auto* boot = new TFBoot(this, services);
+    auto* boot = new UpdateWindow(this, services);
     boot->setStartProgram([this](const LaunchRequest& request) {
         return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
     });
     m_windows.boot = AppWindow::of(boot);
 
-    m_windows.parGen = AppWindow::of(new TFParGen(this));
+    m_windows.parGen = AppWindow::of(new CommunicationWindow(this));
     // The sibling models' windows would follow here; this model has none.
-    m_windows.knxAccess = AppWindow::of(new TFKNXAccess(this));
+    m_windows.knxAccess = AppWindow::of(new KnxRulesWindow(this));
 
     // The data-array map, opened from here and from the two rule editors.
     auto* dataArray = new DataArrayWindow(this);
     m_windows.dataArray = AppWindow::of(dataArray);
-    auto* knx = static_cast<TFKNXAccess*>(m_windows.knxAccess.dialog);
-    auto* lorawan = static_cast<TFLoRaWAN_Gateway*>(m_windows.loRaWanGateway.dialog);
+    auto* knx = static_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog);
+    auto* lorawan = static_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog);
     dataArray->setRuleOpener(dataArrayRuleOpener(dataArray, knx, lorawan));
-    const auto openDataArray = [this] { guarded(this, [this] { showModal(m_windows.dataArray); }); };
-    connect(knx, &TFKNXAccess::dataArrayRequested, this, openDataArray);
-    connect(lorawan, &TFLoRaWAN_Gateway::dataArrayRequested, this, openDataArray);
+    // The rule editors' own buttons: the imports first, then the data array.
+    attachKnxImport(*knx);
+    attachDeviceImportExport(*lorawan);
+    const auto openDataArray = [this] { showModal(m_windows.dataArray); };
+    knx->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint, openDataArray);
+    lorawan->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint, openDataArray);
 }
 
-void TFFabricoreFirmWare::Set_Lang() {
+void MainWindow::Set_Lang() {
     setLabelText(L_Begin, langText(0));
     for (int i = 0; i < 8; ++i) {
         setLabelText(L_Step[i], langText(i + 1));
@@ -276,15 +278,15 @@ void TFFabricoreFirmWare::Set_Lang() {
         setButtonText(c.button, langText(c.caption));
         setPlainToolTip(c.button, langText(c.hint));
     }
-    setButtonText(dataArrayButton, langText(5751));
-    setPlainToolTip(dataArrayButton, langText(5752));
+    setButtonText(dataArrayButton, langText(kTextDataArrayButton));
+    setPlainToolTip(dataArrayButton, langText(kTextDataArrayHint));
     LL_Update->setText(qtext(langText(19)));
     LL_Update->resize(std::max(294, LL_Update->sizeHint().width()),
                       LL_Update->height()); // a longer text grows it
     showActiveConfiguration();
 }
 
-void TFFabricoreFirmWare::showActiveConfiguration() {
+void MainWindow::showActiveConfiguration() {
     const SharedState& state = shared();
     if (state.hasProject()) {
         setLabelText(L_Name_Conf, langText(11));
@@ -295,7 +297,7 @@ void TFFabricoreFirmWare::showActiveConfiguration() {
     }
 }
 
-void TFFabricoreFirmWare::Change_Language() {
+void MainWindow::Change_Language() {
     guarded(this, [this] {
         Set_Lang();
         const AppWindows& w = m_windows;
@@ -312,11 +314,11 @@ void TFFabricoreFirmWare::Change_Language() {
     });
 }
 
-bool TFFabricoreFirmWare::showModal(const AppWindow& window) {
+bool MainWindow::showModal(const AppWindow& window) {
     return window.dialog != nullptr && window.dialog->exec() == QDialog::Accepted;
 }
 
-void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
+void MainWindow::Btn_Click(QObject* sender) {
     guarded(this, [this, sender] {
         if (sender == Btn_New) {
             Create_New_Project();
@@ -347,20 +349,20 @@ void TFFabricoreFirmWare::Btn_Click(QObject* sender) {
     });
 }
 
-void TFFabricoreFirmWare::Create_New_Project() {
+void MainWindow::Create_New_Project() {
     if (m_windows.newProject != nullptr && m_windows.newProject->exec() == QDialog::Accepted) {
         showActiveConfiguration();
     }
 }
 
-void TFFabricoreFirmWare::Open_Project() {
+void MainWindow::Open_Project() {
     if (m_windows.openConf != nullptr && m_windows.openConf->exec() == QDialog::Accepted) {
         activateProject(shared(), m_windows.openConf->Name_Conf);
         showActiveConfiguration();
     }
 }
 
-void TFFabricoreFirmWare::Update_Device() {
+void MainWindow::Update_Device() {
     guarded(this, [this] {
         const SharedState& state = shared();
         if (!state.hasProject()) {
@@ -394,16 +396,15 @@ void TFFabricoreFirmWare::Update_Device() {
             dialogs().error(this, qtext(trimLeft(langText(kTextImagesNotWritten)) + written.errorText));
             return;
         }
-        if (auto* boot = dynamic_cast<TFBoot*>(m_windows.boot.dialog)) {
+        if (auto* boot = dynamic_cast<UpdateWindow*>(m_windows.boot.dialog)) {
             boot->Form_Type = 1; // update over Ethernet
         }
         showModal(m_windows.boot);
     });
 }
 
-LaunchOutcome TFFabricoreFirmWare::Start_Program(const std::filesystem::path& NomeSW,
-                                                 const std::vector<std::string>& Parameter, bool tipo,
-                                                 int limitMs) {
+LaunchOutcome MainWindow::Start_Program(const std::filesystem::path& NomeSW,
+                                        const std::vector<std::string>& Parameter, bool tipo, int limitMs) {
     LaunchRequest request;
     request.program = NomeSW;
     request.arguments = Parameter;
@@ -415,7 +416,7 @@ LaunchOutcome TFFabricoreFirmWare::Start_Program(const std::filesystem::path& No
     return m_launcher->run(request);
 }
 
-bool TFFabricoreFirmWare::Save_Setting() {
+bool MainWindow::Save_Setting() {
     const Status status = writeSettings(settingsFilePath(shared()), shared());
     if (!status.ok()) {
         dialogs().error(this, qtext(status.errorText));
@@ -424,11 +425,11 @@ bool TFFabricoreFirmWare::Save_Setting() {
     return true;
 }
 
-void TFFabricoreFirmWare::Timer_UpdateTimer() {
+void MainWindow::Timer_UpdateTimer() {
     Timer_Update->Timer_UpdateTimer();
 }
 
-void TFFabricoreFirmWare::showVersionResult(bool newer) {
+void MainWindow::showVersionResult(bool newer) {
     guarded(this, [this, newer] {
         if (newer) {
             m_updateLink = QString::fromStdString(makerDownloadUrl());
@@ -440,17 +441,17 @@ void TFFabricoreFirmWare::showVersionResult(bool newer) {
     });
 }
 
-void TFFabricoreFirmWare::L_QuillonClick() {
+void MainWindow::L_QuillonClick() {
     m_openUrl(QUrl(QString::fromStdString(makerHomeUrl(shared().SW_Code))));
 }
 
-void TFFabricoreFirmWare::LL_UpdateLinkClick(const QString& link) {
+void MainWindow::LL_UpdateLinkClick(const QString& link) {
     if (!link.isEmpty()) {
         m_openUrl(QUrl(link));
     }
 }
 
-bool TFFabricoreFirmWare::eventFilter(QObject* watched, QEvent* event) {
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == L_Quillon) {
@@ -465,7 +466,7 @@ bool TFFabricoreFirmWare::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TFFabricoreFirmWare::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!m_centred && screen() != nullptr) {
         m_centred = true;
@@ -477,7 +478,7 @@ void TFFabricoreFirmWare::showEvent(QShowEvent* event) {
 
 // FormClose: the settings are saved at every close; a failed write is shown once and the window
 // still closes, since nothing the user can do in this window would make the folder writable.
-void TFFabricoreFirmWare::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
     guarded(this, [this] { Save_Setting(); });
     event->accept();
 }

@@ -23,8 +23,8 @@ namespace fabricor {
 
 class EchoProbe;
 class HttpGetter;
-class TFNew_Project;
-class TFOpenConf;
+class NewProjectDialog;
+class OpenProjectDialog;
 class VersionTimer;
 
 // A window created once at start, shown modally from the main window and given its texts again on
@@ -46,14 +46,14 @@ struct AppWindow {
 // Every window after the main window, in the order they are created at start.
 // A window that is not built yet stays empty: its button then does nothing.
 struct AppWindows {
-    AppWindow loRaWanGateway; // TFLoRaWAN_Gateway
-    TFNew_Project* newProject = nullptr;
-    TFOpenConf* openConf = nullptr;
-    AppWindow about;       // TFAbout
-    AppWindow softOptions; // TFSoftOptions
-    AppWindow boot;        // TFBoot, the device update window
-    AppWindow parGen;      // TFParGen, the communication parameters
-    AppWindow knxAccess;   // TFKNXAccess
+    AppWindow loRaWanGateway; // LoRaWANDevicesWindow
+    NewProjectDialog* newProject = nullptr;
+    OpenProjectDialog* openConf = nullptr;
+    AppWindow about;       // AboutBox
+    AppWindow softOptions; // OptionsDialog
+    AppWindow boot;        // UpdateWindow, the device update window
+    AppWindow parGen;      // CommunicationWindow, the communication parameters
+    AppWindow knxAccess;   // KnxRulesWindow
     AppWindow dataArray;   // DataArrayWindow, the data-array map
 };
 
@@ -68,18 +68,17 @@ struct MainWindowServices {
     std::filesystem::path userDataDir; // the user's data folder (the platform's when empty)
 };
 
-class TFFabricoreFirmWare : public QWidget, public LangWindow {
+class MainWindow : public QWidget, public LangWindow {
     Q_OBJECT
 public:
     using UrlOpener = std::function<void(const QUrl&)>;
 
     // Runs the start sequence with `exeDir` as the program's folder, then creates the other
     // windows. `openUrl` opens web pages (the system's browser when empty).
-    explicit TFFabricoreFirmWare(const std::filesystem::path& exeDir, UrlOpener openUrl = {},
-                                 QWidget* parent = nullptr);
-    TFFabricoreFirmWare(const std::filesystem::path& exeDir, MainWindowServices services,
+    explicit MainWindow(const std::filesystem::path& exeDir, UrlOpener openUrl = {},
                         QWidget* parent = nullptr);
-    ~TFFabricoreFirmWare() override;
+    MainWindow(const std::filesystem::path& exeDir, MainWindowServices services, QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     void Set_Lang() override;
     // Every window applies its texts again, the main window first.

@@ -13,7 +13,7 @@
 
 namespace fabricor {
 
-TFNew_Project::TFNew_Project(QWidget* parent) : QDialog(parent) {
+NewProjectDialog::NewProjectDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FNew_Project"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
@@ -40,14 +40,14 @@ TFNew_Project::TFNew_Project(QWidget* parent) : QDialog(parent) {
         button->setDefault(false);
     }
 
-    connect(Btn_OK, &QPushButton::clicked, this, &TFNew_Project::Btn_OKClick);
-    connect(E_New_Proj, &QLineEdit::returnPressed, this, &TFNew_Project::Btn_OKClick);
+    connect(Btn_OK, &QPushButton::clicked, this, &NewProjectDialog::Btn_OKClick);
+    connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewProjectDialog::Btn_OKClick);
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     Set_Lang();
 }
 
-void TFNew_Project::Set_Lang() {
+void NewProjectDialog::Set_Lang() {
     setWindowTitle(qtext(langText(100)));
     setLabelText(title.L_SW_Desc, langText(101));
     setLabelText(nameLabel, langText(102));
@@ -58,7 +58,7 @@ void TFNew_Project::Set_Lang() {
     setPlainToolTip(E_New_Proj, langText(108));
 }
 
-void TFNew_Project::showEvent(QShowEvent* event) {
+void NewProjectDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         E_New_Proj->clear();
@@ -66,7 +66,7 @@ void TFNew_Project::showEvent(QShowEvent* event) {
     }
 }
 
-void TFNew_Project::Btn_OKClick() {
+void NewProjectDialog::Btn_OKClick() {
     try {
         SharedState& state = shared();
         const std::string name = E_New_Proj->text().toStdString(); // exactly as typed

@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace fabricor {
 
-class TFNew_Project : public QDialog, public LangWindow {
+class NewProjectDialog : public QDialog, public LangWindow {
     Q_OBJECT
 public:
-    explicit TFNew_Project(QWidget* parent = nullptr);
+    explicit NewProjectDialog(QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // OK (the button or Enter in the name box): checks the name, creates the folders, activates it.

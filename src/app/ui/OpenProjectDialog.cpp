@@ -15,7 +15,7 @@
 
 namespace fabricor {
 
-TFOpenConf::TFOpenConf(QWidget* parent) : QDialog(parent) {
+OpenProjectDialog::OpenProjectDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("FOpenConf"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     applyShellLook(this);
@@ -66,7 +66,7 @@ TFOpenConf::TFOpenConf(QWidget* parent) : QDialog(parent) {
     resize(377, 351);
 }
 
-void TFOpenConf::Set_Lang() {
+void OpenProjectDialog::Set_Lang() {
     setWindowTitle(qtext(langText(200)));
     setLabelText(title.L_SW_Desc, langText(201));
     setLabelText(listLabel, langText(202));
@@ -77,11 +77,11 @@ void TFOpenConf::Set_Lang() {
     setPlainToolTip(ListBox1, langText(205));
 }
 
-void TFOpenConf::Load_Existing_Configuration() {
+void OpenProjectDialog::Load_Existing_Configuration() {
     SL = listConfigurations(shared().Projects_Dir);
 }
 
-void TFOpenConf::showEvent(QShowEvent* event) {
+void OpenProjectDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         try {
@@ -92,7 +92,7 @@ void TFOpenConf::showEvent(QShowEvent* event) {
     }
 }
 
-void TFOpenConf::FormShow() {
+void OpenProjectDialog::FormShow() {
     Load_Existing_Configuration();
     Name_Conf.clear();
     {

@@ -15,10 +15,10 @@ class QPushButton;
 
 namespace fabricor {
 
-class TFOpenConf : public QDialog, public LangWindow {
+class OpenProjectDialog : public QDialog, public LangWindow {
     Q_OBJECT
 public:
-    explicit TFOpenConf(QWidget* parent = nullptr);
+    explicit OpenProjectDialog(QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // Fills SL with the configuration names found below Projects_Dir, sorted without regard to case.

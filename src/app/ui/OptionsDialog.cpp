@@ -1,7 +1,7 @@
 #include "app/ui/OptionsDialog.h"
 
-#include "app/ui/HttpGetterQt.h"
 #include "app/LanguageList.h"
+#include "app/ui/HttpGetterQt.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
@@ -59,7 +59,7 @@ void setPlainText(QLabel* label, const std::string& text) {
 
 } // namespace
 
-TFSoftOptions::TFSoftOptions(std::function<void()> changeLanguage, QWidget* parent)
+OptionsDialog::OptionsDialog(std::function<void()> changeLanguage, QWidget* parent)
     : QDialog(parent), m_changeLanguage(std::move(changeLanguage)),
       m_openUrl([](const QString& url) { QDesktopServices::openUrl(QUrl(url)); }),
       m_getter(std::make_unique<HttpGetterQt>()) {
@@ -71,16 +71,16 @@ TFSoftOptions::TFSoftOptions(std::function<void()> changeLanguage, QWidget* pare
     Set_Lang();
 }
 
-TFSoftOptions::~TFSoftOptions() {
+OptionsDialog::~OptionsDialog() {
     m_getter->cancel();
 }
 
-void TFSoftOptions::setHttpGetter(std::unique_ptr<HttpGetter> getter) {
+void OptionsDialog::setHttpGetter(std::unique_ptr<HttpGetter> getter) {
     m_getter->cancel();
     m_getter = std::move(getter);
 }
 
-void TFSoftOptions::buildLayout() {
+void OptionsDialog::buildLayout() {
     setFixedSize(kClientWidth, kClientHeight);
     setSizeGripEnabled(false);
 
@@ -163,15 +163,15 @@ void TFSoftOptions::buildLayout() {
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TFSoftOptions::guarded(const std::function<void()>& action) {
+void OptionsDialog::guarded(const std::function<void()>& action) {
     runGuarded(this, action);
 }
 
-int TFSoftOptions::pageCount() const {
+int OptionsDialog::pageCount() const {
     return languagePageCount(static_cast<int>(SL_Languages.size()));
 }
 
-void TFSoftOptions::Set_Lang() {
+void OptionsDialog::Set_Lang() {
     setWindowTitle(qtext(langText(300)));
     setPlainText(L_SW_Desc, langText(301));
     PC_Options->setTabText(PC_Options->indexOf(TS_Language), qcaption(langText(302)));
@@ -197,14 +197,14 @@ void TFSoftOptions::Set_Lang() {
     applyCheckLabel();
 }
 
-void TFSoftOptions::showEvent(QShowEvent* event) {
+void OptionsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         guarded([this] { FormShow(); });
     }
     QDialog::showEvent(event);
 }
 
-void TFSoftOptions::FormShow() {
+void OptionsDialog::FormShow() {
     m_getter->cancel();
     Language_In_Use = shared().Language_Sel;
     Create_Lang_List();
@@ -219,13 +219,13 @@ void TFSoftOptions::FormShow() {
     Update_CheckBox();
 }
 
-void TFSoftOptions::Create_Lang_List() {
+void OptionsDialog::Create_Lang_List() {
     SL_Languages = languageChoices(languageFolders(shared()));
     Show_Page = 1;
     Update_Lang_Page(1);
 }
 
-void TFSoftOptions::Update_Lang_Page(int Num_Page) {
+void OptionsDialog::Update_Lang_Page(int Num_Page) {
     const int count = static_cast<int>(SL_Languages.size());
     const int pages = pageCount();
     setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
@@ -265,7 +265,7 @@ void TFSoftOptions::Update_Lang_Page(int Num_Page) {
     }
 }
 
-void TFSoftOptions::Btn_NextClick(QObject* sender) {
+void OptionsDialog::Btn_NextClick(QObject* sender) {
     const int pages = pageCount();
     if (sender == Btn_Next && Show_Page + 1 <= pages) {
         ++Show_Page;
@@ -275,7 +275,7 @@ void TFSoftOptions::Btn_NextClick(QObject* sender) {
     Update_Lang_Page(Show_Page);
 }
 
-void TFSoftOptions::LangClick(int slot) {
+void OptionsDialog::LangClick(int slot) {
     const std::size_t entry = static_cast<std::size_t>((Show_Page - 1) * kLanguageSlots + slot - 1);
     if (slot < 1 || slot > kLanguageSlots || entry >= SL_Languages.size()) {
         return;
@@ -307,13 +307,13 @@ void TFSoftOptions::LangClick(int slot) {
     setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
 }
 
-void TFSoftOptions::Update_CheckBox() {
+void OptionsDialog::Update_CheckBox() {
     // The check state of CB_Update is kept while it is disabled.
     CB_Update->setEnabled(CB_En_Con->isChecked());
     Btn_Check_Update->setEnabled(CB_En_Con->isChecked() && CB_Update->isChecked());
 }
 
-void TFSoftOptions::Btn_Check_UpdateClick() {
+void OptionsDialog::Btn_Check_UpdateClick() {
     if (m_getter->pending()) {
         return; // one request at a time; its answer is on the way
     }
@@ -322,12 +322,12 @@ void TFSoftOptions::Btn_Check_UpdateClick() {
     requestVersionCheck(*m_getter, shared(), [this](bool newer) { showCheckResult(newer); });
 }
 
-void TFSoftOptions::showCheckResult(bool newer) {
+void OptionsDialog::showCheckResult(bool newer) {
     m_checkShown = newer ? CheckShown::NewVersion : CheckShown::NoUpdate;
     applyCheckLabel();
 }
 
-void TFSoftOptions::applyCheckLabel() {
+void OptionsDialog::applyCheckLabel() {
     QFont font = LL_Check_Update->font();
     switch (m_checkShown) {
     case CheckShown::Nothing:
@@ -354,13 +354,13 @@ void TFSoftOptions::applyCheckLabel() {
     LL_Check_Update->show();
 }
 
-void TFSoftOptions::LL_Check_UpdateLinkClick() {
+void OptionsDialog::LL_Check_UpdateLinkClick() {
     if (m_checkShown == CheckShown::NewVersion && m_openUrl) {
         m_openUrl(QString::fromStdString(downloadPageUrl()));
     }
 }
 
-void TFSoftOptions::Btn_OKClick() {
+void OptionsDialog::Btn_OKClick() {
     SharedState& state = shared();
     state.Language_Sel = Language_In_Use;
     state.Enable_Internet = CB_En_Con->isChecked();
@@ -371,12 +371,12 @@ void TFSoftOptions::Btn_OKClick() {
     accept();
 }
 
-void TFSoftOptions::done(int result) {
+void OptionsDialog::done(int result) {
     m_getter->cancel();
     QDialog::done(result);
 }
 
-bool TFSoftOptions::eventFilter(QObject* watched, QEvent* event) {
+bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int k = 0; k < kLanguageSlots; ++k) {

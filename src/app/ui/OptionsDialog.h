@@ -21,13 +21,13 @@ class QWidget;
 
 namespace fabricor {
 
-class TFSoftOptions : public QDialog, public LangWindow {
+class OptionsDialog : public QDialog, public LangWindow {
     Q_OBJECT
 public:
     // `changeLanguage` is the main window's Change_Language: it makes every window apply its
     // texts again after a language was loaded here.
-    explicit TFSoftOptions(std::function<void()> changeLanguage = {}, QWidget* parent = nullptr);
-    ~TFSoftOptions() override;
+    explicit OptionsDialog(std::function<void()> changeLanguage = {}, QWidget* parent = nullptr);
+    ~OptionsDialog() override;
 
     void setChangeLanguage(std::function<void()> changeLanguage) {
         m_changeLanguage = std::move(changeLanguage);

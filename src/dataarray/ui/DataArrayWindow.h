@@ -23,6 +23,10 @@ class QPushButton;
 
 namespace fabricor {
 
+// The caption and tool tip of the buttons that open this window (main window, rule editors).
+inline constexpr int kTextDataArrayButton = 5751;
+inline constexpr int kTextDataArrayHint = 5752;
+
 // The grid of cells; it draws a map it does not own.
 class DataArrayView : public QWidget {
     Q_OBJECT

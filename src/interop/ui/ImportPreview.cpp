@@ -51,7 +51,7 @@ QString chooseFile(QWidget* parent, bool save, int filterText) {
 }
 
 bool confirm(QWidget* parent, const std::vector<ImportItem>& items, const std::string& refusal) {
-    TFImportPreview preview(items, refusal, parent);
+    ImportPreview preview(items, refusal, parent);
     if (previewAnswer()) {
         return previewAnswer()(preview);
     }
@@ -70,8 +70,8 @@ void reportApplied(QWidget* parent, const std::vector<ImportItem>& items) {
 
 } // namespace
 
-TFImportPreview::TFImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
-                                 QWidget* parent)
+ImportPreview::ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
+                             QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FImportPreview"));
     setWindowTitle(qtext(langText(kTextCaption)));

@@ -21,12 +21,20 @@ namespace fabricor {
 struct KnxImportPlan;
 struct DeviceImportPlan;
 
-class TFImportPreview : public QDialog {
+// The import and export buttons' captions and tool tips.
+inline constexpr int kTextImportEtsButton = 5700;
+inline constexpr int kTextImportEtsHint = 5701;
+inline constexpr int kTextImportDevicesButton = 5702;
+inline constexpr int kTextImportDevicesHint = 5703;
+inline constexpr int kTextExportDevicesButton = 5704;
+inline constexpr int kTextExportDevicesHint = 5705;
+
+class ImportPreview : public QDialog {
     Q_OBJECT
 public:
     // `refusal` not empty: the import cannot go on; it is shown and Import is disabled.
-    TFImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
-                    QWidget* parent = nullptr);
+    ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
+                  QWidget* parent = nullptr);
 
     QTableWidget* T_Items;
     QLabel* L_Summary;
@@ -38,7 +46,7 @@ public:
 // Test seams: a file chooser (the default opens the system's file dialog; `save` for the export)
 // and the preview's answer (the default shows the preview modally).
 using ImportFileChooser = std::function<QString(QWidget* parent, bool save, const QString& filter)>;
-using ImportPreviewAnswer = std::function<bool(TFImportPreview& preview)>;
+using ImportPreviewAnswer = std::function<bool(ImportPreview& preview)>;
 void setImportFileChooser(ImportFileChooser chooser);
 void setImportPreviewAnswer(ImportPreviewAnswer answer);
 

@@ -4,8 +4,6 @@
 #include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
-#include "interop/KnxImport.h"
-#include "interop/ui/ImportPreview.h"
 #include "knx/KnxValidation.h"
 #include "lang/StringTable.h"
 
@@ -19,6 +17,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <tuple>
 
 namespace fabricor {
 
@@ -27,6 +26,19 @@ namespace {
 constexpr int kClientWidth = 1250;
 constexpr int kClientHeight = 337;
 
+// The row buttons' captions and tool tips.
+constexpr int kTextOk = 5302;
+constexpr int kTextCancel = 5303;
+constexpr int kTextDeleteRow = 5304;
+constexpr int kTextInsertRow = 5305;
+constexpr int kTextCopyRow = 5306;
+constexpr int kTextPasteRow = 5307;
+constexpr int kTextOkHint = 5308;
+constexpr int kTextCancelHint = 5309;
+constexpr int kTextDeleteRowHint = 5310;
+constexpr int kTextInsertRowHint = 5311;
+constexpr int kTextCopyRowHint = 5312;
+constexpr int kTextPasteRowHint = 5313;
 constexpr int kTextCaption = 5300;
 constexpr int kTextDescription = 5301;
 constexpr int kTextDeleteRowQuestion = 5360;
@@ -81,13 +93,13 @@ GridSchema knxTableSchema() {
     return schema;
 }
 
-TFKNXAccess::TFKNXAccess(QWidget* parent)
+KnxRulesWindow::KnxRulesWindow(QWidget* parent)
     : EditorDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
       m_separator(systemDecimalSeparator()) {
     FormCreate();
 }
 
-void TFKNXAccess::FormCreate() {
+void KnxRulesWindow::FormCreate() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
@@ -124,9 +136,6 @@ void TFKNXAccess::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
-    // Buttons of the row that are never pressed by Enter from a table or the find bar.
-    Btn_ImportEts = addButton("Btn_ImportEts", [this] { Btn_ImportEtsClick(); });
-    dataArrayButton = addButton("dataArrayButton", [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -140,26 +149,26 @@ void TFKNXAccess::FormCreate() {
     Set_Lang();
 }
 
-void TFKNXAccess::Set_Lang() {
+void KnxRulesWindow::Set_Lang() {
     setWindowTitle(qtext(langText(kTextCaption)));
     L_SW_Code->setText(qtext(shared().SW_Code));
     L_Description->setText(qtext(langText(kTextDescription)));
-    const std::pair<QPushButton*, int> buttons[] = {{Btn_OK, 5302},      {Btn_Cancel, 5303},
-                                                    {Btn_DelRow, 5304},  {Btn_InsRow, 5305},
-                                                    {Btn_CopyRow, 5306}, {Btn_PasteRow, 5307}};
-    for (const auto& [button, text] : buttons) {
-        button->setText(qcaption(langText(text)));
-        button->setToolTip(plainToolTip(qtext(langText(text + 6))));
+    const std::tuple<QPushButton*, int, int> buttons[] = {{Btn_OK, kTextOk, kTextOkHint},
+                                                          {Btn_Cancel, kTextCancel, kTextCancelHint},
+                                                          {Btn_DelRow, kTextDeleteRow, kTextDeleteRowHint},
+                                                          {Btn_InsRow, kTextInsertRow, kTextInsertRowHint},
+                                                          {Btn_CopyRow, kTextCopyRow, kTextCopyRowHint},
+                                                          {Btn_PasteRow, kTextPasteRow, kTextPasteRowHint}};
+    for (const auto& [button, caption, hint] : buttons) {
+        button->setText(qcaption(langText(caption)));
+        button->setToolTip(plainToolTip(qtext(langText(hint))));
     }
-    Btn_ImportEts->setText(qtext(langText(5700)));
-    Btn_ImportEts->setToolTip(plainToolTip(qtext(langText(5701))));
-    dataArrayButton->setText(qtext(langText(5751)));
-    dataArrayButton->setToolTip(plainToolTip(qtext(langText(5752))));
+    retranslateAddedButtons(m_buttons);
     m_model->retranslate();
     P_Find->retranslate();
 }
 
-void TFKNXAccess::showRule(int row) {
+void KnxRulesWindow::showRule(int row) {
     if (row >= 1 && row <= m_model->rowCount()) {
         ACG_KNX_in_Write->setCurrentCell(row, 1);
         ACG_KNX_in_Write->scrollTo(m_model->cellIndex(row, 1), QAbstractItemView::PositionAtCenter);
@@ -167,31 +176,32 @@ void TFKNXAccess::showRule(int row) {
     }
 }
 
-void TFKNXAccess::showEvent(QShowEvent* event) {
+void KnxRulesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         guarded([this] { FormShow(); });
     }
 }
 
-void TFKNXAccess::commitPendingEdits() {
+void KnxRulesWindow::commitPendingEdits() {
     ACG_KNX_in_Write->commitEdit();
 }
 
-void TFKNXAccess::applyTableChange(const QString& text, int firstRow, int lastRow,
-                                   const GridModel::GridEdit& edit) {
+void KnxRulesWindow::applyTableChange(const QString& text, int firstRow, int lastRow,
+                                      const GridModel::GridEdit& edit) {
     m_model->change(text, firstRow, lastRow, edit);
 }
 
-QPushButton* TFKNXAccess::addButton(const char* objectName, std::function<void()> handler) {
-    return addRuleButton(m_buttons, this, objectName, std::move(handler));
+QPushButton* KnxRulesWindow::addButton(const char* objectName, int captionText, int hintText,
+                                       std::function<void()> handler) {
+    return addRuleButton(m_buttons, this, objectName, captionText, hintText, std::move(handler));
 }
 
-void TFKNXAccess::guarded(const std::function<void()>& action) {
+void KnxRulesWindow::guarded(const std::function<void()>& action) {
     runGuarded(this, action);
 }
 
-void TFKNXAccess::clearTable() {
+void KnxRulesWindow::clearTable() {
     Grid& grid = m_model->grid();
     grid.clearData();
     grid.numberRows();
@@ -200,11 +210,11 @@ void TFKNXAccess::clearTable() {
     }
 }
 
-void TFKNXAccess::refreshRows(int firstRow) {
+void KnxRulesWindow::refreshRows(int firstRow) {
     m_model->gridChanged(firstRow);
 }
 
-void TFKNXAccess::FormShow() {
+void KnxRulesWindow::FormShow() {
     ACG_KNX_in_Write->commitEdit();
     clearTable();
     Max_Num_Byte = kKnxDataBytes;
@@ -234,7 +244,7 @@ void TFKNXAccess::FormShow() {
     }
 }
 
-std::vector<KnxRow> TFKNXAccess::tableRows() const {
+std::vector<KnxRow> KnxRulesWindow::tableRows() const {
     const Grid& grid = m_model->grid();
     std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
     for (int r = 1; r <= grid.lastRow(); ++r) {
@@ -246,7 +256,12 @@ std::vector<KnxRow> TFKNXAccess::tableRows() const {
     return rows;
 }
 
-bool TFKNXAccess::Controllo_dati() {
+std::vector<KnxRow> KnxRulesWindow::currentRows() {
+    commitPendingEdits();
+    return tableRows();
+}
+
+bool KnxRulesWindow::validate() {
     const auto error = fabricor::Controllo_dati(tableRows(), m_separator, Max_Num_Byte);
     if (error) {
         dialogs().error(this, qtext(knxCheckMessage(*error)));
@@ -255,7 +270,7 @@ bool TFKNXAccess::Controllo_dati() {
     return true;
 }
 
-void TFKNXAccess::Btn_OKClick() {
+void KnxRulesWindow::Btn_OKClick() {
     ACG_KNX_in_Write->commitEdit();
     const std::filesystem::path path = shared().File_KNX_SetAccess;
     const std::vector<KnxRow> rows = tableRows();
@@ -266,14 +281,14 @@ void TFKNXAccess::Btn_OKClick() {
     }
 }
 
-void TFKNXAccess::Btn_CopyRowClick() {
+void KnxRulesWindow::Btn_CopyRowClick() {
     ACG_KNX_in_Write->commitEdit();
     Copy_Grid_Row(m_model->grid(), ACG_KNX_in_Write->currentGridRow());
     Do_Copy_In_Write = true;
     Do_Copy_In_Read = false;
 }
 
-void TFKNXAccess::Btn_PasteRowClick() {
+void KnxRulesWindow::Btn_PasteRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
     PasteResult result = PasteResult::Declined;
@@ -286,13 +301,13 @@ void TFKNXAccess::Btn_PasteRowClick() {
     }
 }
 
-void TFKNXAccess::Btn_InsRowClick() {
+void KnxRulesWindow::Btn_InsRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
     applyTableChange(Btn_InsRow->text(), row, -1, [row](Grid& grid) { Insert_Grid_Row(grid, row, true); });
 }
 
-void TFKNXAccess::Btn_DelRowClick() {
+void KnxRulesWindow::Btn_DelRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
     if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
@@ -301,16 +316,11 @@ void TFKNXAccess::Btn_DelRowClick() {
     applyTableChange(Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
 }
 
-void TFKNXAccess::Btn_ImportEtsClick() {
-    ACG_KNX_in_Write->commitEdit();
-    Import_ETS(this, tableRows(), [this](const KnxImportPlan& plan) { applyImportPlan(plan); });
-}
-
-void TFKNXAccess::applyImportPlan(const KnxImportPlan& plan) {
+void KnxRulesWindow::applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes) {
     const int lastRow = m_model->grid().lastRow();
     int first = lastRow + 1;
     int last = 0;
-    for (const auto& change : plan.changes) {
+    for (const auto& change : changes) {
         if (change.first >= 1 && change.first <= lastRow) {
             first = std::min(first, change.first);
             last = std::max(last, change.first);
@@ -319,9 +329,9 @@ void TFKNXAccess::applyImportPlan(const KnxImportPlan& plan) {
     if (first > last) {
         return;
     }
-    // The whole import is one step of the window's history.
-    m_model->change(Btn_ImportEts->text(), first, last, [&plan](Grid& grid) {
-        for (const auto& [row, content] : plan.changes) {
+    // All the changes are one step of the window's history.
+    m_model->change(text, first, last, [changes](Grid& grid) {
+        for (const auto& [row, content] : changes) {
             if (row < 1 || row > grid.lastRow()) {
                 continue;
             }

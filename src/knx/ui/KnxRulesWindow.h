@@ -15,6 +15,8 @@
 #include "knx/KnxRules.h"
 
 #include <functional>
+#include <span>
+#include <utility>
 #include <vector>
 
 class QFrame;
@@ -24,32 +26,30 @@ class QPushButton;
 namespace fabricor {
 
 class FindBar;
-struct KnxImportPlan;
 
 // The column schema of the rule table (19 columns, the row number first).
 GridSchema knxTableSchema();
 
-class TFKNXAccess : public EditorDialog, public LangWindow {
+class KnxRulesWindow : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
-    explicit TFKNXAccess(QWidget* parent = nullptr);
+    explicit KnxRulesWindow(QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // Clears the table, rebuilds the Position list and reads the document into the rows.
     void FormShow();
-    // Controllo_dati ("data check"): validates the rows; on the first failure shows its message and
+    // validate: checks the rows; on the first failure shows its message and
     // returns false.
-    bool Controllo_dati();
+    bool validate();
 
     void Btn_OKClick();
     void Btn_CopyRowClick();
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
-    // "Import ETS...": group addresses of an ETS export as rules, after a preview.
-    void Btn_ImportEtsClick();
-    // Puts an import's rules into the table and marks the window changed.
-    void applyImportPlan(const KnxImportPlan& plan);
+    // Puts rules into the table as one undoable step named `text`: each pair is a table row (from 1)
+    // and its new content; rows outside the table are left out (an import goes this way).
+    void applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes);
 
     // The user's decimal separator for the multiplication factors ('.' or ',').
     void setDecimalSeparator(char separator) { m_separator = separator; }
@@ -60,14 +60,18 @@ public:
 
     // The 1024 table rows as rule records, row 1 first.
     std::vector<KnxRow> tableRows() const;
+    // The same after an open cell editor was committed.
+    std::vector<KnxRow> currentRows();
     GridModel* tableModel() const { return m_model; }
     const KnxEditor& editor() const { return m_editor; }
 
     // Applies a change of table rows first .. last (-1: to the end) as one undoable step (imports and
     // every row operation go this way).
     void applyTableChange(const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit);
-    // Adds a button to the window's button row (between Cancel and the row buttons).
-    QPushButton* addButton(const char* objectName, std::function<void()> handler);
+    // Adds a button to the window's button row (after Cancel and the buttons added before); its
+    // caption and tool tip are the string-table entries `captionText` and `hintText`.
+    QPushButton* addButton(const char* objectName, int captionText, int hintText,
+                           std::function<void()> handler);
 
     QFrame* P_Title;
     QLabel* L_SW_Code;
@@ -81,15 +85,10 @@ public:
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
     FindBar* P_Find; // hidden until Ctrl+F
-    QPushButton* Btn_ImportEts;
-    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;
     bool Do_Copy_In_Read = false;
-
-signals:
-    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -5,8 +5,6 @@
 #include "gui/DoneCommand.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
-#include "interop/DeviceCsv.h"
-#include "interop/ui/ImportPreview.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>
@@ -21,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include <exception>
+#include <tuple>
 
 namespace fabricor {
 
@@ -29,6 +28,19 @@ namespace {
 constexpr int kClientWidth = 1150;
 constexpr int kClientHeight = 660;
 
+// The row buttons' captions and tool tips.
+constexpr int kTextOk = 5402;
+constexpr int kTextCancel = 5403;
+constexpr int kTextDeleteRow = 5404;
+constexpr int kTextInsertRow = 5405;
+constexpr int kTextCopyRow = 5406;
+constexpr int kTextPasteRow = 5407;
+constexpr int kTextOkHint = 5408;
+constexpr int kTextCancelHint = 5409;
+constexpr int kTextDeleteRowHint = 5410;
+constexpr int kTextInsertRowHint = 5411;
+constexpr int kTextCopyRowHint = 5412;
+constexpr int kTextPasteRowHint = 5413;
 constexpr int kTextCaption = 5400;
 constexpr int kTextDescription = 5401;
 constexpr int kTextDevicesTitle = 5414;
@@ -146,14 +158,14 @@ GridSchema loraDownlinkSchema() {
     return schema;
 }
 
-TFLoRaWAN_Gateway::TFLoRaWAN_Gateway(QWidget* parent)
+LoRaWANDevicesWindow::LoRaWANDevicesWindow(QWidget* parent)
     : EditorDialog(parent), m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
       m_uplinkModel(new GridModel(loraUplinkSchema(), kLoRaRuleRows, this)),
       m_downlinkModel(new GridModel(loraDownlinkSchema(), kLoRaRuleRows, this)) {
     FormCreate();
 }
 
-void TFLoRaWAN_Gateway::FormCreate() {
+void LoRaWANDevicesWindow::FormCreate() {
     setObjectName(QStringLiteral("FLoRaWAN_Gateway"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
@@ -224,10 +236,6 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Btn_InsRow = buttons.insertRow;
     Btn_CopyRow = buttons.copyRow;
     Btn_PasteRow = buttons.pasteRow;
-    // Buttons of the row that are never pressed by Enter from a table or the find bar.
-    Btn_ImportDevices = addButton("Btn_ImportDevices", [this] { Btn_ImportDevicesClick(); });
-    Btn_ExportDevices = addButton("Btn_ExportDevices", [this] { Btn_ExportDevicesClick(); });
-    dataArrayButton = addButton("dataArrayButton", [this] { emit dataArrayRequested(); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
@@ -272,25 +280,23 @@ void TFLoRaWAN_Gateway::FormCreate() {
     Set_Lang();
 }
 
-void TFLoRaWAN_Gateway::Set_Lang() {
+void LoRaWANDevicesWindow::Set_Lang() {
     setWindowTitle(qtext(langText(kTextCaption)));
     L_SW_Code->setText(qtext(shared().SW_Code));
     L_Description->setText(qtext(langText(kTextDescription)));
     L_Devices_Title->setText(qtext(langText(kTextDevicesTitle)));
     L_Rules_Title->setText(qtext(langText(kTextRulesTitle)));
-    const std::pair<QPushButton*, int> buttons[] = {{Btn_OK, 5402},      {Btn_Cancel, 5403},
-                                                    {Btn_DelRow, 5404},  {Btn_InsRow, 5405},
-                                                    {Btn_CopyRow, 5406}, {Btn_PasteRow, 5407}};
-    for (const auto& [button, text] : buttons) {
-        button->setText(captionText(text));
-        button->setToolTip(plainToolTip(qtext(langText(text + 6))));
+    const std::tuple<QPushButton*, int, int> buttons[] = {{Btn_OK, kTextOk, kTextOkHint},
+                                                          {Btn_Cancel, kTextCancel, kTextCancelHint},
+                                                          {Btn_DelRow, kTextDeleteRow, kTextDeleteRowHint},
+                                                          {Btn_InsRow, kTextInsertRow, kTextInsertRowHint},
+                                                          {Btn_CopyRow, kTextCopyRow, kTextCopyRowHint},
+                                                          {Btn_PasteRow, kTextPasteRow, kTextPasteRowHint}};
+    for (const auto& [button, caption, hint] : buttons) {
+        button->setText(captionText(caption));
+        button->setToolTip(plainToolTip(qtext(langText(hint))));
     }
-    Btn_ImportDevices->setText(qtext(langText(5702)));
-    Btn_ImportDevices->setToolTip(plainToolTip(qtext(langText(5703))));
-    Btn_ExportDevices->setText(qtext(langText(5704)));
-    Btn_ExportDevices->setToolTip(plainToolTip(qtext(langText(5705))));
-    dataArrayButton->setText(qtext(langText(5751)));
-    dataArrayButton->setToolTip(plainToolTip(qtext(langText(5752))));
+    retranslateAddedButtons(m_buttons);
     applyTabTexts();
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
@@ -298,7 +304,7 @@ void TFLoRaWAN_Gateway::Set_Lang() {
     P_Find->retranslate();
 }
 
-void TFLoRaWAN_Gateway::showRule(bool downlink, int device, int rule) {
+void LoRaWANDevicesWindow::showRule(bool downlink, int device, int rule) {
     guarded([&] {
         if (m_editor.modeMaster() && device >= 1 && device <= m_deviceModel->rowCount()) {
             ASG_LoRaWAN_Device_List->setCurrentCell(device, 1); // shows that device's rules
@@ -314,7 +320,7 @@ void TFLoRaWAN_Gateway::showRule(bool downlink, int device, int rule) {
     });
 }
 
-void TFLoRaWAN_Gateway::arrangeTabs() {
+void LoRaWANDevicesWindow::arrangeTabs() {
     const bool gateway = m_editor.modeMaster();
     QWidget* first = gateway ? TS_Uplink : TS_Downlink;
     QWidget* second = gateway ? TS_Downlink : TS_Uplink;
@@ -327,41 +333,41 @@ void TFLoRaWAN_Gateway::arrangeTabs() {
     P_Devices->setVisible(gateway);
 }
 
-void TFLoRaWAN_Gateway::applyTabTexts() {
+void LoRaWANDevicesWindow::applyTabTexts() {
     // The first tab is always titled "Uplink Rules": in end-node mode it holds the table the node
     // sends with (the downlink table), and the second, "Downlink Rules", the one it receives with.
     PC_Rules->setTabText(0, captionText(kTextFirstTab));
     PC_Rules->setTabText(1, captionText(kTextSecondTab));
 }
 
-void TFLoRaWAN_Gateway::showEvent(QShowEvent* event) {
+void LoRaWANDevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         guarded([this] { FormShow(); });
     }
 }
 
-void TFLoRaWAN_Gateway::guarded(const std::function<void()>& action) {
+void LoRaWANDevicesWindow::guarded(const std::function<void()>& action) {
     runGuarded(this, action);
 }
 
-GridModel* TFLoRaWAN_Gateway::ruleModel(RuleDirection direction) const {
+GridModel* LoRaWANDevicesWindow::ruleModel(RuleDirection direction) const {
     return direction == RuleDirection::Uplink ? m_uplinkModel : m_downlinkModel;
 }
 
-GridView* TFLoRaWAN_Gateway::ruleView(RuleDirection direction) const {
+GridView* LoRaWANDevicesWindow::ruleView(RuleDirection direction) const {
     return direction == RuleDirection::Uplink ? ACG_LoRaWAN_Uplink : ACG_LoRaWAN_Downlink;
 }
 
-GridView* TFLoRaWAN_Gateway::viewOf(LoRaTable table) const {
+GridView* LoRaWANDevicesWindow::viewOf(LoRaTable table) const {
     return table == LoRaTable::Devices ? ASG_LoRaWAN_Device_List : ruleView(directionOf(table));
 }
 
-GridModel* TFLoRaWAN_Gateway::modelOf(LoRaTable table) const {
+GridModel* LoRaWANDevicesWindow::modelOf(LoRaTable table) const {
     return table == LoRaTable::Devices ? m_deviceModel : ruleModel(directionOf(table));
 }
 
-void TFLoRaWAN_Gateway::onFocusChanged(QWidget* now) {
+void LoRaWANDevicesWindow::onFocusChanged(QWidget* now) {
     if (now == nullptr) {
         return;
     }
@@ -374,7 +380,7 @@ void TFLoRaWAN_Gateway::onFocusChanged(QWidget* now) {
     }
 }
 
-void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow, int lastRow) {
+void LoRaWANDevicesWindow::fillDeviceRows(int firstRow, int lastRow) {
     Grid& grid = m_deviceModel->grid();
     const DeviceList& devices = m_editor.devices();
     if (lastRow < 0 || lastRow > grid.lastRow()) {
@@ -394,7 +400,7 @@ void TFLoRaWAN_Gateway::fillDeviceRows(int firstRow, int lastRow) {
     m_deviceModel->gridChanged(firstRow, lastRow);
 }
 
-void TFLoRaWAN_Gateway::clearRuleTable(RuleDirection direction) {
+void LoRaWANDevicesWindow::clearRuleTable(RuleDirection direction) {
     Grid& grid = ruleModel(direction)->grid();
     const std::vector<std::string> empty = emptyRuleRowCells(direction);
     for (int r = 1; r <= grid.lastRow(); ++r) {
@@ -404,7 +410,7 @@ void TFLoRaWAN_Gateway::clearRuleTable(RuleDirection direction) {
     }
 }
 
-void TFLoRaWAN_Gateway::fillRuleTables() {
+void LoRaWANDevicesWindow::fillRuleTables() {
     m_filling = true;
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
         clearRuleTable(direction);
@@ -420,7 +426,7 @@ void TFLoRaWAN_Gateway::fillRuleTables() {
     m_filling = false;
 }
 
-std::vector<std::string> TFLoRaWAN_Gateway::deviceCells(int row) const {
+std::vector<std::string> LoRaWANDevicesWindow::deviceCells(int row) const {
     const Grid& grid = m_deviceModel->grid();
     std::vector<std::string> cells;
     cells.reserve(static_cast<std::size_t>(kLoRaDeviceColumns));
@@ -432,7 +438,7 @@ std::vector<std::string> TFLoRaWAN_Gateway::deviceCells(int row) const {
     return cells;
 }
 
-std::vector<std::vector<std::string>> TFLoRaWAN_Gateway::ruleRows(RuleDirection direction) const {
+std::vector<std::vector<std::string>> LoRaWANDevicesWindow::ruleRows(RuleDirection direction) const {
     const Grid& grid = ruleModel(direction)->grid();
     std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(grid.lastRow()));
     for (int r = 1; r <= grid.lastRow(); ++r) {
@@ -445,11 +451,11 @@ std::vector<std::vector<std::string>> TFLoRaWAN_Gateway::ruleRows(RuleDirection 
     return rows;
 }
 
-void TFLoRaWAN_Gateway::storeRuleTable(RuleDirection direction) {
+void LoRaWANDevicesWindow::storeRuleTable(RuleDirection direction) {
     m_editor.storeRuleRows(direction, ruleRows(direction));
 }
 
-void TFLoRaWAN_Gateway::commitAndStore() {
+void LoRaWANDevicesWindow::commitAndStore() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }
@@ -462,7 +468,7 @@ void TFLoRaWAN_Gateway::commitAndStore() {
     storeRuleTable(RuleDirection::Downlink);
 }
 
-void TFLoRaWAN_Gateway::Show_Rules_Data() {
+void LoRaWANDevicesWindow::Show_Rules_Data() {
     ACG_LoRaWAN_Uplink->commitEdit();
     ACG_LoRaWAN_Downlink->commitEdit();
     // The tables still show the previous device: they go back into it before the switch.
@@ -473,14 +479,14 @@ void TFLoRaWAN_Gateway::Show_Rules_Data() {
     fillRuleTables();
 }
 
-void TFLoRaWAN_Gateway::onDeviceRowChanged(int row) {
+void LoRaWANDevicesWindow::onDeviceRowChanged(int row) {
     if (m_filling || !m_editor.modeMaster() || row - 1 == m_editor.shownDevice()) {
         return;
     }
     Show_Rules_Data();
 }
 
-void TFLoRaWAN_Gateway::FormShow() {
+void LoRaWANDevicesWindow::FormShow() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }
@@ -507,23 +513,24 @@ void TFLoRaWAN_Gateway::FormShow() {
     }
 }
 
-void TFLoRaWAN_Gateway::commitPendingEdits() {
+void LoRaWANDevicesWindow::commitPendingEdits() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }
 }
 
-QPushButton* TFLoRaWAN_Gateway::addButton(const char* objectName, std::function<void()> handler) {
-    return addRuleButton(m_buttons, this, objectName, std::move(handler));
+QPushButton* LoRaWANDevicesWindow::addButton(const char* objectName, int captionText, int hintText,
+                                             std::function<void()> handler) {
+    return addRuleButton(m_buttons, this, objectName, captionText, hintText, std::move(handler));
 }
 
-void TFLoRaWAN_Gateway::applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
-                                         const GridModel::GridEdit& edit) {
+void LoRaWANDevicesWindow::applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
+                                            const GridModel::GridEdit& edit) {
     modelOf(table)->change(text, firstRow, lastRow, edit);
 }
 
-void TFLoRaWAN_Gateway::applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
-                                          const std::function<void(DeviceList&)>& change) {
+void LoRaWANDevicesWindow::applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
+                                             const std::function<void(DeviceList&)>& change) {
     firstIndex = std::clamp(firstIndex, 0, DeviceList::size() - 1);
     lastIndex = std::clamp(lastIndex, firstIndex, DeviceList::size() - 1);
     DeviceList& devices = m_editor.devices();
@@ -547,7 +554,7 @@ void TFLoRaWAN_Gateway::applyDeviceChange(const QString& text, int firstIndex, i
         [this, firstIndex, entries = std::move(after)] { putDevices(firstIndex, entries); }));
 }
 
-void TFLoRaWAN_Gateway::putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries) {
+void LoRaWANDevicesWindow::putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries) {
     DeviceList& devices = m_editor.devices();
     for (std::size_t i = 0; i < entries.size(); ++i) {
         devices[firstIndex + static_cast<int>(i)] = entries[i];
@@ -565,8 +572,8 @@ void TFLoRaWAN_Gateway::putDevices(int firstIndex, const std::vector<TDeviceLoRa
     fillRuleTables();
 }
 
-void TFLoRaWAN_Gateway::routeRuleChange(RuleDirection direction, const QString& text, int firstRow,
-                                        int lastRow, const GridModel::GridEdit& edit) {
+void LoRaWANDevicesWindow::routeRuleChange(RuleDirection direction, const QString& text, int firstRow,
+                                           int lastRow, const GridModel::GridEdit& edit) {
     GridModel* model = ruleModel(direction);
     const int device = m_editor.shownDevice();
     if (device < 0) {
@@ -589,7 +596,8 @@ void TFLoRaWAN_Gateway::routeRuleChange(RuleDirection direction, const QString& 
         [this, device, direction, rules = std::move(after)] { putRules(device, direction, rules); }));
 }
 
-void TFLoRaWAN_Gateway::putRules(int device, RuleDirection direction, const std::vector<TRuleLoRa>& rules) {
+void LoRaWANDevicesWindow::putRules(int device, RuleDirection direction,
+                                    const std::vector<TRuleLoRa>& rules) {
     if (m_editor.modeMaster() && m_editor.shownDevice() != device) {
         // The tables still hold the device shown now (they are stored at every change): switch.
         m_filling = true;
@@ -604,7 +612,7 @@ void TFLoRaWAN_Gateway::putRules(int device, RuleDirection direction, const std:
     Last_Grid = direction == RuleDirection::Uplink ? LoRaTable::Uplink : LoRaTable::Downlink;
 }
 
-void TFLoRaWAN_Gateway::showMovedDevices(int index) {
+void LoRaWANDevicesWindow::showMovedDevices(int index) {
     m_filling = true;
     fillDeviceRows(index + 1);
     ASG_LoRaWAN_Device_List->setCurrentCell(index + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
@@ -613,7 +621,7 @@ void TFLoRaWAN_Gateway::showMovedDevices(int index) {
     fillRuleTables();
 }
 
-void TFLoRaWAN_Gateway::Btn_OKClick() {
+void LoRaWANDevicesWindow::Btn_OKClick() {
     commitAndStore();
     const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
     if (saveWithPolicy(kTextReplaceBrokenDocument, [&](bool replaceConfirmed) {
@@ -625,7 +633,7 @@ void TFLoRaWAN_Gateway::Btn_OKClick() {
     }
 }
 
-void TFLoRaWAN_Gateway::Btn_CopyRowClick() {
+void LoRaWANDevicesWindow::Btn_CopyRowClick() {
     commitAndStore();
     const int row = viewOf(Last_Grid)->currentGridRow();
     if (Last_Grid == LoRaTable::Devices) {
@@ -636,7 +644,7 @@ void TFLoRaWAN_Gateway::Btn_CopyRowClick() {
     copyFlags.copied(Last_Grid);
 }
 
-void TFLoRaWAN_Gateway::Btn_PasteRowClick() {
+void LoRaWANDevicesWindow::Btn_PasteRowClick() {
     commitAndStore();
     const LoRaTable table = Last_Grid;
     if (const int refusal = pasteRefusal(table, copyFlags, rowClipboard().Copy_Row_Values.size());
@@ -656,7 +664,7 @@ void TFLoRaWAN_Gateway::Btn_PasteRowClick() {
     }
 }
 
-void TFLoRaWAN_Gateway::Btn_InsRowClick() {
+void LoRaWANDevicesWindow::Btn_InsRowClick() {
     commitAndStore();
     const LoRaTable table = Last_Grid;
     const int row = viewOf(table)->currentGridRow();
@@ -690,7 +698,7 @@ void TFLoRaWAN_Gateway::Btn_InsRowClick() {
     });
 }
 
-void TFLoRaWAN_Gateway::Btn_DelRowClick() {
+void LoRaWANDevicesWindow::Btn_DelRowClick() {
     commitAndStore();
     const LoRaTable table = Last_Grid;
     const int row = viewOf(table)->currentGridRow();
@@ -719,22 +727,9 @@ void TFLoRaWAN_Gateway::Btn_DelRowClick() {
     applyTableChange(table, Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
 }
 
-void TFLoRaWAN_Gateway::Btn_ImportDevicesClick() {
+const DeviceList& LoRaWANDevicesWindow::currentDevices() {
     commitAndStore();
-    Import_Devices(this, m_editor.devices(), m_editor.modeMaster(),
-                   [this](const DeviceImportPlan& plan) { applyImportPlan(plan); });
-}
-
-void TFLoRaWAN_Gateway::Btn_ExportDevicesClick() {
-    commitAndStore();
-    Export_Devices(this, m_editor.devices());
-}
-
-void TFLoRaWAN_Gateway::applyImportPlan(const DeviceImportPlan& plan) {
-    // The whole import is one step of the window's history: undo takes every added and updated
-    // device back at once.
-    applyDeviceChange(Btn_ImportDevices->text(), 0, DeviceList::size() - 1,
-                      [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
+    return m_editor.devices();
 }
 
 } // namespace fabricor

@@ -29,17 +29,16 @@ class QTabWidget;
 namespace fabricor {
 
 class FindBar;
-struct DeviceImportPlan;
 
 // Column schemas of the three tables (the row number first).
 GridSchema loraDeviceSchema();
 GridSchema loraUplinkSchema();
 GridSchema loraDownlinkSchema();
 
-class TFLoRaWAN_Gateway : public EditorDialog, public LangWindow {
+class LoRaWANDevicesWindow : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
-    explicit TFLoRaWAN_Gateway(QWidget* parent = nullptr);
+    explicit LoRaWANDevicesWindow(QWidget* parent = nullptr);
 
     void Set_Lang() override;
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
@@ -54,11 +53,8 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
-    // "Import devices..." and "Export devices...": the device list from and to a device file.
-    void Btn_ImportDevicesClick();
-    void Btn_ExportDevicesClick();
-    // Puts an import's devices into the device list and table and marks the window changed.
-    void applyImportPlan(const DeviceImportPlan& plan);
+    // The device list with what the tables show, an open cell editor committed first.
+    const DeviceList& currentDevices();
 
     // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
     // uplink or downlink tab is selected and the rule's row made current.
@@ -82,8 +78,10 @@ public:
     // and shows the result (an import of devices goes this way).
     void applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
                            const std::function<void(DeviceList&)>& change);
-    // Adds a button to the window's button row (between Cancel and the row buttons).
-    QPushButton* addButton(const char* objectName, std::function<void()> handler);
+    // Adds a button to the window's button row (after Cancel and the buttons added before); its
+    // caption and tool tip are the string-table entries `captionText` and `hintText`.
+    QPushButton* addButton(const char* objectName, int captionText, int hintText,
+                           std::function<void()> handler);
 
     QFrame* P_Title;
     QLabel* L_SW_Code;
@@ -107,17 +105,11 @@ public:
     QPushButton* Btn_CopyRow;
     QPushButton* Btn_PasteRow;
     FindBar* P_Find; // hidden until Ctrl+F
-    QPushButton* Btn_ImportDevices;
-    QPushButton* Btn_ExportDevices;
-    QPushButton* dataArrayButton; // asks the host for the "Data Array" window
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
     // Which table a row was last copied from (DoCopy_Dev, DoCopy_Up, DoCopy_Down).
     LoRaCopyFlags copyFlags;
-
-signals:
-    void dataArrayRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -81,11 +81,11 @@ void selectText(QComboBox* box, const std::string& text) {
 
 } // namespace
 
-TFParGen::TFParGen(QWidget* parent) : EditorDialog(parent) {
+CommunicationWindow::CommunicationWindow(QWidget* parent) : EditorDialog(parent) {
     FormCreate();
 }
 
-void TFParGen::FormCreate() {
+void CommunicationWindow::FormCreate() {
     setObjectName("FParGen");
     setDiscardQuestion(kTextDiscardChanges);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -217,8 +217,8 @@ void TFParGen::FormCreate() {
     bind(Btn_Cancel, TextKind::Hint, 405);
     Btn_OK->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
-    connect(Btn_OK, &QPushButton::clicked, this, &TFParGen::Btn_OKClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &TFParGen::Btn_CancelClick);
+    connect(Btn_OK, &QPushButton::clicked, this, &CommunicationWindow::Btn_OKClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::Btn_CancelClick);
 
     // Change and click notifications of every control. Every line edit hands Ctrl+Z and Ctrl+Y to
     // the window's history instead of keeping a history of its own.
@@ -257,7 +257,7 @@ void TFParGen::FormCreate() {
     Set_Lang();
 }
 
-QLabel* TFParGen::addLabel(QWidget* body, int labelIndex) {
+QLabel* CommunicationWindow::addLabel(QWidget* body, int labelIndex) {
     auto* label = new QLabel(body);
     label->setTextFormat(Qt::PlainText);
     label->resize(kInputX - kLabelX - 4, 16);
@@ -265,7 +265,8 @@ QLabel* TFParGen::addLabel(QWidget* body, int labelIndex) {
     return label;
 }
 
-QLineEdit* TFParGen::addEdit(QWidget* body, const char* name, int labelIndex, int hintIndex, QLabel** label) {
+QLineEdit* CommunicationWindow::addEdit(QWidget* body, const char* name, int labelIndex, int hintIndex,
+                                        QLabel** label) {
     *label = addLabel(body, labelIndex);
     auto* edit = new QLineEdit(body);
     edit->setObjectName(name);
@@ -275,8 +276,9 @@ QLineEdit* TFParGen::addEdit(QWidget* body, const char* name, int labelIndex, in
     return edit;
 }
 
-QComboBox* TFParGen::addPick(QWidget* body, const char* name, std::span<const std::string_view> items,
-                             int labelIndex, int hintIndex, QLabel** label) {
+QComboBox* CommunicationWindow::addPick(QWidget* body, const char* name,
+                                        std::span<const std::string_view> items, int labelIndex,
+                                        int hintIndex, QLabel** label) {
     *label = addLabel(body, labelIndex);
     auto* box = new QComboBox(body);
     box->setObjectName(name);
@@ -289,7 +291,8 @@ QComboBox* TFParGen::addPick(QWidget* body, const char* name, std::span<const st
     return box;
 }
 
-QCheckBox* TFParGen::addCheck(QWidget* body, const char* name, int width, int captionIndex, int hintIndex) {
+QCheckBox* CommunicationWindow::addCheck(QWidget* body, const char* name, int width, int captionIndex,
+                                         int hintIndex) {
     auto* check = new QCheckBox(body);
     check->setObjectName(name);
     check->resize(width, kCheckHeight);
@@ -298,7 +301,8 @@ QCheckBox* TFParGen::addCheck(QWidget* body, const char* name, int width, int ca
     return check;
 }
 
-std::array<QLineEdit*, 4> TFParGen::addOctets(QWidget* body, const char* prefix, int top, int firstHint) {
+std::array<QLineEdit*, 4> CommunicationWindow::addOctets(QWidget* body, const char* prefix, int top,
+                                                         int firstHint) {
     std::array<QLineEdit*, 4> edits{};
     for (int i = 0; i < 4; ++i) {
         auto* edit = new QLineEdit(body);
@@ -315,18 +319,18 @@ std::array<QLineEdit*, 4> TFParGen::addOctets(QWidget* body, const char* prefix,
     return edits;
 }
 
-void TFParGen::bind(QWidget* widget, TextKind kind, int index) {
+void CommunicationWindow::bind(QWidget* widget, TextKind kind, int index) {
     m_texts.push_back({widget, kind, index});
 }
 
-void TFParGen::chain(const std::vector<QLineEdit*>& edits) {
+void CommunicationWindow::chain(const std::vector<QLineEdit*>& edits) {
     for (std::size_t i = 0; i < edits.size(); ++i) {
         m_octetNext[edits[i]] = i + 1 < edits.size() ? edits[i + 1] : nullptr;
         edits[i]->installEventFilter(this);
     }
 }
 
-void TFParGen::placeRow(const Row& row, int inputTop) {
+void CommunicationWindow::placeRow(const Row& row, int inputTop) {
     if (row.label != nullptr) {
         row.label->move(kLabelX, inputTop + 3);
         row.label->setVisible(true);
@@ -335,12 +339,12 @@ void TFParGen::placeRow(const Row& row, int inputTop) {
     row.input->setVisible(true);
 }
 
-void TFParGen::setPanelHeightFrom(CollapsiblePanel* panel, QWidget* lowest) {
+void CommunicationWindow::setPanelHeightFrom(CollapsiblePanel* panel, QWidget* lowest) {
     const QRect g = lowest->geometry();
     panel->setExpandedHeight(g.y() + g.height() + CollapsiblePanel::kHeaderHeight + kPanelBottomMargin);
 }
 
-void TFParGen::Set_Lang() {
+void CommunicationWindow::Set_Lang() {
     setWindowTitle(lang(400));
     L_Title_Desc->setText(lang(401));
     for (const TextBinding& t : m_texts) {
@@ -374,7 +378,7 @@ void TFParGen::Set_Lang() {
     m_loading = wasLoading;
 }
 
-void TFParGen::Order_TAB_Panels_Z4R09() {
+void CommunicationWindow::Order_TAB_Panels_Z4R09() {
     const std::array<CollapsiblePanel*, 4> order = {CP_Ethernet_Connection, CP_LoRaWAN, CP_KNX, CP_Ethernet};
     for (CollapsiblePanel* panel : order) {
         panel->setVisible(true);
@@ -400,11 +404,11 @@ void TFParGen::Order_TAB_Panels_Z4R09() {
     setTabOrder(Btn_OK, Btn_Cancel);
 }
 
-void TFParGen::Move_GroupBoxs() {
+void CommunicationWindow::Move_GroupBoxs() {
     RePosition_Objects_Z4R09();
 }
 
-void TFParGen::RePosition_Objects_Z4R09() {
+void CommunicationWindow::RePosition_Objects_Z4R09() {
     RePosition_Object_Ethernet_Connection();
     RePosition_Object_LoRaWAN();
     RePosition_Object_KNX();
@@ -412,12 +416,12 @@ void TFParGen::RePosition_Objects_Z4R09() {
     Panel_Group->relayout();
 }
 
-void TFParGen::RePosition_Object_Ethernet_Connection() {
+void CommunicationWindow::RePosition_Object_Ethernet_Connection() {
     setPanelHeightFrom(CP_Ethernet_Connection, E_EthConn_Sec_DNS_IP[3]);
     CB_EthConn_En_DHCP_WiFi->setEnabled(CB_Select_Device_Device->currentIndex() == 1);
 }
 
-void TFParGen::RePosition_Object_LoRaWAN() {
+void CommunicationWindow::RePosition_Object_LoRaWAN() {
     for (const Row& row : m_loraRows) {
         if (row.label != nullptr) {
             row.label->setVisible(false);
@@ -458,11 +462,11 @@ void TFParGen::RePosition_Object_LoRaWAN() {
     setPanelHeightFrom(CP_LoRaWAN, shown.back());
 }
 
-void TFParGen::RePosition_Object_KNX() {
+void CommunicationWindow::RePosition_Object_KNX() {
     setPanelHeightFrom(CP_KNX, E_KNX_IDDevice);
 }
 
-void TFParGen::RePosition_Object_Ethernet() {
+void CommunicationWindow::RePosition_Object_Ethernet() {
     setPanelHeightFrom(CP_Ethernet, E_Ethernet_GAT[3]);
     // Under DHCP the address comes from the server: the fixed address stays, greyed out.
     const bool enabled = !CB_EthConn_En_DHCP_Cable->isChecked();
@@ -474,7 +478,7 @@ void TFParGen::RePosition_Object_Ethernet() {
     CB_Ethernet_En_GAT->setEnabled(enabled);
 }
 
-void TFParGen::Change_LoRaWAN_DataRate() {
+void CommunicationWindow::Change_LoRaWAN_DataRate() {
     const std::string band = s(CB_LoRaWAN_RF_Band->currentText());
     const bool wasLoading = m_loading;
     m_loading = true;
@@ -489,7 +493,7 @@ void TFParGen::Change_LoRaWAN_DataRate() {
     }
 }
 
-void TFParGen::loadControls() {
+void CommunicationWindow::loadControls() {
     ParGenRecord& r = m_editor.record();
     // The hex fields show upper case; the record holds them as shown, so OK saves what the user saw.
     for (const F field :
@@ -556,7 +560,7 @@ void TFParGen::loadControls() {
     setEdit(E_KNX_IDDevice, r[F::KnxIdDev]);
 }
 
-void TFParGen::gather() {
+void CommunicationWindow::gather() {
     ParGenRecord& r = m_editor.record();
     // An edit the user has not touched keeps the exact text read (an edit's length limit must
     // not shorten a value that came from the document).
@@ -590,12 +594,12 @@ void TFParGen::gather() {
     takeEdit(E_KNX_IDDevice, F::KnxIdDev);
 }
 
-ParGenRecord TFParGen::currentRecord() {
+ParGenRecord CommunicationWindow::currentRecord() {
     gather();
     return m_editor.record();
 }
 
-void TFParGen::FormShow() {
+void CommunicationWindow::FormShow() {
     try {
         m_editor.load(shared().File_ParGen);
         m_loading = true;
@@ -613,12 +617,12 @@ void TFParGen::FormShow() {
     }
 }
 
-int TFParGen::exec() {
+int CommunicationWindow::exec() {
     FormShow();
     return QDialog::exec();
 }
 
-bool TFParGen::Controllo_Dati() {
+bool CommunicationWindow::validate() {
     const auto failure = checkParGen(m_editor.record(), parGenLayout(m_editor.record()));
     if (failure) {
         dialogs().error(this, qtext(parGenMessageText(*failure)));
@@ -627,7 +631,7 @@ bool TFParGen::Controllo_Dati() {
     return true;
 }
 
-void TFParGen::Btn_OKClick() {
+void CommunicationWindow::Btn_OKClick() {
     try {
         gather();
         const std::filesystem::path path = shared().File_ParGen;
@@ -641,11 +645,11 @@ void TFParGen::Btn_OKClick() {
     }
 }
 
-void TFParGen::Btn_CancelClick() {
+void CommunicationWindow::Btn_CancelClick() {
     reject();
 }
 
-TFParGen::FormState TFParGen::formState() const {
+CommunicationWindow::FormState CommunicationWindow::formState() const {
     FormState state{m_editor.record(), {}};
     state.controls.reserve(m_controls.size());
     for (QWidget* widget : m_controls) {
@@ -666,7 +670,7 @@ TFParGen::FormState TFParGen::formState() const {
     return state;
 }
 
-void TFParGen::restoreState(const FormState& state) {
+void CommunicationWindow::restoreState(const FormState& state) {
     const bool wasLoading = m_loading;
     m_loading = true;
     for (std::size_t i = 0; i < m_controls.size() && i < state.controls.size(); ++i) {
@@ -696,7 +700,7 @@ void TFParGen::restoreState(const FormState& state) {
     Move_GroupBoxs();
 }
 
-void TFParGen::recordChange(QObject* sender) {
+void CommunicationWindow::recordChange(QObject* sender) {
     FormState before = std::move(m_state);
     m_state = formState();
     // Typing in one line edit is one step until another control changes.
@@ -706,7 +710,7 @@ void TFParGen::recordChange(QObject* sender) {
         [this, state = m_state] { restoreState(state); }, mergeKey));
 }
 
-void TFParGen::On_Change(QObject* sender) {
+void CommunicationWindow::On_Change(QObject* sender) {
     if (m_loading) {
         return;
     }
@@ -729,7 +733,7 @@ void TFParGen::On_Change(QObject* sender) {
     }
 }
 
-void TFParGen::On_Click(QObject* sender) {
+void CommunicationWindow::On_Click(QObject* sender) {
     if (m_loading) {
         return;
     }
@@ -743,11 +747,11 @@ void TFParGen::On_Click(QObject* sender) {
     }
 }
 
-void TFParGen::showRecordError(const std::exception& e) {
+void CommunicationWindow::showRecordError(const std::exception& e) {
     dialogs().error(this, QString::fromUtf8(e.what()));
 }
 
-void TFParGen::resizeEvent(QResizeEvent* event) {
+void CommunicationWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
     if (width() != kClientWidth) {
         resize(kClientWidth, height());
@@ -761,7 +765,7 @@ void TFParGen::resizeEvent(QResizeEvent* event) {
     Btn_Cancel->setGeometry(333, bandTop + 6, 110, 28);
 }
 
-bool TFParGen::eventFilter(QObject* watched, QEvent* event) {
+bool CommunicationWindow::eventFilter(QObject* watched, QEvent* event) {
     auto* edit = qobject_cast<QLineEdit*>(watched);
     if (edit == nullptr || (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)) {
         return QDialog::eventFilter(watched, event);

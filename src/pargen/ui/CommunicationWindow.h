@@ -26,13 +26,13 @@ namespace fabricor {
 class CollapsiblePanel;
 class CollapsiblePanelGroup;
 
-class TFParGen : public EditorDialog, public LangWindow {
+class CommunicationWindow : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 460;
     static constexpr int kClientHeight = 700;
 
-    explicit TFParGen(QWidget* parent = nullptr);
+    explicit CommunicationWindow(QWidget* parent = nullptr);
 
     // Loads the document (or the defaults) into the window; exec() runs it before showing.
     void FormShow();
@@ -97,7 +97,7 @@ public:
     void Btn_OKClick();
     void Btn_CancelClick();
     // Checks the values; shows the first failure's message. Italian: "data check".
-    bool Controllo_Dati();
+    bool validate();
     void Change_LoRaWAN_DataRate();
     void Move_GroupBoxs();
 

@@ -5,8 +5,8 @@
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
-#include "update/ui/ProcessLauncherQt.h"
 #include "update/UpdateTexts.h"
+#include "update/ui/ProcessLauncherQt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -51,7 +51,7 @@ QFrame* panel(QWidget* parent, const char* name) {
 
 } // namespace
 
-TFBoot::TFBoot(QWidget* parent, Services services) : QDialog(parent) {
+UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent) {
     setObjectName("FBoot");
     if (services.probe == nullptr) {
         m_ownProbe = std::make_unique<IcmpEchoProbe>();
@@ -117,20 +117,20 @@ TFBoot::TFBoot(QWidget* parent, Services services) : QDialog(parent) {
     P_Serial = panel(this, "P_Serial");
     P_Serial->hide();
 
-    connect(Btn_Cancel, &QPushButton::clicked, this, &TFBoot::reject);
-    connect(Btn_Update, &QPushButton::clicked, this, &TFBoot::Btn_UpdateClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateWindow::reject);
+    connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::Btn_UpdateClick);
     m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
 
     Set_Lang();
 }
 
-TFBoot::~TFBoot() {
+UpdateWindow::~UpdateWindow() {
     if (m_launcher != nullptr) {
         m_launcher->onFinishedLater = nullptr;
     }
 }
 
-void TFBoot::Set_Lang() {
+void UpdateWindow::Set_Lang() {
     setWindowTitle(qtext(langText(Form_Type == 1 ? 1602 : 1600)));
     L_SW_Desc->setText(qtext(langText(Form_Type == 1 ? 1603 : 1601)));
     L_IP_Address->setText(qtext(langText(1606)));
@@ -154,7 +154,7 @@ void TFBoot::Set_Lang() {
     Btn_Update->setToolTip(tip(1635));
 }
 
-void TFBoot::arrangeButtons() {
+void UpdateWindow::arrangeButtons() {
     // The two buttons keep their places at the right while their captions fit; a longer caption
     // widens its button to the left and the result label beside them gives way.
     constexpr int kRight = 441;
@@ -166,7 +166,7 @@ void TFBoot::arrangeButtons() {
     m_resultLabel->setGeometry(8, 2, Btn_Cancel->x() - 13, 36);
 }
 
-void TFBoot::showEvent(QShowEvent* event) {
+void UpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window restored from minimised keeps what the user typed; only opening it starts afresh.
     if (!event->spontaneous()) {
@@ -174,7 +174,7 @@ void TFBoot::showEvent(QShowEvent* event) {
     }
 }
 
-void TFBoot::FormShow() {
+void UpdateWindow::FormShow() {
     try {
         Set_Lang();
         CB_Update_Options->setCurrentIndex(0);
@@ -219,7 +219,7 @@ void TFBoot::FormShow() {
     }
 }
 
-bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
+bool UpdateWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->text() == ".") {
@@ -241,12 +241,12 @@ bool TFBoot::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-std::array<std::string, 4> TFBoot::addressTexts() const {
+std::array<std::string, 4> UpdateWindow::addressTexts() const {
     return {E_IP1->text().toStdString(), E_IP2->text().toStdString(), E_IP3->text().toStdString(),
             E_IP4->text().toStdString()};
 }
 
-bool TFBoot::Send_Ping() {
+bool UpdateWindow::Send_Ping() {
     m_echoRunning = true;
     m_abortEcho = false;
     Btn_Update->setEnabled(false);
@@ -267,7 +267,7 @@ bool TFBoot::Send_Ping() {
     return outcome.ok;
 }
 
-void TFBoot::Btn_UpdateClick() {
+void UpdateWindow::Btn_UpdateClick() {
     if (m_echoRunning) {
         return;
     }
@@ -342,13 +342,13 @@ void TFBoot::Btn_UpdateClick() {
     }
 }
 
-void TFBoot::showResult(const LaunchOutcome& outcome) {
+void UpdateWindow::showResult(const LaunchOutcome& outcome) {
     const QString text = qtext(updateResultText(outcome));
     m_resultLabel->setText(text);
     m_resultLabel->setToolTip("<qt>" + text.toHtmlEscaped() + "</qt>");
 }
 
-void TFBoot::reject() {
+void UpdateWindow::reject() {
     if (m_echoRunning) {
         m_abortEcho = true; // closing the window ends the echo check
     }

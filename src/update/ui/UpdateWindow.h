@@ -26,13 +26,13 @@ struct BootServices {
     Clock* clock = nullptr;
 };
 
-class TFBoot : public QDialog, public LangWindow {
+class UpdateWindow : public QDialog, public LangWindow {
     Q_OBJECT
 public:
     using Services = BootServices;
 
-    explicit TFBoot(QWidget* parent = nullptr, Services services = {});
-    ~TFBoot() override;
+    explicit UpdateWindow(QWidget* parent = nullptr, Services services = {});
+    ~UpdateWindow() override;
 
     void Set_Lang() override;
     void FormShow();

@@ -62,7 +62,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 } // namespace

@@ -39,7 +39,7 @@ TEST(KnxWindowSave, FailedWriteIsShownAndKeepsTheOldDocument) {
     const std::string before = readFile(document);
 
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     const KnxRow edited = rule("new");
     for (int c = 1; c <= kKnxFieldCount; ++c) {

@@ -123,7 +123,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 class KnxWindowToImage : public KnxToImage, public ::testing::WithParamInterface<char> {};

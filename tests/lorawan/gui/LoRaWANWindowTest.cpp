@@ -167,7 +167,7 @@ protected:
     DefaultStrings strings;
     TempDir dir;
     ScopedDialogs boxes;
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
 };
 
 } // namespace

@@ -173,7 +173,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
 };
 
 } // namespace
