@@ -1,6 +1,6 @@
 // The yardstick of bench/startup.sh: a bare Qt Widgets window with a few buttons, reporting its
 // first paint the same way the configurator does.
-#include "app/StartupProbeQt.h"
+#include "app/ui/StartupProbeQt.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -69,4 +69,9 @@ std::string knxSaveQuestion(const std::vector<std::string>& warnings, std::size_
     return text + "\n\n" + langText(kTextSaveAnyway);
 }
 
+std::string knxSaveQuestionFor(const std::vector<KnxRow>& rows) {
+    const std::vector<std::string> warnings = knxSaveWarnings(rows);
+    return warnings.empty() ? std::string() : knxSaveQuestion(warnings);
+}
+
 } // namespace fabricor

@@ -17,4 +17,7 @@ std::vector<std::string> knxSaveWarnings(std::span<const KnxRow> rows);
 // The question OK asks: the heading, at most `shown` lines (the rest counted), "Save anyway?".
 std::string knxSaveQuestion(const std::vector<std::string>& warnings, std::size_t shown = 15);
 
+// The question for these rows, or empty when there is nothing to warn about.
+std::string knxSaveQuestionFor(const std::vector<KnxRow>& rows);
+
 } // namespace fabricor

@@ -1,6 +1,7 @@
 #include "common/SharedState.h"
+#include "dataarray/KnxSaveWarnings.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -62,7 +63,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 } // namespace
@@ -251,6 +252,7 @@ TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
 // Rules copied into other rows pass the check but share bytes and group addresses: OK lists them
 // and saves only on Yes; No keeps the window open with the rows as they are.
 TEST_F(KnxWindowTest, OkWarnsAboutSharedBitsAndRepeatedDestinationsBeforeSaving) {
+    window.setSaveQuestion(knxSaveQuestionFor); // as the main window installs it
     showWith({});
     KnxRow other = validRule("other");
     other[kKnxDestination] = "1/2/9";

@@ -5,7 +5,7 @@
 #include "compiler/ImageBytes.h"
 #include "compiler/KnxRuleTable.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -95,12 +95,8 @@ protected:
     }
 
     void pressOk() {
-        // Rows 1 and 5 share byte 0 on purpose: OK's warning about that is answered with Yes.
-        boxes->answers = {true};
         QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
-        ASSERT_EQ(boxes->texts().size(), boxes->texts("ask").size())
-            << boxes->texts().join('\n').toStdString();
-        ASSERT_LE(boxes->texts("ask").size(), 1);
+        ASSERT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
         ASSERT_EQ(window.result(), QDialog::Accepted);
     }
 
@@ -127,7 +123,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 class KnxWindowToImage : public KnxToImage, public ::testing::WithParamInterface<char> {};
