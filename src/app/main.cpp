@@ -1,7 +1,8 @@
 // The configurator: the main window runs the start sequence with the executable's folder as the
 // program's folder (its data beside it, or in the user's data folder when installed) and creates
 // every other window; closing it saves the settings and ends the run.
-#include "app/UFabricoreFirmWare.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/StartupProbeQt.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,8 +15,9 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
     // From UTF-16, so a folder name with accents survives on Windows too.
-    fabricor::TFFabricoreFirmWare window(
+    fabricor::MainWindow window(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
+    fabricor::probeFirstPaint(window);
     window.show();
     return QApplication::exec();
 }

@@ -88,7 +88,12 @@ Status writeFileAtomic(const std::filesystem::path& target, std::string_view byt
     }
     return Status::success();
 #else
-    std::string temp = (folder / ("." + pathUtf8(target.filename()) + ".tmp-XXXXXX")).string();
+    // The temporary file's name is built by appending: g++ 12 at -O3 reports a false overlap
+    // (-Wrestrict) for `"." + std::string` here.
+    std::string name = ".";
+    name += pathUtf8(target.filename());
+    name += ".tmp-XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         return Status::failure(describe(target, "cannot create a temporary file", errno));

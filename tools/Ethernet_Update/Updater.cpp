@@ -1,4 +1,5 @@
 #include "Updater.h"
+#include "common/Utf8Path.h"
 
 #include "update/EchoCheck.h"
 #include "update/UpdateProgress.h"
@@ -35,18 +36,18 @@ Status Updater::checkFiles(std::vector<std::vector<std::uint8_t>>& contents) {
     for (const JobOperation& op : m_job.operations) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(op.fileName, ec)) {
-            return Status::failure("The file \"" + op.fileName.string() + "\" does not exist");
+            return Status::failure("The file \"" + pathUtf8(op.fileName) + "\" does not exist");
         }
         std::ifstream in(op.fileName, std::ios::binary);
         std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         if (!in.good() && !in.eof()) {
-            return Status::failure("The file \"" + op.fileName.string() + "\" cannot be read");
+            return Status::failure("The file \"" + pathUtf8(op.fileName) + "\" cannot be read");
         }
         if (bytes.empty()) {
-            return Status::failure("The file \"" + op.fileName.string() + "\" is empty");
+            return Status::failure("The file \"" + pathUtf8(op.fileName) + "\" is empty");
         }
         if (op.startAddress >= proto::kFlashSize || bytes.size() > proto::kFlashSize - op.startAddress) {
-            return Status::failure("The file \"" + op.fileName.string() + "\" (" +
+            return Status::failure("The file \"" + pathUtf8(op.fileName) + "\" (" +
                                    std::to_string(bytes.size()) +
                                    " bytes) does not fit the device's flash at " + hex(op.startAddress));
         }
@@ -135,7 +136,7 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
                               const std::vector<std::uint8_t>& bytes) {
     const std::string name = "Operation " + std::to_string(index + 1) + "/" +
                              std::to_string(m_job.operations.size()) + " (" +
-                             op.fileName.filename().string() + ")";
+                             pathUtf8(op.fileName.filename()) + ")";
     m_progress(name + ": " + std::to_string(bytes.size()) + " bytes at " + hex(op.startAddress));
     if (Status s = enterBoot(op.port); !s) {
         return s;

@@ -2,6 +2,7 @@
 // in the working directory when this program is installed; --job names another) into the device over UDP.
 // Exit code 0 only when every operation succeeded and every read-back matched.
 #include "Updater.h"
+#include "common/Utf8Path.h"
 
 #include <CLI/CLI.hpp>
 
@@ -13,12 +14,7 @@
 namespace {
 
 std::filesystem::path ownFolder(const char* argv0) {
-    std::error_code ec;
-    const auto self = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        return self.parent_path();
-    }
-    return std::filesystem::absolute(argv0, ec).parent_path();
+    return fabricor::ownProgramFolder(argv0);
 }
 
 } // namespace
@@ -33,14 +29,15 @@ int main(int argc, char** argv) {
     app.add_option("--reply-timeout-ms", settings.replyTimeoutMs, "Time to wait for each answer")
         ->check(CLI::Range(10, 10000));
     app.add_option("--retries", settings.retries, "Tries per request")->check(CLI::Range(1, 100));
-    CLI11_PARSE(app, argc, argv);
+    fabricor::Utf8Argv args(argc, argv); // UTF-8 on every system
+    CLI11_PARSE(app, args.argc(), args.argv());
 
     std::error_code ec;
     const std::filesystem::path job =
         jobPath.empty() ? fabricor::defaultJobFilePath(ownFolder(argv[0]), fabricor::canWriteFolder,
                                                        std::filesystem::current_path(ec))
-                        : std::filesystem::path(jobPath);
-    std::cout << "Ethernet_Update: job " << job.string() << std::endl;
+                        : fabricor::utf8Path(jobPath);
+    std::cout << "Ethernet_Update: job " << fabricor::pathUtf8(job) << std::endl;
     auto parsed = fabricor::readJobFile(job);
     if (!parsed) {
         std::cerr << "Error: " << parsed.error() << std::endl;

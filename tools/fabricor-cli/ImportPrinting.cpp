@@ -1,5 +1,7 @@
 #include "ImportPrinting.h"
 
+#include "common/Utf8Path.h"
+
 #include "interop/ProjectImport.h"
 #include "lang/StringTable.h"
 
@@ -14,13 +16,13 @@ void addImportOptions(CLI::App& verb, ImportArgs& args) {
 }
 
 int runImport(const char* verbName, const ImportArgs& args, const PlanMaker& makePlan) {
-    const std::filesystem::path projectDir(args.projectDir);
+    const std::filesystem::path projectDir = utf8Path(args.projectDir);
     std::error_code ec;
     if (!std::filesystem::is_directory(projectDir, ec)) {
         std::cerr << "fabricor-cli " << verbName << ": \"" << args.projectDir << "\" is not a folder\n";
         return kExitIo;
     }
-    const auto bytes = readImportFile(args.file);
+    const auto bytes = readImportFile(utf8Path(args.file));
     if (!bytes) {
         std::cerr << "fabricor-cli " << verbName << ": " << bytes.error() << '\n';
         return kExitIo;

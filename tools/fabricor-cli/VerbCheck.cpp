@@ -1,6 +1,7 @@
 // fabricor-cli check PROJECT_DIR: validates every project document with the same core checks
 // as the windows and prints their messages. Exit 2 when any document fails.
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include <algorithm>
 #include <iostream>
@@ -15,7 +16,7 @@ const VerbRegistration kCheck{
         CLI::App* verb = root.add_subcommand("check", "Validate the project's documents as the windows do");
         verb->add_option("PROJECT_DIR", *dir, "Project folder")->required();
         verb->callback([dir, &exitCode] {
-            const std::filesystem::path projectDir(*dir);
+            const std::filesystem::path projectDir = utf8Path(*dir);
             std::error_code ec;
             if (!std::filesystem::is_directory(projectDir, ec)) {
                 std::cerr << "fabricor-cli: \"" << *dir << "\" is not a folder\n";

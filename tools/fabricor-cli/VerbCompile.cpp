@@ -1,6 +1,7 @@
 // fabricor-cli compile PROJECT_DIR [--out DIR] [--decimal-separator . | ,]: compiles the project's
 // documents into bank1.bin and bank2.bin (by default in the project's bin folder).
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "compiler/Compiler.h"
 
@@ -28,7 +29,7 @@ const VerbRegistration kCompile{
         verb->callback([args, &exitCode] {
             CompileOptions options;
             options.decimalSeparator = args->separator.front();
-            const std::filesystem::path projectDir(args->projectDir);
+            const std::filesystem::path projectDir = utf8Path(args->projectDir);
             std::error_code ec;
             if (!std::filesystem::is_directory(projectDir, ec)) {
                 std::cerr << "fabricor-cli compile: \"" << args->projectDir << "\" is not a folder\n";
@@ -42,14 +43,14 @@ const VerbRegistration kCompile{
                 return;
             }
             const std::filesystem::path out =
-                args->outDir.empty() ? projectDir / layout::kBinFolder : std::filesystem::path(args->outDir);
+                args->outDir.empty() ? projectDir / layout::kBinFolder : utf8Path(args->outDir);
             if (const Status status = writeImageFiles(out, *images); !status) {
                 std::cerr << "fabricor-cli compile: " << status.errorText << '\n';
                 exitCode = kExitIo;
                 return;
             }
-            std::cout << (out / layout::kBank1File).string() << ": " << images->bank1.size() << " bytes\n"
-                      << (out / layout::kBank2File).string() << ": " << images->bank2.size() << " bytes\n";
+            std::cout << pathUtf8(out / layout::kBank1File) << ": " << images->bank1.size() << " bytes\n"
+                      << pathUtf8(out / layout::kBank2File) << ": " << images->bank2.size() << " bytes\n";
             exitCode = kExitOk;
         });
     }};

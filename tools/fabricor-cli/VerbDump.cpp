@@ -1,5 +1,6 @@
 // fabricor-cli dump BANK1 [BANK2] [--json]: prints every field of the images by name.
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "compiler/ImageDump.h"
 
@@ -19,7 +20,7 @@ struct DumpArgs {
 };
 
 std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(utf8Path(path), std::ios::binary);
     if (!in) {
         return std::nullopt;
     }

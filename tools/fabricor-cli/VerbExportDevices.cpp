@@ -2,6 +2,7 @@
 // device file in The Things Stack's CSV form. Exit 2 when "LoRaWAN_Gateway.xml" was not read
 // completely, 4 when a file cannot be written.
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "interop/ProjectImport.h"
 #include "lang/StringTable.h"
@@ -25,7 +26,7 @@ const VerbRegistration kExportDevices{
         verb->add_option("PROJECT_DIR", args->projectDir, "Project folder")->required();
         verb->add_option("FILE", args->file, "Device file to write")->required();
         verb->callback([args, &exitCode] {
-            const std::filesystem::path projectDir(args->projectDir);
+            const std::filesystem::path projectDir = utf8Path(args->projectDir);
             std::error_code ec;
             if (!std::filesystem::is_directory(projectDir, ec)) {
                 std::cerr << "fabricor-cli export-devices: \"" << args->projectDir << "\" is not a folder\n";

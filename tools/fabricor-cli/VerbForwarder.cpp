@@ -1,6 +1,7 @@
 // fabricor-cli forwarder PROJECT_DIR: compiles the project and prints the packet-forwarder
 // configuration text that image 2 carries, alone.
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "compiler/Compiler.h"
 #include "compiler/ImageDump.h"
@@ -18,7 +19,7 @@ const VerbRegistration kForwarder{
             root.add_subcommand("forwarder", "Print the packet-forwarder configuration of a project");
         verb->add_option("PROJECT_DIR", *dir, "Project folder")->required();
         verb->callback([dir, &exitCode] {
-            const std::filesystem::path projectDir(*dir);
+            const std::filesystem::path projectDir = utf8Path(*dir);
             std::error_code ec;
             if (!std::filesystem::is_directory(projectDir, ec)) {
                 std::cerr << "fabricor-cli forwarder: \"" << *dir << "\" is not a folder\n";

@@ -2,6 +2,7 @@
 // internal data array, and the findings (overlaps, partial overlaps, orphans, ...). Findings are
 // warnings; with --strict they make the exit code 2.
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "compiler/Compiler.h"
 #include "dataarray/DataArrayMap.h"
@@ -27,7 +28,7 @@ const VerbRegistration kMap{
         verb->add_flag("--json", args->json, "Print one JSON object {size, uses, findings} instead of text");
         verb->add_flag("--strict", args->strict, "Exit with 2 when there is any finding");
         verb->callback([args, &exitCode] {
-            const std::filesystem::path projectDir(args->project);
+            const std::filesystem::path projectDir = utf8Path(args->project);
             std::error_code ec;
             if (!std::filesystem::is_directory(projectDir, ec)) {
                 std::cerr << "fabricor-cli map: \"" << args->project << "\" is not a folder\n";

@@ -1,5 +1,6 @@
 // fabricor-cli: the headless twin of the configurator (compile, check, dump a project folder).
 #include "CliVerbs.h"
+#include "common/Utf8Path.h"
 
 #include "lang/StringTable.h"
 
@@ -44,7 +45,8 @@ int main(int argc, char** argv) {
         setup(app, exitCode);
     }
     try {
-        app.parse(argc, argv);
+        fabricor::Utf8Argv args(argc, argv); // UTF-8 on every system
+        app.parse(args.argc(), args.argv());
     } catch (const CLI::ParseError& e) {
         const int code = app.exit(e);
         return code == 0 ? 0 : kExitUsage;

@@ -4,6 +4,7 @@
 // region is checked, the application is started, or it stops. After the parameter block at
 // 0x07000 is checked it verifies the block's byte-sum checksum and reports it ("block-check.txt").
 #include "common/AtomicFile.h"
+#include "common/Utf8Path.h"
 #include "update/EchoCheck.h"
 #include "update/UdpSocket.h"
 #include "update/UpdateProtocol.h"
@@ -241,7 +242,8 @@ int main(int argc, char** argv) {
     app.add_option("--app-port", appPort, "Application port");
     app.add_option("--boot-port", bootPort, "Boot port");
     app.add_option("--boot-port-sec", bootPortSec, "Secondary boot port");
-    CLI11_PARSE(app, argc, argv);
+    fabricor::Utf8Argv args(argc, argv); // UTF-8 on every system
+    CLI11_PARSE(app, args.argc(), args.argv());
 
     const auto address = parseIpv4(addressText);
     if (!address || address->bytes[0] != 127) {
@@ -278,7 +280,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     gateway.save();
-    (void)writeFileAtomic(std::filesystem::path(folder) / "ready", std::to_string(::getpid()) + "\n");
+    (void)writeFileAtomic(fabricor::utf8Path(folder) / "ready", std::to_string(::getpid()) + "\n");
     std::cout << "gateway-sim listening on " << address->text() << " ports " << appPort << ", " << bootPort
               << ", " << bootPortSec
               << (dropPercent > 0 ? " dropping " + std::to_string(dropPercent) + "%" : "") << std::endl;

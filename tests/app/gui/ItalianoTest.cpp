@@ -1,23 +1,24 @@
 // Switching to the shipped Italian through the options dialog: every window speaks Italian at
 // once, and the choice outlives a restart only when the dialog is closed with OK.
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/USoftOptions.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "gui/CollapsiblePanelGroup.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -61,7 +62,7 @@ void whileModal(const std::function<void()>& trigger, const std::function<void(Q
 // One known text of every window, in English and in Italian.
 struct Shown {
     const char* window;
-    std::function<QString(TFFabricoreFirmWare&)> text;
+    std::function<QString(MainWindow&)> text;
     QString english;
     QString italian;
 };
@@ -72,37 +73,34 @@ template <typename T> T* dialogOf(const AppWindow& window) {
 
 const std::vector<Shown>& shownTexts() {
     static const std::vector<Shown> cases = {
-        {"main", [](TFFabricoreFirmWare& w) { return w.Btn_New->text(); }, "New Configuration",
+        {"main", [](MainWindow& w) { return w.Btn_New->text(); }, "New Configuration",
          "Nuova configurazione"},
-        {"main, framed fragment", [](TFFabricoreFirmWare& w) { return w.L_Name_Conf->text(); },
+        {"main, framed fragment", [](MainWindow& w) { return w.L_Name_Conf->text(); },
          "None Configuration Opened ", "Nessuna configurazione aperta "},
-        {"new", [](TFFabricoreFirmWare& w) { return w.windows().newProject->nameLabel->text(); },
+        {"new", [](MainWindow& w) { return w.windows().newProject->nameLabel->text(); },
          "Name of the new Configuration", "Nome della nuova configurazione"},
-        {"open", [](TFFabricoreFirmWare& w) { return w.windows().openConf->listLabel->text(); },
+        {"open", [](MainWindow& w) { return w.windows().openConf->listLabel->text(); },
          "List of Avaliable Configurations", "Elenco delle configurazioni disponibili"},
         {"options",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFSoftOptions>(w.windows().softOptions)->PC_Options->tabText(0);
+         [](MainWindow& w) {
+             return dialogOf<OptionsDialog>(w.windows().softOptions)->PC_Options->tabText(0);
          },
          "Language", "Lingua"},
-        {"update",
-         [](TFFabricoreFirmWare& w) { return dialogOf<TFBoot>(w.windows().boot)->Btn_Update->text(); },
-         "Execute Update Firmware", "Esegui l'aggiornamento del firmware"},
-        {"parameters", [](TFFabricoreFirmWare& w) { return w.windows().parGen.dialog->windowTitle(); },
+        {"update", [](MainWindow& w) { return dialogOf<UpdateWindow>(w.windows().boot)->Btn_Update->text(); },
+         "Execute Update Firmware", "Esegui l'aggiornamento"},
+        {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFParGen>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
+         [](MainWindow& w) {
+             return dialogOf<CommunicationWindow>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
          },
          "1. Ethernet Connection", "1. Connessione Ethernet"},
         {"KNX",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFKNXAccess>(w.windows().knxAccess)->Btn_DelRow->text();
-         },
+         [](MainWindow& w) { return dialogOf<KnxRulesWindow>(w.windows().knxAccess)->Btn_DelRow->text(); },
          "Delete Row", "Elimina riga"},
         {"LoRaWAN",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFLoRaWAN_Gateway>(w.windows().loRaWanGateway)->L_Devices_Title->text();
+         [](MainWindow& w) {
+             return dialogOf<LoRaWANDevicesWindow>(w.windows().loRaWanGateway)->L_Devices_Title->text();
          },
          "LoRaWAN Gateway Devices List", "Elenco dispositivi del gateway LoRaWAN"},
     };
@@ -126,21 +124,21 @@ protected:
     }
 
     // A main window on the temporary folder, as at a program start: nothing kept from before.
-    std::unique_ptr<TFFabricoreFirmWare> start() {
+    std::unique_ptr<MainWindow> start() {
         resetShared();
         Load_Default_Strings();
         MainWindowServices services;
         services.openUrl = [](const QUrl&) {};
         services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
         window->show();
         return window;
     }
 
     // Opens the options, clicks a language slot (English first, then Italiano), answers the
     // question with yes and leaves with OK or Cancel.
-    void pick(TFFabricoreFirmWare& w, int slot, bool ok) {
-        auto* options = dialogOf<TFSoftOptions>(w.windows().softOptions);
+    void pick(MainWindow& w, int slot, bool ok) {
+        auto* options = dialogOf<OptionsDialog>(w.windows().softOptions);
         whileModal(
             [&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
             [&](QDialog*) {
@@ -152,13 +150,13 @@ protected:
             });
         EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
     }
-    void pickItaliano(TFFabricoreFirmWare& w, bool ok) {
+    void pickItaliano(MainWindow& w, bool ok) {
         pick(w, 1, ok);
         EXPECT_EQ(boxes->texts("ask"),
                   QStringList{"Do you want to change the Language from English to Italiano?"});
     }
 
-    static void expectLanguage(TFFabricoreFirmWare& w, bool italian) {
+    static void expectLanguage(MainWindow& w, bool italian) {
         for (const Shown& c : shownTexts()) {
             SCOPED_TRACE(c.window);
             EXPECT_EQ(c.text(w), italian ? c.italian : c.english);
@@ -224,6 +222,35 @@ TEST_F(Italiano, CancelSwitchesAtOnceButTheNextStartIsEnglish) {
     w.reset();
     auto again = start();
     expectLanguage(*again, false);
+}
+
+// Windows are created when first opened: one created after the switch starts in Italian, as do
+// the main window's title and Qt's own buttons of every question.
+TEST_F(Italiano, WindowsOpenedAfterTheSwitchAndQtsButtonsAreItalian) {
+    auto w = start();
+    EXPECT_EQ(w->windowTitle(), "Quillon - Configurator CFZ4R09 KNX / LoRaWAN Gateway ");
+    const auto yesNo = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')) + "/" +
+               box.button(QMessageBox::No)->text().remove(QLatin1Char('&'));
+    };
+    EXPECT_EQ(yesNo(), "Yes/No");
+
+    whileModal([&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
+               [&](QDialog* dialog) {
+                   auto* options = static_cast<OptionsDialog*>(dialog);
+                   QTest::mouseClick(options->L_L[1], Qt::LeftButton);
+                   QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
+               });
+    EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr) << "not opened yet";
+    EXPECT_EQ(w->windowTitle(), "Quillon - Configuratore CFZ4R09 Gateway KNX / LoRaWAN ");
+    EXPECT_EQ(w->L_SW_Desc->text(), "Gateway KNX / LoRaWAN - Convertitore");
+    EXPECT_EQ(yesNo(), QString::fromUtf8("S\u00EC/No"));
+    expectLanguage(*w, true); // creates the other windows, now in Italian
+
+    // Back to English: Qt's buttons follow.
+    pick(*w, 0, true);
+    EXPECT_EQ(yesNo(), "Yes/No");
 }
 
 // The program looks for its languages beside the executable: the build puts the file there.
