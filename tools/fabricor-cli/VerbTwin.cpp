@@ -4,11 +4,13 @@
 //
 // Exit codes: 0 every event was taken; 1 an event was refused (a MIC that fails, an unknown
 // DevAddr: it changes nothing and the run goes on); 2 a frame or option that cannot be read
-// (nothing is run); 3 a project the compiler cannot read.
+// (nothing is run); 3 a project the compiler cannot read; 4 the KNX/IP interface of --knx-send did
+// not take the telegrams.
 #include "CliVerbs.h"
 
 #include "common/Text.h"
 #include "twin/GatewayTwin.h"
+#include "twin/KnxTunnel.h"
 
 #include <fstream>
 #include <iostream>
@@ -27,6 +29,7 @@ struct TwinArgs {
     std::string fcntDown = "0";
     std::string appNonce = "000001";
     std::string netId = "000000";
+    std::string knxSend; // HOST[:PORT], empty: not sent
     // The events in the order they were given: (kind, text); kind "file" for --events.
     std::vector<std::pair<std::string, std::string>> events;
 };
@@ -63,6 +66,15 @@ int runTwin(const TwinArgs& args) {
                                : "--net-id \"" + args.netId + "\" is not 3 bytes of hexadecimal")
                   << '\n';
         return kExitInvalid;
+    }
+    std::optional<twin::KnxEndpoint> endpoint;
+    if (!args.knxSend.empty()) {
+        endpoint = twin::parseKnxEndpoint(args.knxSend);
+        if (!endpoint) {
+            std::cerr << name << "--knx-send \"" << args.knxSend
+                      << "\" is not HOST[:PORT] with an IPv4 host\n";
+            return kExitInvalid;
+        }
     }
     options.fcntUp = *up;
     options.fcntDown = *down;
@@ -116,6 +128,21 @@ int runTwin(const TwinArgs& args) {
         refused = refused || results.back().refused;
     }
     std::cout << (args.json ? twin::twinJson(results) : twin::twinText(results));
+    if (endpoint) {
+        std::vector<twin::Bytes> frames;
+        for (const auto& r : results) {
+            for (const auto& t : r.knx) {
+                frames.push_back(t.cemi);
+            }
+        }
+        const Status sent = twin::sendByTunnel(*endpoint, frames);
+        if (!sent) {
+            std::cerr << name << "--knx-send: " << sent.errorText << '\n';
+            return kExitIo;
+        }
+        std::cerr << name << frames.size() << " telegrams sent to " << endpoint->host << ":" << endpoint->port
+                  << '\n';
+    }
     return refused ? kExitUsage : kExitOk;
 }
 
@@ -148,6 +175,10 @@ const VerbRegistration kTwin{
         verb->add_option("--app-nonce", args->appNonce,
                          "AppNonce of join answers, 3 bytes hex (default 000001)");
         verb->add_option("--net-id", args->netId, "NetID of join answers, 3 bytes hex (default 000000)");
+        verb->add_option(
+            "--knx-send", args->knxSend,
+            "Also send the KNX telegrams to a KNXnet/IP interface by tunnelling (HOST[:PORT], port "
+            "3671 when not given)");
         verb->add_flag("--show-keys", args->showKeys, "Print the session keys a join derives");
         verb->callback([args, &exitCode] { exitCode = runTwin(*args); });
     }};
