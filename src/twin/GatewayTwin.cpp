@@ -504,8 +504,9 @@ void noteConversions(const ModelKnx& k, EventResult& result) {
 }
 
 // A data frame as sent: MHDR, FHDR without options, FPort, the encrypted payload and the MIC.
+template <class Keys>
 Bytes dataFrame(std::uint8_t mhdr, Direction dir, std::uint32_t devAddr, std::uint32_t fcnt,
-                std::uint8_t port, const Bytes& payload, const SessionKeys& keys) {
+                std::uint8_t port, const Bytes& payload, const Keys& keys) {
     Bytes frame{mhdr,
                 static_cast<std::uint8_t>(devAddr),
                 static_cast<std::uint8_t>(devAddr >> 8),
@@ -515,10 +516,9 @@ Bytes dataFrame(std::uint8_t mhdr, Direction dir, std::uint32_t devAddr, std::ui
                 static_cast<std::uint8_t>(fcnt),
                 static_cast<std::uint8_t>(fcnt >> 8),
                 port};
-    const Bytes encrypted =
-        cryptPayload(port == 0 ? keys.nwkSKey : keys.appSKey, dir, devAddr, fcnt, payload);
+    const Bytes encrypted = cryptPayload(port == 0 ? keys.nwk : keys.app, dir, devAddr, fcnt, payload);
     frame.insert(frame.end(), encrypted.begin(), encrypted.end());
-    const auto mic = dataMic(keys.nwkSKey, dir, devAddr, fcnt, frame);
+    const auto mic = dataMic(keys.nwk, dir, devAddr, fcnt, frame);
     frame.insert(frame.end(), mic.begin(), mic.end());
     return frame;
 }
@@ -564,15 +564,26 @@ void GatewayTwin::reset() {
     m_array.fill(0);
     m_devices.assign(m_model->devices.size(), DeviceState{});
     // The gateway sends downlinks and receives uplinks; an end node the other way round.
-    for (DeviceState& d : m_devices) {
+    for (std::size_t i = 0; i < m_devices.size(); ++i) {
+        DeviceState& d = m_devices[i];
         d.nextDown = m_model->modeMaster ? m_options.fcntDown : m_options.fcntUp;
+        const TLoRaWAN_Device& record = m_model->devices[i].record;
+        d.ciphers =
+            std::make_shared<const Ciphers>(Ciphers{CipherKey(record.NwkSKey), CipherKey(record.AppSKey)});
     }
+}
+
+void GatewayTwin::touch(std::size_t first, std::size_t end) {
+    m_touchedFirst = std::min(m_touchedFirst, first);
+    m_touchedEnd = std::max(m_touchedEnd, std::min(end, m_array.size()));
 }
 
 EventResult GatewayTwin::apply(const TwinEvent& event) {
     EventResult result;
     result.kind = event.kind;
     const auto before = m_array;
+    m_touchedFirst = m_array.size();
+    m_touchedEnd = 0;
     switch (event.kind) {
     case EventKind::Uplink:
         applyUplink(event, result);
@@ -623,13 +634,10 @@ void GatewayTwin::applyUplink(const TwinEvent& event, EventResult& result) {
     const std::uint32_t fcnt = rebuildCounter(expected, low);
     result.fcnt = fcnt;
 
-    SessionKeys keys{device.record.NwkSKey, device.record.AppSKey};
-    if (state.session) {
-        keys = *state.session;
-    }
+    const Ciphers& keys = *state.ciphers;
     const Direction dir = m_model->modeMaster ? Direction::Up : Direction::Down;
     const std::span<const std::uint8_t> signedPart(f.data(), f.size() - 4);
-    const auto mic = dataMic(keys.nwkSKey, dir, devAddr, fcnt, signedPart);
+    const auto mic = dataMic(keys.nwk, dir, devAddr, fcnt, signedPart);
     result.micOk = std::equal(mic.begin(), mic.end(), f.end() - 4);
     if (!*result.micOk) {
         result.refused = true;
@@ -651,8 +659,7 @@ void GatewayTwin::applyUplink(const TwinEvent& event, EventResult& result) {
     const std::uint8_t port = f[portAt];
     result.port = port;
     const std::span<const std::uint8_t> encrypted(f.data() + portAt + 1, f.size() - 4 - portAt - 1);
-    const Bytes payload =
-        cryptPayload(port == 0 ? keys.nwkSKey : keys.appSKey, dir, devAddr, fcnt, encrypted);
+    const Bytes payload = cryptPayload(port == 0 ? keys.nwk : keys.app, dir, devAddr, fcnt, encrypted);
     result.payload = payload;
 
     for (const ModelRule& rule : device.up) {
@@ -669,6 +676,7 @@ void GatewayTwin::applyUplink(const TwinEvent& event, EventResult& result) {
         } else {
             const int room = std::max(0, kArrayBytes - int(r.byte_offset_memory));
             const int count = std::min(int(r.num_bytes), room);
+            touch(r.byte_offset_memory, std::size_t(r.byte_offset_memory) + std::size_t(std::max(count, 0)));
             std::copy_n(payload.begin() + r.byte_offset_frame, count,
                         m_array.begin() + std::min<int>(r.byte_offset_memory, kArrayBytes));
             if (count < r.num_bytes) {
@@ -728,6 +736,8 @@ void GatewayTwin::applyJoin(const TwinEvent& event, EventResult& result) {
         joinAccept(device.record.AppKey, m_options.appNonce, m_options.netId, device.devAddr, dlSettings, 1);
     result.downlinks.push_back(std::move(accept));
     state.session = deriveSessionKeys(device.record.AppKey, m_options.appNonce, m_options.netId, devNonce);
+    state.ciphers = std::make_shared<const Ciphers>(
+        Ciphers{CipherKey(state.session->nwkSKey), CipherKey(state.session->appSKey)});
     state.lastUp.reset();
     state.nextDown = 0;
     result.notes.push_back("joined: the session keys of device " + std::to_string(device.number) +
@@ -757,6 +767,8 @@ void GatewayTwin::applyKnx(const TwinEvent& event, EventResult& result) {
             result.notes.push_back(knxRuleName(k) + " reaches past the array: nothing written");
             continue;
         }
+        touch(static_cast<std::size_t>(k.firstBit / 8),
+              static_cast<std::size_t>((k.firstBit + k.bitCount + 7) / 8));
         if (k.bitMode()) {
             const Bytes& d = event.data;
             for (long long bit = 0; bit < k.bitCount; ++bit) {
@@ -786,7 +798,7 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
                               EventResult& result) {
     // The changed bytes, as runs.
     std::vector<std::size_t> changed;
-    for (std::size_t i = 0; i < m_array.size(); ++i) {
+    for (std::size_t i = m_touchedFirst; i < m_touchedEnd; ++i) {
         if (before[i] != m_array[i]) {
             changed.push_back(i);
         }
@@ -940,10 +952,8 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
                                    ": " + std::to_string(size) +
                                    " bytes are more than LoRaWAN carries at most data rates");
         }
-        SessionKeys keys{d.record.NwkSKey, d.record.AppSKey};
-        if (state.session) {
-            keys = *state.session;
-        } else if (m_model->modeMaster && (d.record.options & layout::lorawan::kOptionOtaa) != 0) {
+        const Ciphers& keys = *state.ciphers;
+        if (!state.session && m_model->modeMaster && (d.record.options & layout::lorawan::kOptionOtaa) != 0) {
             result.notes.push_back(
                 "device " + std::to_string(d.number) +
                 " joins over the air and has not joined in this run: its frame is signed with "

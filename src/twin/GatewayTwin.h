@@ -140,12 +140,19 @@ public:
 
 private:
     GatewayTwin(std::unique_ptr<TwinModel> model, const TwinOptions& options);
+    struct Ciphers {
+        CipherKey nwk;
+        CipherKey app;
+    };
     struct DeviceState {
         std::optional<std::uint32_t> lastUp;
         std::uint32_t nextDown = 0;
-        std::optional<SessionKeys> session; // from a join
+        std::optional<SessionKeys> session;     // from a join
+        std::shared_ptr<const Ciphers> ciphers; // the keys in use, their schedules made once
         std::set<std::uint16_t> devNonces;
     };
+    // Marks array bytes [first, end) as written by the event.
+    void touch(std::size_t first, std::size_t end);
     void applyUplink(const TwinEvent& event, EventResult& result);
     void applyJoin(const TwinEvent& event, EventResult& result);
     void applyKnx(const TwinEvent& event, EventResult& result);
@@ -156,6 +163,8 @@ private:
     TwinOptions m_options;
     std::array<std::uint8_t, kArrayBytes> m_array{};
     std::vector<DeviceState> m_devices;
+    std::size_t m_touchedFirst = 0; // the bytes the event wrote lie in [first, end)
+    std::size_t m_touchedEnd = 0;
 };
 
 // The results as the JSON of `fabricor-cli twin --json`.

@@ -37,23 +37,46 @@ std::array<std::uint8_t, 16> aesCmac(const Key& key, std::span<const std::uint8_
     return out;
 }
 
-std::array<std::uint8_t, 4> dataMic(const Key& nwkSKey, Direction dir, std::uint32_t devAddr,
+struct CipherKey::Schedules {
+    aes128_ctx aes;
+    cmac_aes128_ctx cmac;
+};
+
+CipherKey::CipherKey(const Key& key) : m_key(key), m_schedules(std::make_unique<Schedules>()) {
+    aes128_set_encrypt_key(&m_schedules->aes, key.data());
+    cmac_aes128_set_key(&m_schedules->cmac, key.data());
+}
+CipherKey::~CipherKey() = default;
+CipherKey::CipherKey(const CipherKey& other)
+    : m_key(other.m_key), m_schedules(std::make_unique<Schedules>(*other.m_schedules)) {}
+CipherKey& CipherKey::operator=(const CipherKey& other) {
+    if (this != &other) {
+        m_key = other.m_key;
+        *m_schedules = *other.m_schedules;
+    }
+    return *this;
+}
+
+std::array<std::uint8_t, 4> dataMic(const CipherKey& nwkSKey, Direction dir, std::uint32_t devAddr,
                                     std::uint32_t fcnt, std::span<const std::uint8_t> message) {
-    Bytes block(16, 0);
+    std::array<std::uint8_t, 16> block{};
     block[0] = 0x49;
     block[5] = static_cast<std::uint8_t>(dir);
     put32(&block[6], devAddr);
     put32(&block[10], fcnt);
     block[15] = static_cast<std::uint8_t>(message.size());
-    block.insert(block.end(), message.begin(), message.end());
-    const auto cmac = aesCmac(nwkSKey, block);
+    // The schedule is copied so that the key stays usable from const code; CMAC keeps its state there.
+    cmac_aes128_ctx ctx = nwkSKey.schedules().cmac;
+    cmac_aes128_update(&ctx, block.size(), block.data());
+    cmac_aes128_update(&ctx, message.size(), message.data());
+    std::array<std::uint8_t, 16> cmac{};
+    cmac_aes128_digest(&ctx, cmac.size(), cmac.data());
     return {cmac[0], cmac[1], cmac[2], cmac[3]};
 }
 
-Bytes cryptPayload(const Key& key, Direction dir, std::uint32_t devAddr, std::uint32_t fcnt,
+Bytes cryptPayload(const CipherKey& key, Direction dir, std::uint32_t devAddr, std::uint32_t fcnt,
                    std::span<const std::uint8_t> payload) {
-    aes128_ctx ctx;
-    aes128_set_encrypt_key(&ctx, key.data());
+    const aes128_ctx& ctx = key.schedules().aes;
     Bytes out(payload.begin(), payload.end());
     std::array<std::uint8_t, 16> a{};
     a[0] = 0x01;
@@ -69,6 +92,16 @@ Bytes cryptPayload(const Key& key, Direction dir, std::uint32_t devAddr, std::ui
         }
     }
     return out;
+}
+
+std::array<std::uint8_t, 4> dataMic(const Key& nwkSKey, Direction dir, std::uint32_t devAddr,
+                                    std::uint32_t fcnt, std::span<const std::uint8_t> message) {
+    return dataMic(CipherKey(nwkSKey), dir, devAddr, fcnt, message);
+}
+
+Bytes cryptPayload(const Key& key, Direction dir, std::uint32_t devAddr, std::uint32_t fcnt,
+                   std::span<const std::uint8_t> payload) {
+    return cryptPayload(CipherKey(key), dir, devAddr, fcnt, payload);
 }
 
 std::array<std::uint8_t, 4> joinMic(const Key& appKey, std::span<const std::uint8_t> message) {

@@ -4,6 +4,7 @@
 // session keys of an over-the-air join. AES and CMAC come from Nettle.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,28 @@ using Key = std::array<std::uint8_t, 16>;
 using Bytes = std::vector<std::uint8_t>;
 
 enum class Direction : std::uint8_t { Up = 0, Down = 1 };
+
+// A key with its AES and CMAC schedules made once, for keys used on many frames.
+class CipherKey {
+public:
+    explicit CipherKey(const Key& key);
+    ~CipherKey();
+    CipherKey(const CipherKey& other);
+    CipherKey& operator=(const CipherKey& other);
+    const Key& key() const { return m_key; }
+
+    struct Schedules;
+    const Schedules& schedules() const { return *m_schedules; }
+
+private:
+    Key m_key;
+    std::unique_ptr<Schedules> m_schedules;
+};
+
+std::array<std::uint8_t, 4> dataMic(const CipherKey& nwkSKey, Direction dir, std::uint32_t devAddr,
+                                    std::uint32_t fcnt, std::span<const std::uint8_t> message);
+Bytes cryptPayload(const CipherKey& key, Direction dir, std::uint32_t devAddr, std::uint32_t fcnt,
+                   std::span<const std::uint8_t> payload);
 
 // AES-128 of one block.
 std::array<std::uint8_t, 16> aesEncryptBlock(const Key& key, std::span<const std::uint8_t, 16> block);
