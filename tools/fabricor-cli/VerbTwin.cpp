@@ -11,6 +11,9 @@
 #include "common/Text.h"
 #include "twin/GatewayTwin.h"
 #include "twin/KnxTunnel.h"
+#include "twin/TelegramLog.h"
+
+#include "common/AtomicFile.h"
 
 #include <fstream>
 #include <iostream>
@@ -29,7 +32,8 @@ struct TwinArgs {
     std::string fcntDown = "0";
     std::string appNonce = "000001";
     std::string netId = "000000";
-    std::string knxSend; // HOST[:PORT], empty: not sent
+    std::string knxSend;     // HOST[:PORT], empty: not sent
+    std::string telegramLog; // the telegrams sent, as a telegram log; empty: none written
     // The events in the order they were given: (kind, text); kind "file" for --events.
     std::vector<std::pair<std::string, std::string>> events;
 };
@@ -85,7 +89,25 @@ int runTwin(const TwinArgs& args) {
     std::vector<twin::TwinEvent> events;
     for (const auto& [kind, text] : args.events) {
         Result<std::vector<twin::TwinEvent>> read = Error{};
-        if (kind == "file") {
+        if (kind == "telegrams") {
+            std::ifstream in(text, std::ios::binary);
+            if (!in) {
+                std::cerr << name << "--telegrams: cannot read \"" << text << "\"\n";
+                return kExitInvalid;
+            }
+            std::ostringstream content;
+            content << in.rdbuf();
+            auto log = twin::readTelegramLog(content.str());
+            if (!log) {
+                std::cerr << name << "--telegrams \"" << text << "\": " << log.error() << '\n';
+                return kExitInvalid;
+            }
+            if (log->skipped > 0) {
+                std::cerr << name << "--telegrams \"" << text << "\": " << log->skipped
+                          << " telegrams that are no group write or response skipped\n";
+            }
+            read = std::move(log->events);
+        } else if (kind == "file") {
             std::ifstream in(text, std::ios::binary);
             if (!in) {
                 std::cerr << name << "--events: cannot read \"" << text << "\"\n";
@@ -128,6 +150,18 @@ int runTwin(const TwinArgs& args) {
         refused = refused || results.back().refused;
     }
     std::cout << (args.json ? twin::twinJson(results) : twin::twinText(results));
+    if (!args.telegramLog.empty()) {
+        std::vector<twin::KnxTelegram> telegrams;
+        for (const auto& r : results) {
+            telegrams.insert(telegrams.end(), r.knx.begin(), r.knx.end());
+        }
+        const Status written = writeFileAtomic(
+            args.telegramLog, twin::telegramLogXml(telegrams, std::chrono::system_clock::now()));
+        if (!written) {
+            std::cerr << name << "--telegram-log: " << written.errorText << '\n';
+            return kExitIo;
+        }
+    }
     if (endpoint) {
         std::vector<twin::Bytes> frames;
         for (const auto& r : results) {
@@ -167,6 +201,9 @@ const VerbRegistration kTwin{
         addEvent("--join", "join", "A Join Request (hex or base64)");
         addEvent("--knx-write", "knx-write", "A GroupValueWrite: GROUP_ADDRESS=HEX, such as 3/1/1=0c1a");
         addEvent("--knx-response", "knx-response", "A GroupValueResponse: GROUP_ADDRESS=HEX");
+        addEvent("--telegrams", "telegrams",
+                 "A telegram log of the KNX commissioning tool's bus monitor (XML): its group writes and "
+                 "responses, in order");
         addEvent("--events", "file",
                  "A file of events, one a line (uplink FRAME, join FRAME, knx-write GA=HEX, "
                  "knx-response GA=HEX; # comments)");
@@ -179,6 +216,8 @@ const VerbRegistration kTwin{
             "--knx-send", args->knxSend,
             "Also send the KNX telegrams to a KNXnet/IP interface by tunnelling (HOST[:PORT], port "
             "3671 when not given)");
+        verb->add_option("--telegram-log", args->telegramLog,
+                         "Also write the KNX telegrams sent as a telegram log (XML) to this file");
         verb->add_flag("--show-keys", args->showKeys, "Print the session keys a join derives");
         verb->callback([args, &exitCode] { exitCode = runTwin(*args); });
     }};
