@@ -25,6 +25,7 @@ constexpr std::uint8_t kMTypeConfirmedDown = 0xA0;
 constexpr std::size_t kJoinRequestSize = 23;
 constexpr std::size_t kMinDataFrame = 12; // MHDR, DevAddr, FCtrl, FCnt, MIC
 constexpr std::size_t kMaxPhyPayload = 255;
+constexpr std::size_t kMaxFRMPayload = 242; // 255 less MHDR, FHDR, FPort and MIC
 
 std::uint32_t le32(const Bytes& b, std::size_t at) {
     return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
@@ -947,10 +948,13 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
                     m_array[std::size_t(r.byte_offset_memory + k)];
             }
         }
-        if (size > 242) {
+        if (size > kMaxFRMPayload) {
+            // No data rate carries it, and its counter blocks and B0 length would not hold.
             result.notes.push_back("device " + std::to_string(d.number) + ", port " + std::to_string(port) +
                                    ": " + std::to_string(size) +
-                                   " bytes are more than LoRaWAN carries at most data rates");
+                                   " bytes are more than a LoRaWAN frame carries (" +
+                                   std::to_string(kMaxFRMPayload) + "): no frame sent");
+            continue;
         }
         const Ciphers& keys = *state.ciphers;
         if (!state.session && m_model->modeMaster && (d.record.options & layout::lorawan::kOptionOtaa) != 0) {

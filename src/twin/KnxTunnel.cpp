@@ -150,7 +150,9 @@ public:
                 const auto request = await(kTunnellingRequest, std::max(left, 1), channel, true);
                 if (request && request->body.size() > 4 && request->body[4] == kCemiLDataCon) {
                     confirmed = true;
-                    if (request->body.size() > 6 && (request->body[4 + 2 + request->body[5]] & 0x01) != 0) {
+                    // Control field 1 follows the additional information; its lowest bit set is a failure.
+                    const std::size_t control = 4 + 2 + std::size_t(request->body[5]);
+                    if (request->body.size() > control && (request->body[control] & 0x01) != 0) {
                         status = Status::failure("the KNX/IP interface " + where + " confirms telegram " +
                                                  std::to_string(sequence + 1) + " with an error");
                     }

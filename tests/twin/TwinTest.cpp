@@ -496,6 +496,21 @@ TEST(TwinDownlinks, AKnxWriteGivesOneFramePerDeviceAndPortThatDecodesUnderTheDev
     EXPECT_TRUE(openDataFrame(next.downlinks[0].phyPayload, twin::Direction::Down, 70001, kNwk, kApp));
 }
 
+TEST(TwinDownlinks, AFrameLongerThanLoRaWANCarriesIsNotSent) {
+    TwinOn on(SmallProject(
+        {knxRule({{"Destination_Address", "4/1/1"}})},
+        {deviceWith({}, {downlinkRule({{"NumberBits", "243"}, {"OnChange", "Y"}}),
+                         downlinkRule({{"Port", "21"}, {"NumberBits", "242"}, {"OnChange", "Y"}})})}));
+    ASSERT_TRUE(on.twin);
+    const auto r = on.twin->apply(knxEvent("4/1/1=01"));
+    ASSERT_EQ(r.downlinks.size(), 1U);
+    EXPECT_EQ(r.downlinks[0].port, 21);
+    EXPECT_EQ(r.downlinks[0].phyPayload.size(), 255U);
+    EXPECT_TRUE(openDataFrame(r.downlinks[0].phyPayload, twin::Direction::Down, 0, kNwk, kApp));
+    ASSERT_EQ(r.notes.size(), 1U);
+    EXPECT_NE(r.notes[0].find("243 bytes are more than a LoRaWAN frame carries"), std::string::npos);
+}
+
 TEST(TwinDownlinks, EndNodeModeSwapsTheRolesUnderTheGatewaysOwnIdentity) {
     const std::string parGen =
         parGenXml({{"LoRaWAN_Mode", "End Node"},
