@@ -23,9 +23,11 @@ constexpr const char* kLoRaWAN =
     "</LoRaWAN_Rules></LoRaWAN_Device></LoRaWAN_Devices_List></LoRaWAN_Gateway>";
 constexpr const char* kKnx =
     "<BACnet_to_KNX><KNX_in_Write><row Source_Address=\"1.1.1\" Destination_Address=\"1/2/3\" APCI=\"Write\" "
+    "Priority=\"Low\" "
     "Extended=\"N\" ReTest=\"N\" On_Change=\"Y\" Poll_Time=\"1\" Position=\"1499\" Bit_Mode=\"5\" "
     "Length=\"255\" "
     "Mnemonic=\"\"/><row Source_Address=\"1.1.1\" Destination_Address=\"1/2/3\" APCI=\"Write\" "
+    "Priority=\"Low\" "
     "Format=\"Swap32\" "
     "Extended=\"N\" ReTest=\"N\" On_Change=\"Y\" Poll_Time=\"1\" Position=\"1498\" Bit_Mode=\"No\" "
     "Length=\"3\" "
@@ -52,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace fabricor;
     const std::string_view text = fuzz::asText(data, size);
     auto& twin = twinOnce();
+    if (!twin) {
+        __builtin_trap(); // the harness's own project must load
+    }
     twin->reset();
     for (const char* kind : {"uplink", "join", "knx-write"}) {
         if (auto events = twin::readEvent(kind, text)) {
