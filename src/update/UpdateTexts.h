@@ -1,10 +1,11 @@
 #pragma once
 // Texts of "Update Device" and the update window that came after the original table, and the
 // table entries the update flow shares with the rest of the program.
+#include "lang/SharedTexts.h"
+
 namespace fabricor {
 
 inline constexpr int kTextImagesNotWritten = 86; // " Error! The image files could not be written: "
-inline constexpr int kTextUnexpectedError = 322;
 
 inline constexpr int kTextCompileRefused = 5650;      // the compiler's reason follows on the next line
 inline constexpr int kTextFirmwareMissing = 5651;     // the missing file's name follows
