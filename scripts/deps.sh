@@ -6,7 +6,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format libpugixml-dev libicu-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev
+          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev nettle-dev
+          knxd knxd-tools util-linux
           python3) # python3: the layering check (scripts/check-layers.py)
 if [ "${1:-}" = "--windows" ]; then
   packages+=(g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 nsis zip dpkg-dev

@@ -1,0 +1,36 @@
+#pragma once
+// A small KNXnet/IP tunnelling client: CONNECT, one TUNNELLING_REQUEST per cEMI frame with its
+// sequence number, the ACKs both ways, the L_Data.con awaited, DISCONNECT. Every wait is bounded,
+// so an interface that does not answer gives a clear error instead of a hang.
+#include "common/Result.h"
+#include "twin/TwinCodec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fabricor::twin {
+
+inline constexpr std::uint16_t kKnxNetIpPort = 3671;
+
+struct KnxEndpoint {
+    std::string host; // dotted IPv4
+    std::uint16_t port = kKnxNetIpPort;
+};
+
+// "HOST" or "HOST:PORT" with a dotted IPv4 host; nothing when it is not one.
+std::optional<KnxEndpoint> parseKnxEndpoint(std::string_view text);
+
+struct TunnelTimeouts {
+    int connectMs = 3000;
+    int ackMs = 1000;
+    int confirmMs = 3000;
+};
+
+// Sends the cEMI L_Data.req frames in order through one tunnel connection. Fails with a message
+// that names the step when the interface does not answer or refuses.
+Status sendByTunnel(const KnxEndpoint& endpoint, const std::vector<Bytes>& cemiFrames,
+                    const TunnelTimeouts& timeouts = {});
+
+} // namespace fabricor::twin
