@@ -4,6 +4,7 @@
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
 #include "lang/StringTable.h"
+#include "update/UpdateRoad.h"
 
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -37,7 +38,6 @@ constexpr int kTextSummary = 5779;
 constexpr int kTextClose = 5780;
 constexpr int kTextCloseHint = 5781;
 constexpr int kTextCannotShow = 5782;
-constexpr int kTextUpdateQuestion = 5783;
 constexpr int kTextKindFirst = 5784; // Overlap .. Orphan, in the order of kAllFindingKinds
 constexpr int kTextNoProject = 5791;
 constexpr int kTextHint = 5792;
@@ -494,16 +494,8 @@ void DataArrayWindow::openFinding(int index, QPoint globalPos) {
 }
 
 bool confirmDataArrayBeforeUpdate(QWidget* parent, const std::filesystem::path& projectDir) {
-    const auto map = buildDataArrayMap(projectDir);
-    if (!map) {
-        return true;
-    }
-    const auto overlaps = static_cast<long long>(map->count(FindingKind::Overlap));
-    const auto partials = static_cast<long long>(map->count(FindingKind::Partial));
-    if (overlaps == 0 && partials == 0) {
-        return true;
-    }
-    return dialogs().ask(parent, qtext(fillMessage(langText(kTextUpdateQuestion), {overlaps, partials})));
+    const DataArrayRisk risk = dataArrayRiskBeforeUpdate(projectDir);
+    return !risk.any() || dialogs().ask(parent, qtext(dataArrayQuestionText(risk)));
 }
 
 } // namespace fabricor
