@@ -19,4 +19,20 @@ inline constexpr int kTextProgressReadingBack = 5659;
 inline constexpr int kTextProgressRestarting = 5660;
 inline constexpr int kTextProgressBytes = 5661; // "%d of %d bytes"
 
+inline constexpr int kTextDataArrayUpdateQuestion = 5783; // "%d overlapping and %d partly overlapping ..."
+
+// The command-line update (fabricor-cli update).
+inline constexpr int kTextCliDataArrayRefused = 5850; // "%d overlapping and %d partly overlapping", --yes
+inline constexpr int kTextCliTimeOut = 5851;          // "%d s" the updater was given
+inline constexpr int kTextCliAddress = 5852;
+inline constexpr int kTextCliResult = 5853;
+inline constexpr int kTextCliSeconds = 5854;
+inline constexpr int kTextCliDone = 5855;
+inline constexpr int kTextCliFailed = 5856;
+inline constexpr int kTextCliCompiling = 5857;
+inline constexpr int kTextCliCheckingMap = 5858;
+inline constexpr int kTextCliCheckingEcho = 5859;
+inline constexpr int kTextCliWritingJob = 5860;
+inline constexpr int kTextCliSummary = 5861; // "%d of %d gateways updated"
+
 } // namespace fabricor
