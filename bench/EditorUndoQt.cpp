@@ -3,10 +3,10 @@
 // and the rule tables shown again), each under 20 ms.
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -118,7 +118,7 @@ QString fullKnxBlock() {
 
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.FormShow();
     window.ACG_KNX_in_Write->setCurrentCell(1, 1);
     if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.undoStack()->count() != 1) {
@@ -143,7 +143,7 @@ void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
         state.SkipWithError("the document could not be written");
         return;
     }
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
     window.FormShow();
     window.ASG_LoRaWAN_Device_List->setCurrentCell(1, 2);
     window.Last_Grid = LoRaTable::Devices;

@@ -3,7 +3,7 @@
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -87,7 +87,7 @@ struct BigProject {
         shared().Project_Dir = folder;
         Set_Files(shared());
         written = writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, bigList(), true).ok();
-        window = std::make_unique<TFLoRaWAN_Gateway>();
+        window = std::make_unique<LoRaWANDevicesWindow>();
     }
     ~BigProject() {
         window.reset();
@@ -96,7 +96,7 @@ struct BigProject {
     }
     std::filesystem::path folder;
     bool written = false;
-    std::unique_ptr<TFLoRaWAN_Gateway> window;
+    std::unique_ptr<LoRaWANDevicesWindow> window;
 };
 
 void BM_LoRaWANWindowShow(benchmark::State& state) {

@@ -1,19 +1,17 @@
-# Source placement rule, so that adding a file never needs a CMake edit:
-#   src/<subsystem>/U<Name>.cpp   window modules          -> fabricor_gui
-#   src/<subsystem>/*Qt.cpp       Qt-side services        -> fabricor_gui
-#   src/gui/*.cpp                 shared widgets/services -> fabricor_gui
-#   src/app/main.cpp              program entry           -> fabricor
-#   every other src/<subsystem>/*.cpp                     -> fabricor_core (no Qt)
+# Source placement by folder, so that adding a file never needs a CMake edit:
+#   src/gui/**                    shared widgets and Qt-side services -> fabricor_gui
+#   src/<subsystem>/ui/**         a subsystem's windows and Qt services -> fabricor_gui
+#   src/app/main.cpp              program entry                         -> fabricor
+#   everything else under src/                                          -> fabricor_core (no Qt)
 function(fabricor_split_sources root core_var gui_var)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS "${root}/*.cpp")
   set(core "")
   set(gui "")
   foreach(f IN LISTS all)
     file(RELATIVE_PATH rel "${root}" "${f}")
-    get_filename_component(name "${f}" NAME)
     if(rel STREQUAL "app/main.cpp")
       continue()
-    elseif(rel MATCHES "^gui/" OR name MATCHES "^U[A-Z].*\\.cpp$" OR name MATCHES "Qt\\.cpp$")
+    elseif(rel MATCHES "^gui/" OR rel MATCHES "^[^/]+/ui/")
       list(APPEND gui "${f}")
     else()
       list(APPEND core "${f}")

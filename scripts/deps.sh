@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format libpugixml-dev libicu-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev
+          python3) # python3: the layering check (scripts/check-layers.py)
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
 elif [ "${1:-}" != "--core" ]; then

@@ -15,7 +15,7 @@ else
   "$root/scripts/deps.sh"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABRICOR_SANITIZE=ON \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABRICOR_SANITIZE=ON -DFABRICOR_WERROR=ON \
       -DFABRICOR_CORE_ONLY="$core" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 

@@ -3,7 +3,7 @@
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 
 #include <QApplication>
@@ -77,7 +77,7 @@ struct Project {
 
 void BM_ShowWithFullTable(benchmark::State& state) {
     Project project;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     for (auto _ : state) {
         window.FormShow();
         benchmark::DoNotOptimize(window.tableModel()->grid().text(kKnxMaxRows, kKnxMnemonic));
@@ -87,7 +87,7 @@ BENCHMARK(BM_ShowWithFullTable)->Unit(benchmark::kMillisecond);
 
 void BM_OkWithFullTable(benchmark::State& state) {
     Project project;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.FormShow();
     auto* counting = new CountingDialogs;
     auto previous = setDialogs(std::unique_ptr<Dialogs>(counting));

@@ -1,7 +1,7 @@
 // The configurator: the main window runs the start sequence with the executable's folder as the
 // program's folder (its data beside it, or in the user's data folder when installed) and creates
 // every other window; closing it saves the settings and ends the run.
-#include "app/UFabricoreFirmWare.h"
+#include "app/ui/MainWindow.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
-    fabricor::TFFabricoreFirmWare window(QCoreApplication::applicationDirPath().toStdString());
+    fabricor::MainWindow window(QCoreApplication::applicationDirPath().toStdString());
     window.show();
     return QApplication::exec();
 }

@@ -32,7 +32,12 @@ Status writeFileAtomic(const std::filesystem::path& target, std::string_view byt
         return Status::failure("Cannot write \"" + target.string() + "\": a folder of that name exists");
     }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temp = (folder / ("." + target.filename().string() + ".tmp-XXXXXX")).string();
+    // The temporary file's name is built by appending: g++ 12 at -O3 reports a false overlap
+    // (-Wrestrict) for `"." + std::string` here.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-XXXXXX";
+    std::string temp = (folder / name).string();
     const int fd = mkstemp(temp.data());
     if (fd < 0) {
         return Status::failure(describe(target, "cannot create a temporary file", errno));

@@ -3,8 +3,8 @@
 #include <QMessageBox>
 #include <QWidget>
 
+#include "lang/SharedTexts.h"
 #include "lang/StringTable.h"
-#include "update/UpdateTexts.h"
 
 #include <exception>
 

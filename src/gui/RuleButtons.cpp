@@ -1,6 +1,8 @@
 #include "gui/RuleButtons.h"
 
 #include "gui/Dialogs.h"
+#include "gui/GridModel.h"
+#include "lang/StringTable.h"
 
 #include <QDialog>
 #include <QHBoxLayout>
@@ -43,11 +45,21 @@ RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers) {
     return b;
 }
 
-QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName,
-                           std::function<void()> handler) {
+QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName, int captionText,
+                           int hintText, std::function<void()> handler) {
     QPushButton* button = makeButton(objectName, buttons.panel, dialog, std::move(handler));
     buttons.layout->insertWidget(buttons.extraPosition++, button);
+    buttons.added.push_back({button, captionText, hintText});
+    button->setText(qtext(langText(captionText)));
+    button->setToolTip(plainToolTip(qtext(langText(hintText))));
     return button;
+}
+
+void retranslateAddedButtons(const RuleButtons& buttons) {
+    for (const auto& [button, captionText, hintText] : buttons.added) {
+        button->setText(qtext(langText(captionText)));
+        button->setToolTip(plainToolTip(qtext(langText(hintText))));
+    }
 }
 
 } // namespace fabricor

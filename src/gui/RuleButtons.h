@@ -5,6 +5,7 @@
 #include <QFrame>
 #include <QPushButton>
 #include <functional>
+#include <vector>
 
 class QDialog;
 class QHBoxLayout;
@@ -29,13 +30,23 @@ struct RuleButtons {
     QPushButton* pasteRow = nullptr;  // "Btn_PasteRow"
     QHBoxLayout* layout = nullptr;
     int extraPosition = 2; // where the next added button goes: after Cancel and the buttons added before
+    // The buttons added to the row and the string-table entries of their caption and tool tip.
+    struct Added {
+        QPushButton* button;
+        int captionText;
+        int hintText;
+    };
+    std::vector<Added> added;
 };
 
 RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers);
 
 // Adds a button named `objectName` to the row, after OK, Cancel and the buttons added before; its
-// click runs `handler` guarded. The caller sets its caption.
-QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName,
-                           std::function<void()> handler);
+// click runs `handler` guarded. Its caption and tool tip are the string-table entries `captionText`
+// and `hintText`, set now and again by retranslateAddedButtons.
+QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName, int captionText,
+                           int hintText, std::function<void()> handler);
+// Sets the captions and tool tips of the added buttons from the string table.
+void retranslateAddedButtons(const RuleButtons& buttons);
 
 } // namespace fabricor

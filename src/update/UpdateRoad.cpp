@@ -4,7 +4,6 @@
 #include "common/Text.h"
 #include "compiler/Compiler.h"
 #include "compiler/Layout.h"
-#include "dataarray/DataArrayMap.h"
 #include "lang/StringTable.h"
 #include "update/UpdateTexts.h"
 
@@ -28,19 +27,6 @@ UpdateStepResult compileForUpdate(const std::filesystem::path& projectDir, char 
     return {};
 }
 
-DataArrayRisk dataArrayRiskBeforeUpdate(const std::filesystem::path& projectDir) {
-    const auto map = buildDataArrayMap(projectDir);
-    if (!map) {
-        return {};
-    }
-    return {static_cast<long long>(map->count(FindingKind::Overlap)),
-            static_cast<long long>(map->count(FindingKind::Partial))};
-}
-
-std::string dataArrayQuestionText(const DataArrayRisk& risk) {
-    return fillMessage(langText(kTextDataArrayUpdateQuestion), {risk.overlaps, risk.partials});
-}
-
 std::string firmwareMissingText(const std::filesystem::path& file) {
     return langText(kTextFirmwareMissing) + " " + file.string() + "\n" + langText(kTextFirmwareMissingHint);
 }
@@ -61,7 +47,8 @@ UpdateFailure echoFailureKind(const EchoOutcome& outcome) {
     if (outcome.ok) {
         return UpdateFailure::None;
     }
-    return echoFailureMessage(outcome).index == 1636 ? UpdateFailure::EchoSilent : UpdateFailure::EchoError;
+    // The warning "Device Not Found!": the address took the echoes and never answered them.
+    return echoFailureMessage(outcome).warning ? UpdateFailure::EchoSilent : UpdateFailure::EchoError;
 }
 
 UpdateFailure classifyUpdaterOutcome(const LaunchOutcome& outcome) {

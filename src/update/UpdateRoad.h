@@ -44,17 +44,6 @@ struct UpdateStepResult {
 // language; any other leads with the translated line and names document, row and attribute.
 UpdateStepResult compileForUpdate(const std::filesystem::path& projectDir, char decimalSeparator);
 
-// The data array's overlapping and partly overlapping values, which "Update Device" asks about
-// before it loads them. A map that cannot be built counts nothing (the compile reports it).
-struct DataArrayRisk {
-    long long overlaps = 0;
-    long long partials = 0;
-    bool any() const { return overlaps > 0 || partials > 0; }
-};
-DataArrayRisk dataArrayRiskBeforeUpdate(const std::filesystem::path& projectDir);
-// The question "Update Device" asks about them.
-std::string dataArrayQuestionText(const DataArrayRisk& risk);
-
 // The message naming a firmware file that is missing, with the hint to load only the configuration.
 std::string firmwareMissingText(const std::filesystem::path& file);
 

@@ -1,10 +1,11 @@
 #pragma once
 // Texts of "Update Device" and the update window that came after the original table, and the
 // table entries the update flow shares with the rest of the program.
+#include "lang/SharedTexts.h"
+
 namespace fabricor {
 
 inline constexpr int kTextImagesNotWritten = 86; // " Error! The image files could not be written: "
-inline constexpr int kTextUnexpectedError = 322;
 
 inline constexpr int kTextCompileRefused = 5650;      // the compiler's reason follows on the next line
 inline constexpr int kTextFirmwareMissing = 5651;     // the missing file's name follows
@@ -19,20 +20,18 @@ inline constexpr int kTextProgressReadingBack = 5659;
 inline constexpr int kTextProgressRestarting = 5660;
 inline constexpr int kTextProgressBytes = 5661; // "%d of %d bytes"
 
-inline constexpr int kTextDataArrayUpdateQuestion = 5783; // "%d overlapping and %d partly overlapping ..."
-
 // The command-line update (fabricor-cli update).
-inline constexpr int kTextCliDataArrayRefused = 5850; // "%d overlapping and %d partly overlapping", --yes
-inline constexpr int kTextCliTimeOut = 5851;          // "%d s" the updater was given
-inline constexpr int kTextCliAddress = 5852;
-inline constexpr int kTextCliResult = 5853;
-inline constexpr int kTextCliSeconds = 5854;
-inline constexpr int kTextCliDone = 5855;
-inline constexpr int kTextCliFailed = 5856;
-inline constexpr int kTextCliCompiling = 5857;
-inline constexpr int kTextCliCheckingMap = 5858;
-inline constexpr int kTextCliCheckingEcho = 5859;
-inline constexpr int kTextCliWritingJob = 5860;
-inline constexpr int kTextCliSummary = 5861; // "%d of %d gateways updated"
+inline constexpr int kTextCliDataArrayRefused = 5900; // "%d overlapping and %d partly overlapping", --yes
+inline constexpr int kTextCliTimeOut = 5901;          // "%d s" the updater was given
+inline constexpr int kTextCliAddress = 5902;
+inline constexpr int kTextCliResult = 5903;
+inline constexpr int kTextCliSeconds = 5904;
+inline constexpr int kTextCliDone = 5905;
+inline constexpr int kTextCliFailed = 5906;
+inline constexpr int kTextCliCompiling = 5907;
+inline constexpr int kTextCliCheckingMap = 5908;
+inline constexpr int kTextCliCheckingEcho = 5909;
+inline constexpr int kTextCliWritingJob = 5910;
+inline constexpr int kTextCliSummary = 5911; // "%d of %d gateways updated"
 
 } // namespace fabricor

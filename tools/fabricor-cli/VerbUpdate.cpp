@@ -7,6 +7,7 @@
 
 #include "common/BaseFolder.h"
 #include "common/Text.h"
+#include "dataarray/UpdateRisk.h"
 #include "lang/StringTable.h"
 #include "update/EchoCheck.h"
 #include "update/JobFile.h"

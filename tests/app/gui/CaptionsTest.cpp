@@ -1,8 +1,8 @@
 // The captions of every window, walked in English and in the shipped Italian: a caption is never
 // wider than its control, and "&" in a caption shows as itself.
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"
@@ -47,16 +47,16 @@ protected:
         Load_Default_Strings();
     }
 
-    std::unique_ptr<TFFabricoreFirmWare> start() {
+    std::unique_ptr<MainWindow> start() {
         MainWindowServices services;
         services.openUrl = [](const QUrl&) {};
         services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
         window->show();
         return window;
     }
 
-    void switchTo(TFFabricoreFirmWare& w, const fs::path& file) {
+    void switchTo(MainWindow& w, const fs::path& file) {
         Load_Default_Strings();
         if (!file.empty()) {
             Load_Language_File(file);
@@ -65,7 +65,7 @@ protected:
     }
 
     // The main window and every window it created.
-    static std::vector<QWidget*> windowsOf(TFFabricoreFirmWare& w) {
+    static std::vector<QWidget*> windowsOf(MainWindow& w) {
         AppWindows& a = w.windows();
         std::vector<QWidget*> all = {&w, a.newProject, a.openConf};
         for (const AppWindow* slot :

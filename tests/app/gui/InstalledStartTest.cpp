@@ -1,7 +1,7 @@
 // An installed copy's first start: the program sits in a package's layout, its user folders and
 // settings go into the user's data folder, and the shipped Italian is found in the package.
-#include "app/UFabricoreFirmWare.h"
-#include "app/USoftOptions.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"
@@ -38,7 +38,7 @@ protected:
         Load_Default_Strings();
     }
 
-    std::unique_ptr<TFFabricoreFirmWare> start(WritableProbe writable = {}) {
+    std::unique_ptr<MainWindow> start(WritableProbe writable = {}) {
         resetShared();
         Load_Default_Strings();
         MainWindowServices services;
@@ -46,7 +46,7 @@ protected:
         services.versionGetter = std::make_unique<test::FakeHttpGetter>();
         services.writableFolder = std::move(writable);
         services.userDataDir = data;
-        return std::make_unique<TFFabricoreFirmWare>(bin, std::move(services));
+        return std::make_unique<MainWindow>(bin, std::move(services));
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(InstalledStart, FirstStartCreatesTheUserFoldersAndFindsTheShippedItalian)
         EXPECT_EQ(window->Btn_New->text(), "New Configuration");
 
         // The options offer the shipped language though the user's folder is empty.
-        auto* options = static_cast<TFSoftOptions*>(window->windows().softOptions.dialog);
+        auto* options = static_cast<OptionsDialog*>(window->windows().softOptions.dialog);
         options->Create_Lang_List();
         EXPECT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Italiano.lng"}));
 

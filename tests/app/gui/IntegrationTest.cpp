@@ -1,27 +1,27 @@
 // The main window with every real window behind it: each button opens its own window, a language
 // change reaches every window, and "Update Device" compiles, writes the images and opens the
 // update window, which runs the updater through the launcher the main window shares with it.
-#include "app/UAbout.h"
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/USoftOptions.h"
-#include "app/VersionTimerQt.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/OptionsDialog.h"
+#include "app/ui/VersionTimerQt.h"
 #include "common/Grid.h"
-#include "common/RegionalQt.h"
 #include "common/SharedState.h"
 #include "compiler/Compiler.h"
 #include "gui/CollapsiblePanelGroup.h"
-#include "knx/UKNXAccess.h"
+#include "gui/RegionalQt.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -117,7 +117,7 @@ protected:
         Load_Default_Strings();
     }
 
-    std::unique_ptr<TFFabricoreFirmWare> start(const fs::path& userDataDir = {}) {
+    std::unique_ptr<MainWindow> start(const fs::path& userDataDir = {}) {
         MainWindowServices services;
         if (!userDataDir.empty()) { // an installed copy: the program's folder cannot be written
             services.writableFolder = [](const fs::path&) { return false; };
@@ -129,7 +129,7 @@ protected:
         services.versionGetter = std::move(fake);
         services.launcher = &launcher;
         services.probe = &probe;
-        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
         window->show();
         return window;
     }
@@ -164,10 +164,11 @@ TEST_F(Integration, WindowsAreCreatedOnceInTheStartOrder) {
     for (QDialog* dialog : w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
         created.push_back(dialog->metaObject()->className());
     }
-    EXPECT_EQ(created, (std::vector<std::string>{
-                           "fabricor::TFLoRaWAN_Gateway", "fabricor::TFNew_Project", "fabricor::TFOpenConf",
-                           "fabricor::TFAbout", "fabricor::TFSoftOptions", "fabricor::TFBoot",
-                           "fabricor::TFParGen", "fabricor::TFKNXAccess", "fabricor::DataArrayWindow"}));
+    EXPECT_EQ(created, (std::vector<std::string>{"fabricor::LoRaWANDevicesWindow",
+                                                 "fabricor::NewProjectDialog", "fabricor::OpenProjectDialog",
+                                                 "fabricor::AboutBox", "fabricor::OptionsDialog",
+                                                 "fabricor::UpdateWindow", "fabricor::CommunicationWindow",
+                                                 "fabricor::KnxRulesWindow", "fabricor::DataArrayWindow"}));
     EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box has no language texts";
     EXPECT_TRUE(rowClipboard().Copy_Row_Values.empty())
         << "the start sequence creates the row clipboard empty";
@@ -203,7 +204,7 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
         EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
     }
     // Each editor loaded the project's document when it was shown.
-    auto* knx = static_cast<TFKNXAccess*>(win.knxAccess.dialog);
+    auto* knx = static_cast<KnxRulesWindow*>(win.knxAccess.dialog);
     EXPECT_EQ(knx->tableRows().at(0)[2], "1.1.20") << "Source_Address of the first rule";
     EXPECT_FALSE(fs::exists(dir / "Fabricor.xml") &&
                  readFile(dir / "Fabricor.xml").find("<lastinternet>") != std::string::npos)
@@ -212,7 +213,7 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
 
 TEST_F(Integration, OptionsOkSavesTheSettingsAndSwitchesTheVersionTimer) {
     auto w = start();
-    auto* options = static_cast<TFSoftOptions*>(w->windows().softOptions.dialog);
+    auto* options = static_cast<OptionsDialog*>(w->windows().softOptions.dialog);
     EXPECT_FALSE(w->Timer_Update->isActive());
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
@@ -233,7 +234,7 @@ TEST_F(Integration, OptionsOkSavesTheSettingsAndSwitchesTheVersionTimer) {
 
     // The about box's links go through the same opener as the main window's.
     modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); },
-                  [&](QDialog* about) { static_cast<TFAbout*>(about)->openHomePage(); });
+                  [&](QDialog* about) { static_cast<AboutBox*>(about)->openHomePage(); });
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(opened[0].toString().toStdString(), makerHomeUrl("CFZ4R09"));
 }
@@ -242,11 +243,11 @@ TEST_F(Integration, OptionsOkSavesTheSettingsAndSwitchesTheVersionTimer) {
 TEST_F(Integration, LanguageChangeReachesEveryWindow) {
     auto w = start();
     const AppWindows& win = w->windows();
-    auto* options = static_cast<TFSoftOptions*>(win.softOptions.dialog);
-    auto* boot = static_cast<TFBoot*>(win.boot.dialog);
-    auto* parGen = static_cast<TFParGen*>(win.parGen.dialog);
-    auto* knx = static_cast<TFKNXAccess*>(win.knxAccess.dialog);
-    auto* lorawan = static_cast<TFLoRaWAN_Gateway*>(win.loRaWanGateway.dialog);
+    auto* options = static_cast<OptionsDialog*>(win.softOptions.dialog);
+    auto* boot = static_cast<UpdateWindow*>(win.boot.dialog);
+    auto* parGen = static_cast<CommunicationWindow*>(win.parGen.dialog);
+    auto* knx = static_cast<KnxRulesWindow*>(win.knxAccess.dialog);
+    auto* lorawan = static_cast<LoRaWANDevicesWindow*>(win.loRaWanGateway.dialog);
     const struct {
         const char* window;
         int index;
@@ -296,7 +297,7 @@ TEST_F(Integration, UpdateDeviceCompilesWritesTheImagesAndOpensTheUpdateWindow) 
     withProject();
     copyFixtureProject();
     auto w = start();
-    auto* boot = static_cast<TFBoot*>(w->windows().boot.dialog);
+    auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
     boot->Form_Type = 0;
     ASSERT_FALSE(fs::exists(project() / "bin"));
 
@@ -458,7 +459,7 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
     const fs::path data = dir / "home" / "fabricor";
     auto w = start(data);
     EXPECT_EQ(shared().Exe_Dir, dir.path());
-    TFNew_Project* newProject = w->windows().newProject;
+    NewProjectDialog* newProject = w->windows().newProject;
     modalOpenedBy([&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
                   [&](QDialog*) {
                       QTest::keyClicks(newProject->E_New_Proj, "Plant A");
@@ -467,7 +468,7 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
     const fs::path projectDir = data / "PROJECTS" / "Plant A";
     ASSERT_EQ(shared().Project_Dir, projectDir);
 
-    auto* boot = static_cast<TFBoot*>(w->windows().boot.dialog);
+    auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
     probe.script({{0, 24}, {0, 24}});
     modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); },
                   [&](QDialog*) {
@@ -497,7 +498,7 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
 // loopback address answering through a scripted echo probe.
 TEST_F(Integration, NewProjectToUpdaterStart) {
     auto w = start();
-    TFNew_Project* newProject = w->windows().newProject;
+    NewProjectDialog* newProject = w->windows().newProject;
     modalOpenedBy([&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
                   [&](QDialog*) {
                       QTest::keyClicks(newProject->E_New_Proj, "Plant A");
@@ -505,7 +506,7 @@ TEST_F(Integration, NewProjectToUpdaterStart) {
                   });
     ASSERT_EQ(shared().Project_Dir, project());
 
-    auto* boot = static_cast<TFBoot*>(w->windows().boot.dialog);
+    auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
     probe.script({{0, 24}, {0, 24}});
     QDialog* shown =
         modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); },

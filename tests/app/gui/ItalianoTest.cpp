@@ -1,20 +1,20 @@
 // Switching to the shipped Italian through the options dialog: every window speaks Italian at
 // once, and the choice outlives a restart only when the dialog is closed with OK.
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/USoftOptions.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "gui/CollapsiblePanelGroup.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,7 +61,7 @@ void whileModal(const std::function<void()>& trigger, const std::function<void(Q
 // One known text of every window, in English and in Italian.
 struct Shown {
     const char* window;
-    std::function<QString(TFFabricoreFirmWare&)> text;
+    std::function<QString(MainWindow&)> text;
     QString english;
     QString italian;
 };
@@ -72,37 +72,34 @@ template <typename T> T* dialogOf(const AppWindow& window) {
 
 const std::vector<Shown>& shownTexts() {
     static const std::vector<Shown> cases = {
-        {"main", [](TFFabricoreFirmWare& w) { return w.Btn_New->text(); }, "New Configuration",
+        {"main", [](MainWindow& w) { return w.Btn_New->text(); }, "New Configuration",
          "Nuova configurazione"},
-        {"main, framed fragment", [](TFFabricoreFirmWare& w) { return w.L_Name_Conf->text(); },
+        {"main, framed fragment", [](MainWindow& w) { return w.L_Name_Conf->text(); },
          "None Configuration Opened ", "Nessuna configurazione aperta "},
-        {"new", [](TFFabricoreFirmWare& w) { return w.windows().newProject->nameLabel->text(); },
+        {"new", [](MainWindow& w) { return w.windows().newProject->nameLabel->text(); },
          "Name of the new Configuration", "Nome della nuova configurazione"},
-        {"open", [](TFFabricoreFirmWare& w) { return w.windows().openConf->listLabel->text(); },
+        {"open", [](MainWindow& w) { return w.windows().openConf->listLabel->text(); },
          "List of Avaliable Configurations", "Elenco delle configurazioni disponibili"},
         {"options",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFSoftOptions>(w.windows().softOptions)->PC_Options->tabText(0);
+         [](MainWindow& w) {
+             return dialogOf<OptionsDialog>(w.windows().softOptions)->PC_Options->tabText(0);
          },
          "Language", "Lingua"},
-        {"update",
-         [](TFFabricoreFirmWare& w) { return dialogOf<TFBoot>(w.windows().boot)->Btn_Update->text(); },
+        {"update", [](MainWindow& w) { return dialogOf<UpdateWindow>(w.windows().boot)->Btn_Update->text(); },
          "Execute Update Firmware", "Esegui l'aggiornamento del firmware"},
-        {"parameters", [](TFFabricoreFirmWare& w) { return w.windows().parGen.dialog->windowTitle(); },
+        {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFParGen>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
+         [](MainWindow& w) {
+             return dialogOf<CommunicationWindow>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
          },
          "1. Ethernet Connection", "1. Connessione Ethernet"},
         {"KNX",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFKNXAccess>(w.windows().knxAccess)->Btn_DelRow->text();
-         },
+         [](MainWindow& w) { return dialogOf<KnxRulesWindow>(w.windows().knxAccess)->Btn_DelRow->text(); },
          "Delete Row", "Elimina riga"},
         {"LoRaWAN",
-         [](TFFabricoreFirmWare& w) {
-             return dialogOf<TFLoRaWAN_Gateway>(w.windows().loRaWanGateway)->L_Devices_Title->text();
+         [](MainWindow& w) {
+             return dialogOf<LoRaWANDevicesWindow>(w.windows().loRaWanGateway)->L_Devices_Title->text();
          },
          "LoRaWAN Gateway Devices List", "Elenco dispositivi del gateway LoRaWAN"},
     };
@@ -126,21 +123,21 @@ protected:
     }
 
     // A main window on the temporary folder, as at a program start: nothing kept from before.
-    std::unique_ptr<TFFabricoreFirmWare> start() {
+    std::unique_ptr<MainWindow> start() {
         resetShared();
         Load_Default_Strings();
         MainWindowServices services;
         services.openUrl = [](const QUrl&) {};
         services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
         window->show();
         return window;
     }
 
     // Opens the options, clicks a language slot (English first, then Italiano), answers the
     // question with yes and leaves with OK or Cancel.
-    void pick(TFFabricoreFirmWare& w, int slot, bool ok) {
-        auto* options = dialogOf<TFSoftOptions>(w.windows().softOptions);
+    void pick(MainWindow& w, int slot, bool ok) {
+        auto* options = dialogOf<OptionsDialog>(w.windows().softOptions);
         whileModal(
             [&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
             [&](QDialog*) {
@@ -152,13 +149,13 @@ protected:
             });
         EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
     }
-    void pickItaliano(TFFabricoreFirmWare& w, bool ok) {
+    void pickItaliano(MainWindow& w, bool ok) {
         pick(w, 1, ok);
         EXPECT_EQ(boxes->texts("ask"),
                   QStringList{"Do you want to change the Language from English to Italiano?"});
     }
 
-    static void expectLanguage(TFFabricoreFirmWare& w, bool italian) {
+    static void expectLanguage(MainWindow& w, bool italian) {
         for (const Shown& c : shownTexts()) {
             SCOPED_TRACE(c.window);
             EXPECT_EQ(c.text(w), italian ? c.italian : c.english);

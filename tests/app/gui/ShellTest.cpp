@@ -1,10 +1,10 @@
 // The main window, the new and open configuration dialogs and the start sequence, driven offscreen
 // on a temporary program folder.
 #include "app/MakerSite.h"
-#include "app/UFabricoreFirmWare.h"
-#include "app/UNew_Project.h"
-#include "app/UOpenConf.h"
-#include "app/VersionTimerQt.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/NewProjectDialog.h"
+#include "app/ui/OpenProjectDialog.h"
+#include "app/ui/VersionTimerQt.h"
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
@@ -119,9 +119,9 @@ protected:
         Load_Default_Strings();
     }
 
-    std::unique_ptr<TFFabricoreFirmWare> start() {
-        auto window = std::make_unique<TFFabricoreFirmWare>(
-            dir.path(), [this](const QUrl& url) { opened.push_back(url); });
+    std::unique_ptr<MainWindow> start() {
+        auto window =
+            std::make_unique<MainWindow>(dir.path(), [this](const QUrl& url) { opened.push_back(url); });
         window->show();
         return window;
     }
@@ -129,8 +129,8 @@ protected:
     fs::path projects() const { return dir / "PROJECTS"; }
 
     // Types `name` into the new configuration dialog and presses OK.
-    void createThroughDialog(TFFabricoreFirmWare& w, const QString& name) {
-        TFNew_Project* dialog = w.windows().newProject;
+    void createThroughDialog(MainWindow& w, const QString& name) {
+        NewProjectDialog* dialog = w.windows().newProject;
         whileModal(
             dialog, [&] { QTest::mouseClick(w.Btn_New, Qt::LeftButton); },
             [&] {
@@ -193,7 +193,7 @@ TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndShowsTheLink) {
         auto fake = std::make_unique<test::FakeHttpGetter>();
         test::FakeHttpGetter* getter = fake.get();
         services.versionGetter = std::move(fake);
-        auto w = std::make_unique<TFFabricoreFirmWare>(dir.path(), std::move(services));
+        auto w = std::make_unique<MainWindow>(dir.path(), std::move(services));
         w->show();
         EXPECT_EQ(w->Timer_Update->isActive(), c.active);
         EXPECT_TRUE(w->LL_Update->isHidden());
@@ -272,7 +272,7 @@ TEST_F(Shell, CreatingPlantAActivatesItAndTheNextStartRestoresIt) {
 TEST_F(Shell, RefusedNamesKeepTheDialogOpenWithTheTypedName) {
     fs::create_directories(projects() / "Existing");
     auto w = start();
-    TFNew_Project* dialog = w->windows().newProject;
+    NewProjectDialog* dialog = w->windows().newProject;
     struct Case {
         QString name;
         int text;
@@ -308,7 +308,7 @@ TEST_F(Shell, RefusedNamesKeepTheDialogOpenWithTheTypedName) {
 
 TEST_F(Shell, EnterInTheNameBoxActsAsOkOnce) {
     auto w = start();
-    TFNew_Project* dialog = w->windows().newProject;
+    NewProjectDialog* dialog = w->windows().newProject;
     whileModal(
         dialog, [&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
         [&] {
@@ -334,7 +334,7 @@ TEST_F(Shell, OpenDialogListsSortedAndSelectsTheActiveEntry) {
     // As a case-insensitive file system would leave it: the folder's case differs from the stored name.
     shared().Project_Name = "PLANT A";
     shared().Project_Dir = projects() / "PLANT A";
-    TFOpenConf* dialog = w->windows().openConf;
+    OpenProjectDialog* dialog = w->windows().openConf;
     whileModal(
         dialog, [&] { QTest::mouseClick(w->Btn_Open, Qt::LeftButton); },
         [&] {
@@ -372,7 +372,7 @@ TEST_F(Shell, OpenDialogWithNoConfigurationsLeavesNoneActive) {
     auto w = start();
     ASSERT_TRUE(shared().hasProject());
     fs::remove_all(projects() / "Plant A");
-    TFOpenConf* dialog = w->windows().openConf;
+    OpenProjectDialog* dialog = w->windows().openConf;
     whileModal(
         dialog, [&] { QTest::mouseClick(w->Btn_Open, Qt::LeftButton); },
         [&] {
@@ -520,7 +520,7 @@ TEST_F(Shell, MainWindowLayout) {
     EXPECT_EQ(w->findChild<QWidget*>("Btn_Modbus_Set_Access"), nullptr) << "sibling buttons are not built";
     EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 10) << "with Data Array";
 
-    TFNew_Project* dialog = w->windows().newProject;
+    NewProjectDialog* dialog = w->windows().newProject;
     EXPECT_EQ(dialog->size(), QSize(331, 162));
     EXPECT_EQ(dialog->title.L_SW_Code->text(), "CFZ4R09");
     EXPECT_EQ(dialog->E_New_Proj->toolTip().contains(text(108)), true);

@@ -1,6 +1,6 @@
 // Qt-side services of the shared helpers: the decimal separator and the serial-port numbering.
-#include "common/RegionalQt.h"
-#include "common/ComPortsQt.h"
+#include "gui/RegionalQt.h"
+#include "gui/ComPortsQt.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

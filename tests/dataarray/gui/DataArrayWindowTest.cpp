@@ -1,13 +1,13 @@
 // The "Data Array" window offscreen: the demo drawn, planted conflicts marked and named, the
 // rule windows opened at their rows, and the question "Update Device" asks.
-#include "app/UFabricoreFirmWare.h"
+#include "dataarray/ui/DataArrayWindow.h"
+#include "app/ui/DataArrayLinks.h"
+#include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
-#include "dataarray/DataArrayLinksQt.h"
 #include "dataarray/DataArrayTestSupport.h"
-#include "dataarray/UDataArray.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
@@ -217,8 +217,8 @@ TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
               loraXml({deviceWith({uplinkAt(0, 1)}),
                        deviceWith({uplinkAt(1, 1)}, {downlinkAt(5, 1), downlinkAt(2, 1)})}));
     openProject(dir.path());
-    TFKNXAccess knx;
-    TFLoRaWAN_Gateway lorawan;
+    KnxRulesWindow knx;
+    LoRaWANDevicesWindow lorawan;
     const auto open = dataArrayRuleOpener(&window, &knx, &lorawan);
     const auto useOf = [](UseSource source, int device, int rule, int row) {
         DataArrayUse use;
@@ -294,7 +294,7 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
     services.openUrl = [](const QUrl&) {};
     services.versionGetter = std::make_unique<FakeHttpGetter>();
     services.launcher = &launcher;
-    TFFabricoreFirmWare main(exe.path(), std::move(services));
+    MainWindow main(exe.path(), std::move(services));
 
     boxes->answers = {false};
     main.Update_Device();
@@ -302,7 +302,7 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
     EXPECT_FALSE(fs::exists(project / "bin" / "bank1.bin")) << "No: nothing is compiled";
 
     // The KNX window's button opens the data array over it.
-    auto* knx = static_cast<TFKNXAccess*>(main.windows().knxAccess.dialog);
+    auto* knx = static_cast<KnxRulesWindow*>(main.windows().knxAccess.dialog);
     auto* dataArray = static_cast<DataArrayWindow*>(main.windows().dataArray.dialog);
     bool shownOverKnx = false;
     QTimer::singleShot(0, knx, [&] {
@@ -311,7 +311,7 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
             dataArray->reject();
             knx->reject();
         });
-        QTest::mouseClick(knx->dataArrayButton, Qt::LeftButton);
+        QTest::mouseClick(knx->findChild<QPushButton*>("dataArrayButton"), Qt::LeftButton);
     });
     knx->exec();
     EXPECT_TRUE(shownOverKnx);

@@ -5,11 +5,11 @@
 #include "common/SharedState.h"
 #include "gui/FindBar.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
-#include "pargen/UParGen.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -142,9 +142,9 @@ void leave(Editor& editor, Way way) {
 TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
     writeKnx({knxRule("one")});
     writeTwoDevices();
-    TFParGen parGen;
-    TFKNXAccess knx;
-    TFLoRaWAN_Gateway lora;
+    CommunicationWindow parGen;
+    KnxRulesWindow knx;
+    LoRaWANDevicesWindow lora;
     std::vector<std::pair<const char*, Editor>> editors = {
         {"communication",
          {[&] { return &parGen; }, [&] { return parGen.Btn_Cancel; },
@@ -209,7 +209,7 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
 
 TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     writeKnx({knxRule("one"), knxRule("two"), knxRule("three")});
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     const Grid shown = window.tableModel()->grid();
     GridView* view = window.ACG_KNX_in_Write;
@@ -243,7 +243,7 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
 
 TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     writeKnx({knxRule("one"), knxRule("two")});
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     ASSERT_FALSE(window.isVisible());
@@ -274,7 +274,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
 }
 
 TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
-    TFParGen window;
+    CommunicationWindow window;
     window.FormShow();
     window.show();
     const QString ip = window.E_Ethernet_IP[2]->text();
@@ -297,7 +297,7 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
 
 TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
     writeTwoDevices();
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
     window.show();
     const DeviceList shown = window.editor().devices();
     GridView* devices = window.ASG_LoRaWAN_Device_List;
@@ -347,7 +347,7 @@ TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
 
 TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     writeKnx({knxRule("one", "1.1.1"), knxRule("two", "1.1.2"), knxRule("three", "1.1.3")});
-    TFKNXAccess from;
+    KnxRulesWindow from;
     from.show();
     GridView* source = from.ACG_KNX_in_Write;
     source->selectionModel()->select(
@@ -362,7 +362,7 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     TempDir other;
     shared().Project_Dir = other.path();
     Set_Files(shared());
-    TFKNXAccess to;
+    KnxRulesWindow to;
     to.show();
     to.ACG_KNX_in_Write->setCurrentCell(5, 1);
     QTest::keyClick(to.ACG_KNX_in_Write, Qt::Key_V, Qt::ControlModifier);
@@ -381,7 +381,7 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
 
 TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
     writeKnx({knxRule("one")});
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     const Grid shown = window.tableModel()->grid();
     GridView* view = window.ACG_KNX_in_Write;
@@ -419,7 +419,7 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     std::vector<KnxRow> rows = {knxRule("x"), knxRule("Alpha"), knxRule("y"), knxRule("z"),
                                 knxRule("alphabet")};
     writeKnx(rows);
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     GridView* view = window.ACG_KNX_in_Write;
     FindBar* bar = window.P_Find;
@@ -472,7 +472,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
         "Mnemonic=\"\"/></LoRaWAN_Devices_List></LoRaWAN_Gateway>";
     writeFile(shared().File_LoRaWAN_Gateway, loraBytes);
 
-    TFKNXAccess knx;
+    KnxRulesWindow knx;
     knx.show();
     EXPECT_EQ(boxes->texts("error"), QStringList{text(kTextKnxNoRuleList)});
     boxes->clear();
@@ -489,7 +489,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     EXPECT_TRUE(readKnxDocument(shared().File_KNX_SetAccess).complete());
 
     boxes->clear();
-    TFLoRaWAN_Gateway lora;
+    LoRaWANDevicesWindow lora;
     lora.show();
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(
@@ -509,7 +509,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
 
 TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
     writeKnx({knxRule("one")});
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     setCell(window.tableModel(), 1, kKnxMnemonic, "kept");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
@@ -526,7 +526,7 @@ TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
 }
 
 TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
-    TFKNXAccess window;
+    KnxRulesWindow window;
     int clicks = 0;
     QPushButton* button = window.addButton("Btn_Extra", [&] { ++clicks; });
     EXPECT_EQ(button->objectName(), "Btn_Extra");
@@ -543,7 +543,7 @@ namespace {
 TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     writeTwoDevices();
     {
-        TFLoRaWAN_Gateway window;
+        LoRaWANDevicesWindow window;
         window.show();
         QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
@@ -565,7 +565,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         EXPECT_EQ(readFile(shared().File_LoRaWAN_Gateway), untouched);
     }
     {
-        TFParGen window;
+        CommunicationWindow window;
         window.FormShow();
         window.show();
         QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
@@ -594,7 +594,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
 namespace {
 
 TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     GridView* view = window.ACG_KNX_in_Write;
     auto* numbers = view->findChild<QTableView*>("RowNumbers");

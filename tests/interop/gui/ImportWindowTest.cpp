@@ -1,14 +1,15 @@
 // The import and export buttons of the KNX and LoRaWAN windows: file chooser, preview, and the
 // rows or devices they put into the tables.
+#include "app/ui/ImportLinks.h"
 #include "common/SharedState.h"
 #include "interop/DeviceCsv.h"
-#include "interop/UImportPreview.h"
+#include "interop/ui/ImportPreview.h"
 #include "knx/KnxDocument.h"
 #include "knx/KnxValidation.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -27,6 +28,13 @@ using fabricor::test::writeFile;
 
 namespace {
 
+// A button of a window's button row, found by its object name as a user finds it by its caption.
+void click(QWidget& window, const char* name) {
+    auto* button = window.findChild<QPushButton*>(QString::fromLatin1(name));
+    ASSERT_NE(button, nullptr) << name;
+    button->click();
+}
+
 QString interop(const char* name) {
     return QString::fromStdString(fixture(std::string("interop/") + name).string());
 }
@@ -38,7 +46,7 @@ protected:
         resetShared();
         shared().Project_Dir = dir.path();
         Set_Files(shared());
-        setImportPreviewAnswer([this](TFImportPreview& preview) {
+        setImportPreviewAnswer([this](ImportPreview& preview) {
             ++previews;
             lastRows = preview.T_Items->rowCount();
             lastSummary = preview.L_Summary->text();
@@ -67,13 +75,14 @@ protected:
 };
 
 TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
-    TFKNXAccess window;
+    KnxRulesWindow window;
+    attachKnxImport(window);
     window.show();
-    EXPECT_EQ(window.Btn_ImportEts->text(), qtext(langText(5700)));
+    EXPECT_EQ(window.findChild<QPushButton*>("Btn_ImportEts")->text(), qtext(langText(5700)));
     chooseFile(interop("ets5_en_semicolon_bom.csv"));
 
     answer = false; // Cancel in the preview: nothing changes
-    window.Btn_ImportEts->click();
+    click(window, "Btn_ImportEts");
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(lastRows, 7);
     EXPECT_TRUE(importEnabled);
@@ -81,7 +90,7 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_FALSE(window.isModified());
 
     answer = true;
-    window.Btn_ImportEts->click();
+    click(window, "Btn_ImportEts");
     EXPECT_EQ(lastSummary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
     EXPECT_TRUE(window.isModified());
     const Grid& grid = window.tableModel()->grid();
@@ -108,26 +117,28 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
 }
 
 TEST_F(ImportWindows, ABadFileShowsItsErrorAndChangesNothing) {
-    TFKNXAccess window;
+    KnxRulesWindow window;
+    attachKnxImport(window);
     window.show();
     writeFile(dir / "bad.csv", "Name;Value\n1;2\n");
     chooseFile(QString::fromStdString((dir / "bad.csv").string()));
-    window.Btn_ImportEts->click();
+    click(window, "Btn_ImportEts");
     EXPECT_EQ(previews, 0);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_EQ(boxes->texts("error").front(), qtext(langText(5724)));
     EXPECT_FALSE(window.isModified());
 
     chooseFile(QString()); // the file dialog cancelled
-    window.Btn_ImportEts->click();
+    click(window, "Btn_ImportEts");
     EXPECT_EQ(boxes->shown().size(), 1U);
 }
 
 TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
+    attachDeviceImportExport(window);
     window.show();
     chooseFile(interop("tts_otaa.csv"));
-    window.Btn_ImportDevices->click();
+    click(window, "Btn_ImportDevices");
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(window.isModified());
     const Grid& grid = window.deviceModel()->grid();
@@ -145,19 +156,19 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     EXPECT_TRUE(window.isModified());
 
     // The same file again: all unchanged, Import disabled.
-    window.Btn_ImportDevices->click();
+    click(window, "Btn_ImportDevices");
     EXPECT_FALSE(importEnabled);
 
     const auto out = dir / "out.csv";
     chooseFile(QString::fromStdString(out.string()));
-    window.Btn_ExportDevices->click();
+    click(window, "Btn_ExportDevices");
     EXPECT_EQ(readFile(out), deviceCsvText(window.editor().devices()));
     EXPECT_EQ(boxes->texts("information").back(), qtext(fillMessage(langText(5744), {2})));
 
     // A refused file: the line in the message, the table as it was.
     chooseFile(interop("tts_bad_eui.csv"));
     boxes->clear();
-    window.Btn_ImportDevices->click();
+    click(window, "Btn_ImportDevices");
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_EQ(boxes->texts("error").front(), qtext(fillMessage(langText(5729), {3})));
     EXPECT_EQ(grid.text(3, 2), "");
@@ -165,8 +176,10 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
 
 // Enter in a table cell or the find bar never presses a button of the row (an import would open).
 TEST_F(ImportWindows, NoButtonOfTheRowIsPressedByEnter) {
-    TFKNXAccess knx;
-    TFLoRaWAN_Gateway lora;
+    KnxRulesWindow knx;
+    LoRaWANDevicesWindow lora;
+    attachKnxImport(knx);
+    attachDeviceImportExport(lora);
     for (QDialog* window : {static_cast<QDialog*>(&knx), static_cast<QDialog*>(&lora)}) {
         for (QPushButton* button : window->findChildren<QPushButton*>()) {
             EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
@@ -178,7 +191,7 @@ TEST_F(ImportWindows, NoButtonOfTheRowIsPressedByEnter) {
 TEST_F(ImportWindows, PreviewShowsEveryItemAndARefusal) {
     const std::vector<ImportItem> items = {{ImportAction::Add, 2, "1/1/1", "Light", "Position 0, 1 bits"},
                                            {ImportAction::Skip, 3, "1/1/2", "Notes", langText(5719)}};
-    TFImportPreview preview(items, "Only 0 of the 1 new addresses fit");
+    ImportPreview preview(items, "Only 0 of the 1 new addresses fit");
     EXPECT_EQ(preview.T_Items->rowCount(), 2);
     EXPECT_EQ(preview.T_Items->item(1, 4)->text(), qtext(langText(5719)));
     EXPECT_EQ(preview.T_Items->item(0, 1)->text(), qtext(langText(5714)));

@@ -1,6 +1,6 @@
 #include "common/SharedState.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -62,7 +62,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 } // namespace

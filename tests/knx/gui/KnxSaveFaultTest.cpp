@@ -1,7 +1,7 @@
 #include "common/AtomicFile.h"
 #include "common/SharedState.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -39,7 +39,7 @@ TEST(KnxWindowSave, FailedWriteIsShownAndKeepsTheOldDocument) {
     const std::string before = readFile(document);
 
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
     window.show();
     const KnxRow edited = rule("new");
     for (int c = 1; c <= kKnxFieldCount; ++c) {

@@ -5,7 +5,7 @@
 #include "compiler/ImageBytes.h"
 #include "compiler/KnxRuleTable.h"
 #include "knx/KnxDocument.h"
-#include "knx/UKNXAccess.h"
+#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -123,7 +123,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFKNXAccess window;
+    KnxRulesWindow window;
 };
 
 class KnxWindowToImage : public KnxToImage, public ::testing::WithParamInterface<char> {};

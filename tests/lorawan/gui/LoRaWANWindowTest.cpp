@@ -5,7 +5,7 @@
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -167,7 +167,7 @@ protected:
     DefaultStrings strings;
     TempDir dir;
     ScopedDialogs boxes;
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/ImageBytes.h"
 #include "lang/StringTable.h"
-#include "lorawan/ULoRaWAN_Gateway.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ParGenDocument.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -173,7 +173,7 @@ protected:
 
     TempDir dir;
     ScopedDialogs boxes;
-    TFLoRaWAN_Gateway window;
+    LoRaWANDevicesWindow window;
 };
 
 } // namespace

@@ -1,5 +1,5 @@
 // The about box, offscreen.
-#include "app/UAbout.h"
+#include "app/ui/AboutBox.h"
 #include "common/SharedState.h"
 
 #include <QLabel>
@@ -13,7 +13,7 @@ namespace {
 
 TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
     resetShared();
-    TFAbout about;
+    AboutBox about;
     QStringList opened;
     about.setUrlOpener([&](const QString& url) { opened << url; });
     about.show();
@@ -49,7 +49,7 @@ TEST(About, ShowsTheSameVersionAsTheCommandLine) {
     cli.start(QStringLiteral(FABRICOR_BINARY_DIR "/bin/fabricor-cli"), {QStringLiteral("--version")});
     ASSERT_TRUE(cli.waitForFinished(30000)) << cli.errorString().toStdString();
     const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
-    TFAbout about;
+    AboutBox about;
     about.show();
     EXPECT_EQ(printed, "fabricor-cli " + about.Label10->text());
     EXPECT_EQ(about.Label10->text().toStdString(), kSwVersion);
@@ -58,7 +58,7 @@ TEST(About, ShowsTheSameVersionAsTheCommandLine) {
 
 TEST(About, EachShowingTakesTheCurrentValues) {
     resetShared();
-    TFAbout about;
+    AboutBox about;
     shared().SW_Version = "1.002";
     about.show();
     EXPECT_EQ(about.Label10->text(), "1.002");

@@ -1,5 +1,5 @@
 // The version request over real HTTP against a server of the test on 127.0.0.1.
-#include "app/HttpGetterQt.h"
+#include "app/ui/HttpGetterQt.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

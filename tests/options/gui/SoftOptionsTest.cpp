@@ -1,7 +1,7 @@
 // The options dialog, offscreen: language pages, language change, check boxes, OK and Cancel,
 // and the version check button.
 #include "FakeHttpGetter.h"
-#include "app/USoftOptions.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
@@ -51,8 +51,8 @@ protected:
         ASSERT_TRUE(image.save(QString::fromStdString((shared().Language_Dir / file).string()), "BMP"));
     }
     // The dialog after creation, shown (FormShow runs) without blocking.
-    std::unique_ptr<TFSoftOptions> openDialog(std::function<void()> changeLanguage = {}) {
-        auto dialog = std::make_unique<TFSoftOptions>(std::move(changeLanguage));
+    std::unique_ptr<OptionsDialog> openDialog(std::function<void()> changeLanguage = {}) {
+        auto dialog = std::make_unique<OptionsDialog>(std::move(changeLanguage));
         auto fake = std::make_unique<FakeHttpGetter>();
         getter = fake.get();
         dialog->setHttpGetter(std::move(fake));
@@ -163,7 +163,7 @@ TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
                          "STR312 = Conferma\n");
     flag("Italiano.bmp", kRed);
     int changes = 0;
-    TFSoftOptions* self = nullptr;
+    OptionsDialog* self = nullptr;
     auto dialog = openDialog([&] {
         ++changes;
         self->Set_Lang(); // what the main window's Change_Language does for this dialog

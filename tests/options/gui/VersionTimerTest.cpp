@@ -1,6 +1,6 @@
 // The main window's periodic version check, driven by calling its tick or with short intervals.
 #include "FakeHttpGetter.h"
-#include "app/VersionTimerQt.h"
+#include "app/ui/VersionTimerQt.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>

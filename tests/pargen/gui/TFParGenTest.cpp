@@ -3,7 +3,7 @@
 #include "gui/CollapsiblePanelGroup.h"
 #include "lang/StringTable.h"
 #include "pargen/ParGenDocument.h"
-#include "pargen/UParGen.h"
+#include "pargen/ui/CommunicationWindow.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -39,7 +39,7 @@ protected:
         }
         resetShared();
         shared().File_ParGen = m_dir / "ParGen.xml";
-        m_window = std::make_unique<TFParGen>();
+        m_window = std::make_unique<CommunicationWindow>();
         m_accepted = std::make_unique<QSignalSpy>(m_window.get(), &QDialog::accepted);
         m_rejected = std::make_unique<QSignalSpy>(m_window.get(), &QDialog::rejected);
     }
@@ -54,7 +54,7 @@ protected:
     void writeDoc(const std::string& children) {
         writeFile(docPath(), "<Par_Gen>" + children + "</Par_Gen>");
     }
-    TFParGen& w() { return *m_window; }
+    CommunicationWindow& w() { return *m_window; }
     QString text(int index) const { return QString::fromStdString(Lang_Strings[index]); }
 
     // Shows the window for real (focus, visibility) and loads it.
@@ -82,7 +82,7 @@ protected:
 
     test::TempDir m_dir;
     test::ScopedDialogs m_dialogs;
-    std::unique_ptr<TFParGen> m_window;
+    std::unique_ptr<CommunicationWindow> m_window;
     std::unique_ptr<QSignalSpy> m_accepted;
     std::unique_ptr<QSignalSpy> m_rejected;
 };

@@ -5,7 +5,7 @@
 #include "support/TempDir.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -62,7 +62,7 @@ struct BootWindow : ::testing::Test {
     ActingClock clock;
     FakeProbe probe{clock};
     FakeLauncher launcher;
-    std::unique_ptr<TFBoot> boot;
+    std::unique_ptr<UpdateWindow> boot;
 
     void SetUp() override {
         resetShared();
@@ -73,7 +73,7 @@ struct BootWindow : ::testing::Test {
         Set_Folders(shared(), dir.path());
         shared().Project_Dir = dir / "PROJECTS" / "Plant";
         writeFile(shared().Master_Dir / kFirmwareFileName, "firmware");
-        boot = std::make_unique<TFBoot>(nullptr, BootServices{&probe, &launcher, &clock});
+        boot = std::make_unique<UpdateWindow>(nullptr, BootServices{&probe, &launcher, &clock});
     }
 
     void setAddress(const char* a, const char* b, const char* c, const char* d) {
@@ -330,7 +330,7 @@ TEST_F(BootWindow, JobFileThatCannotBeWrittenStopsTheUpdate) {
 
 TEST_F(BootWindow, MissingUpdaterIsReported) {
     // The real launcher, with no updater beside the executable.
-    auto window = std::make_unique<TFBoot>(nullptr, BootServices{&probe, nullptr, &clock});
+    auto window = std::make_unique<UpdateWindow>(nullptr, BootServices{&probe, nullptr, &clock});
     probe.script({{5, 24}, {5, 24}});
     window->show();
     window->E_IP1->setText("127");

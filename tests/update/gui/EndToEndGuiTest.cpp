@@ -5,7 +5,7 @@
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 #include "update/SyntheticImages.h"
-#include "update/UBoot.h"
+#include "update/ui/UpdateWindow.h"
 
 #include <QElapsedTimer>
 #include <QLabel>
@@ -60,7 +60,7 @@ TEST(BootEndToEnd, UpdateDeviceLoadsBothImagesIntoTheGateway) {
     shared().Last_IP_Address = "127.0.0.3";
     shared().Update_Option = 2; // configuration: the two images
     ScopedDialogs boxes;
-    TFBoot boot;
+    UpdateWindow boot;
     boot.show();
     QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();

@@ -1,6 +1,6 @@
 #include "lang/StringTable.h"
 #include "support/TempDir.h"
-#include "update/ProcessLauncherQt.h"
+#include "update/ui/ProcessLauncherQt.h"
 
 #include <QApplication>
 #include <QLabel>

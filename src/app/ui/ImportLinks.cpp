@@ -1,0 +1,37 @@
+#include "app/ui/ImportLinks.h"
+
+#include "gui/Dialogs.h"
+#include "interop/DeviceCsv.h"
+#include "interop/KnxImport.h"
+#include "interop/ui/ImportPreview.h"
+#include "knx/ui/KnxRulesWindow.h"
+#include "lang/StringTable.h"
+#include "lorawan/ui/LoRaWANDevicesWindow.h"
+
+namespace fabricor {
+
+void attachKnxImport(KnxRulesWindow& window) {
+    KnxRulesWindow* w = &window;
+    window.addButton("Btn_ImportEts", kTextImportEtsButton, kTextImportEtsHint, [w] {
+        Import_ETS(w, w->currentRows(), [w](const KnxImportPlan& plan) {
+            // The whole import is one step of the window's history.
+            w->applyRuleChanges(qtext(langText(kTextImportEtsButton)), plan.changes);
+        });
+    });
+}
+
+void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
+    LoRaWANDevicesWindow* w = &window;
+    window.addButton("Btn_ImportDevices", kTextImportDevicesButton, kTextImportDevicesHint, [w] {
+        Import_Devices(w, w->currentDevices(), w->ModeMaster(), [w](const DeviceImportPlan& plan) {
+            // The whole import is one step of the window's history: undo takes every added and
+            // updated device back at once.
+            w->applyDeviceChange(qtext(langText(kTextImportDevicesButton)), 0, DeviceList::size() - 1,
+                                 [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
+        });
+    });
+    window.addButton("Btn_ExportDevices", kTextExportDevicesButton, kTextExportDevicesHint,
+                     [w] { Export_Devices(w, w->currentDevices()); });
+}
+
+} // namespace fabricor

@@ -1,0 +1,501 @@
+#include "dataarray/ui/DataArrayWindow.h"
+
+#include "common/SharedState.h"
+#include "dataarray/UpdateRisk.h"
+#include "gui/Dialogs.h"
+#include "gui/GridModel.h"
+#include "lang/StringTable.h"
+
+#include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace fabricor {
+
+namespace {
+
+constexpr int kTextCaption = 5750;
+constexpr int kTextDescription = 5753;
+constexpr int kTextFindings = 5771;
+constexpr int kTextLegendUplink = 5772;
+constexpr int kTextLegendDownlink = 5773;
+constexpr int kTextLegendKnx = 5774;
+constexpr int kTextLegendConflict = 5775;
+constexpr int kTextLegendWarning = 5776;
+constexpr int kTextByte = 5777;
+constexpr int kTextByteUnused = 5778;
+constexpr int kTextSummary = 5779;
+constexpr int kTextClose = 5780;
+constexpr int kTextCloseHint = 5781;
+constexpr int kTextCannotShow = 5782;
+constexpr int kTextKindFirst = 5784; // Overlap .. Orphan, in the order of kAllFindingKinds
+constexpr int kTextNoProject = 5791;
+constexpr int kTextHint = 5792;
+constexpr int kTextWhichRule = 5793;
+
+const std::vector<std::size_t> kNoUses;
+
+QString text(int index) {
+    return qtext(langText(index));
+}
+
+// Conflicts are drawn red, every other finding as a warning mark.
+bool drawnAsConflict(FindingKind kind) {
+    return isConflictKind(kind) || kind == FindingKind::KnxOverlap;
+}
+
+int kindText(FindingKind kind) {
+    const auto at = std::find(std::begin(kAllFindingKinds), std::end(kAllFindingKinds), kind);
+    return kTextKindFirst + static_cast<int>(at - std::begin(kAllFindingKinds));
+}
+
+QPixmap swatch(const QColor& colour) {
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    return pixmap;
+}
+
+} // namespace
+
+// ---- DataArrayView -----------------------------------------------------------------------------
+
+DataArrayView::DataArrayView(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("dataArrayView"));
+    setMouseTracking(true);
+    setMap(nullptr);
+}
+
+QColor DataArrayView::uplinkColour() {
+    return {0x6D, 0xC0, 0x6D};
+}
+QColor DataArrayView::downlinkColour() {
+    return {0x6F, 0x9C, 0xE6};
+}
+QColor DataArrayView::knxColour() {
+    return {0xF2, 0x9E, 0x38};
+}
+QColor DataArrayView::conflictColour() {
+    return {0xD6, 0x1E, 0x1E};
+}
+QColor DataArrayView::warningColour() {
+    return {0xE8, 0xC2, 0x1A};
+}
+
+void DataArrayView::setMap(const DataArrayMap* map) {
+    m_map = map;
+    m_cells.assign(kColumns * kRows, Cell{});
+    m_highlightFirst = 1;
+    m_highlightLast = 0;
+    if (map != nullptr) {
+        const long long size = static_cast<long long>(m_cells.size());
+        for (std::size_t i = 0; i < map->uses.size(); ++i) {
+            const DataArrayUse& use = map->uses[i];
+            if (use.empty()) {
+                continue;
+            }
+            const long long last = std::min(use.lastByte(), size - 1);
+            for (long long byte = use.firstByte(); byte <= last; ++byte) {
+                Cell& cell = m_cells[static_cast<std::size_t>(byte)];
+                cell.uses.push_back(i);
+                if (use.source == UseSource::Uplink) {
+                    cell.uplink = true;
+                } else if (use.source == UseSource::Downlink) {
+                    cell.downlink = true;
+                } else {
+                    for (int bit = 0; bit < 8; ++bit) {
+                        const long long at = byte * 8 + bit;
+                        if (at >= use.firstBit && at < use.endBit()) {
+                            cell.knxBits |= static_cast<std::uint8_t>(1U << bit);
+                        }
+                    }
+                }
+            }
+        }
+        for (std::size_t f = 0; f < map->findings.size(); ++f) {
+            const DataArrayFinding& finding = map->findings[f];
+            const long long last = std::min(finding.last, size - 1);
+            for (long long byte = std::max(0LL, finding.first); byte <= last; ++byte) {
+                Cell& cell = m_cells[static_cast<std::size_t>(byte)];
+                cell.findings.push_back(f);
+                (drawnAsConflict(finding.kind) ? cell.conflict : cell.warning) = true;
+            }
+        }
+    }
+    update();
+}
+
+void DataArrayView::setHighlight(long long first, long long last) {
+    m_highlightFirst = first;
+    m_highlightLast = last;
+    update();
+}
+
+QSize DataArrayView::sizeHint() const {
+    return {kLeft + kColumns * kCell + 2, kTop + kRows * kCell + 2};
+}
+
+QRect DataArrayView::cellRect(int byte) const {
+    return {kLeft + (byte % kColumns) * kCell, kTop + (byte / kColumns) * kCell, kCell, kCell};
+}
+
+int DataArrayView::byteAt(QPoint point) const {
+    const int x = point.x() - kLeft;
+    const int y = point.y() - kTop;
+    if (x < 0 || y < 0 || x >= kColumns * kCell || y >= kRows * kCell) {
+        return -1;
+    }
+    return (y / kCell) * kColumns + x / kCell;
+}
+
+const std::vector<std::size_t>& DataArrayView::usesAt(int byte) const {
+    if (byte < 0 || byte >= static_cast<int>(m_cells.size())) {
+        return kNoUses;
+    }
+    return m_cells[static_cast<std::size_t>(byte)].uses;
+}
+
+QString DataArrayView::toolTipText(int byte) const {
+    if (byte < 0 || byte >= static_cast<int>(m_cells.size())) {
+        return {};
+    }
+    const Cell& cell = m_cells[static_cast<std::size_t>(byte)];
+    QString tip = qtext(fillMessage(langText(kTextByte), {byte}));
+    if (cell.uses.empty() || m_map == nullptr) {
+        return tip + QLatin1Char('\n') + text(kTextByteUnused);
+    }
+    for (const std::size_t i : cell.uses) {
+        tip += QLatin1Char('\n') + qtext(useLabel(m_map->uses[i]));
+    }
+    for (const std::size_t f : cell.findings) {
+        tip += QStringLiteral("\n\u2022 ") + qtext(m_map->findings[f].message);
+    }
+    return tip;
+}
+
+bool DataArrayView::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const int byte = byteAt(help->pos());
+        if (byte < 0) {
+            QToolTip::hideText();
+        } else {
+            QToolTip::showText(help->globalPos(), plainToolTip(toolTipText(byte)), this, cellRect(byte));
+        }
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void DataArrayView::mouseDoubleClickEvent(QMouseEvent* event) {
+    const int byte = byteAt(event->position().toPoint());
+    if (byte >= 0 && event->button() == Qt::LeftButton) {
+        emit byteDoubleClicked(byte, event->globalPosition().toPoint());
+    }
+}
+
+void DataArrayView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), palette().window());
+    QFont small = font();
+    small.setPixelSize(9);
+    p.setFont(small);
+    p.setPen(palette().color(QPalette::WindowText));
+    for (int column = 0; column < kColumns; column += 4) {
+        p.drawText(QRect(kLeft + column * kCell, 0, 2 * kCell, kTop - 2), Qt::AlignLeft | Qt::AlignBottom,
+                   QString::number(column));
+    }
+    for (int row = 0; row < kRows; ++row) {
+        p.drawText(QRect(0, kTop + row * kCell, kLeft - 4, kCell), Qt::AlignRight | Qt::AlignVCenter,
+                   QString::number(row * kColumns));
+    }
+
+    const QColor empty(0xF6, 0xF6, 0xF6);
+    const QColor unreachable(0xD8, 0xD8, 0xD8);
+    const QColor line(0xC8, 0xC8, 0xC8);
+    for (int byte = 0; byte < static_cast<int>(m_cells.size()); ++byte) {
+        const Cell& cell = m_cells[static_cast<std::size_t>(byte)];
+        const QRect r = cellRect(byte);
+        const int half = kCell / 2;
+        const QRect top(r.left(), r.top(), kCell, half);
+        const QRect bottom(r.left(), r.top() + half, kCell, kCell - half);
+        p.fillRect(r, empty);
+        // LoRaWAN above: uplink, downlink, or both side by side.
+        if (cell.uplink && cell.downlink) {
+            p.fillRect(QRect(top.left(), top.top(), half, half), uplinkColour());
+            p.fillRect(QRect(top.left() + half, top.top(), kCell - half, half), downlinkColour());
+        } else if (cell.uplink) {
+            p.fillRect(top, uplinkColour());
+        } else if (cell.downlink) {
+            p.fillRect(top, downlinkColour());
+        }
+        // KNX below, one slice per bit; the bytes past the KNX rules' reach are greyed.
+        if (byte >= kKnxReachBytes) {
+            p.fillRect(bottom, unreachable);
+        }
+        for (int bit = 0; bit < 8; ++bit) {
+            if ((cell.knxBits & (1U << bit)) != 0) {
+                p.fillRect(QRect(bottom.left() + bit * kCell / 8, bottom.top(), kCell / 8, bottom.height()),
+                           knxColour());
+            }
+        }
+        p.setPen(line);
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (cell.warning) {
+            const QPoint corner = r.topRight();
+            const QPoint triangle[] = {corner + QPoint(1, 0), corner + QPoint(-6, 0), corner + QPoint(1, 7)};
+            p.setPen(Qt::NoPen);
+            p.setBrush(warningColour());
+            p.drawPolygon(triangle, 3);
+            p.setBrush(Qt::NoBrush);
+        }
+        if (cell.conflict) {
+            p.setPen(QPen(conflictColour(), 2));
+            p.drawRect(r.adjusted(1, 1, -1, -1));
+        }
+    }
+    if (m_highlightFirst <= m_highlightLast) {
+        p.setPen(QPen(Qt::black, 2));
+        const long long last =
+            std::min<long long>(m_highlightLast, static_cast<long long>(m_cells.size()) - 1);
+        for (long long byte = std::max(0LL, m_highlightFirst); byte <= last; ++byte) {
+            p.drawRect(cellRect(static_cast<int>(byte)).adjusted(4, 4, -4, -4)); // inside the conflict frame
+        }
+    }
+}
+
+// ---- DataArrayWindow -------------------------------------------------------------------------------
+
+DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("dataArrayWindow"));
+    m_description = new QLabel(this);
+    m_description->setObjectName(QStringLiteral("descriptionLabel"));
+    QFont bold = m_description->font();
+    bold.setBold(true);
+    m_description->setFont(bold);
+
+    m_view = new DataArrayView(this);
+
+    auto legend = [this](const char* name, const QColor& colour) {
+        auto* label = new QLabel(this);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setTextFormat(Qt::PlainText);
+        auto* icon = new QLabel(this);
+        icon->setPixmap(swatch(colour));
+        auto* box = new QHBoxLayout;
+        box->setSpacing(4);
+        box->addWidget(icon);
+        box->addWidget(label);
+        return std::pair{label, box};
+    };
+    auto [uplink, uplinkBox] = legend("legendUplink", DataArrayView::uplinkColour());
+    auto [downlink, downlinkBox] = legend("legendDownlink", DataArrayView::downlinkColour());
+    auto [knx, knxBox] = legend("legendKnx", DataArrayView::knxColour());
+    auto [conflict, conflictBox] = legend("legendConflict", DataArrayView::conflictColour());
+    auto [warning, warningBox] = legend("legendWarning", DataArrayView::warningColour());
+    m_legendUplink = uplink;
+    m_legendDownlink = downlink;
+    m_legendKnx = knx;
+    m_legendConflict = conflict;
+    m_legendWarning = warning;
+    auto* legendRow = new QHBoxLayout;
+    for (QHBoxLayout* box : {uplinkBox, downlinkBox, knxBox, conflictBox, warningBox}) {
+        legendRow->addLayout(box);
+        legendRow->addSpacing(10);
+    }
+    legendRow->addStretch(1);
+
+    m_findingsTitle = new QLabel(this);
+    m_findingsTitle->setObjectName(QStringLiteral("findingsTitle"));
+    m_findingsTitle->setFont(bold);
+    m_findings = new QListWidget(this);
+    m_findings->setObjectName(QStringLiteral("findingsList"));
+    m_findings->setWordWrap(true);
+    m_findings->setMinimumWidth(380);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hintLabel"));
+    m_hint->setWordWrap(true);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("summaryLabel"));
+    m_summary->setWordWrap(true);
+    m_close = new QPushButton(this);
+    m_close->setObjectName(QStringLiteral("closeButton"));
+    m_close->setAutoDefault(false);
+    for (QLabel* label : {m_description, m_findingsTitle, m_hint, m_summary}) {
+        label->setTextFormat(Qt::PlainText);
+    }
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(m_view);
+    left->addLayout(legendRow);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_findingsTitle);
+    right->addWidget(m_findings, 1);
+    right->addWidget(m_hint);
+    auto* middle = new QHBoxLayout;
+    middle->addLayout(left);
+    middle->addLayout(right, 1);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_summary, 1);
+    bottom->addWidget(m_close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_description);
+    layout->addLayout(middle, 1);
+    layout->addLayout(bottom);
+
+    connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_view, &DataArrayView::byteDoubleClicked, this, [this](int byte, QPoint globalPos) {
+        runGuarded(this, [&] { openRulesAtByte(byte, globalPos); });
+    });
+    connect(m_findings, &QListWidget::currentRowChanged, this, [this](int index) {
+        runGuarded(this, [&] {
+            if (m_map && index >= 0 && index < static_cast<int>(m_map->findings.size())) {
+                const DataArrayFinding& finding = m_map->findings[static_cast<std::size_t>(index)];
+                m_view->setHighlight(finding.first, finding.last);
+            } else {
+                m_view->setHighlight(1, 0);
+            }
+        });
+    });
+    connect(m_findings, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        runGuarded(this, [&] {
+            const QRect at = m_findings->visualItemRect(item);
+            openFinding(m_findings->row(item), m_findings->viewport()->mapToGlobal(at.bottomLeft()));
+        });
+    });
+
+    m_chooser = [this](const std::vector<QString>& labels, QPoint globalPos) {
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("ruleMenu"));
+        menu.addSection(text(kTextWhichRule));
+        std::vector<QAction*> actions;
+        for (const QString& label : labels) {
+            actions.push_back(menu.addAction(label));
+        }
+        QAction* chosen = menu.exec(globalPos);
+        const auto at = std::find(actions.begin(), actions.end(), chosen);
+        return at == actions.end() ? -1 : static_cast<int>(at - actions.begin());
+    };
+    Set_Lang();
+}
+
+void DataArrayWindow::Set_Lang() {
+    setWindowTitle(text(kTextCaption));
+    m_description->setText(text(kTextDescription));
+    m_legendUplink->setText(text(kTextLegendUplink));
+    m_legendDownlink->setText(text(kTextLegendDownlink));
+    m_legendKnx->setText(text(kTextLegendKnx));
+    m_legendConflict->setText(text(kTextLegendConflict));
+    m_legendWarning->setText(text(kTextLegendWarning));
+    m_findingsTitle->setText(text(kTextFindings));
+    m_hint->setText(text(kTextHint));
+    m_close->setText(text(kTextClose));
+    m_close->setToolTip(plainToolTip(text(kTextCloseHint)));
+    if (isVisible()) {
+        refresh(); // the messages are built in the interface language
+    }
+}
+
+void DataArrayWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        runGuarded(this, [this] { refresh(); });
+        m_close->setFocus(); // the list would otherwise choose its first finding on its own
+    }
+}
+
+void DataArrayWindow::refresh() {
+    m_map.reset();
+    m_problem.clear();
+    const SharedState& state = shared();
+    if (!state.hasProject()) {
+        m_problem = text(kTextNoProject);
+    } else {
+        auto built = buildDataArrayMap(state.Project_Dir);
+        if (built) {
+            m_map = std::move(built).value();
+        } else {
+            m_problem = text(kTextCannotShow) + QLatin1Char(' ') + qtext(built.error());
+        }
+    }
+    showMap();
+}
+
+void DataArrayWindow::showMap() {
+    const int current = m_findings->currentRow();
+    m_view->setMap(m_map ? &*m_map : nullptr);
+    m_findings->clear();
+    if (!m_map) {
+        m_summary->setText(m_problem);
+        return;
+    }
+    for (const DataArrayFinding& finding : m_map->findings) {
+        auto* item =
+            new QListWidgetItem(text(kindText(finding.kind)) + QStringLiteral(": ") + qtext(finding.message));
+        item->setIcon(QIcon(swatch(drawnAsConflict(finding.kind) ? DataArrayView::conflictColour()
+                                                                 : DataArrayView::warningColour())));
+        m_findings->addItem(item);
+    }
+    if (m_map->omittedFindings > 0) {
+        m_findings->addItem(
+            qtext(fillMessage(langText(5770), {static_cast<long long>(m_map->omittedFindings)})));
+    }
+    // The finding chosen before stays chosen; none is chosen on its own.
+    m_findings->setCurrentRow(current >= 0 && current < m_findings->count() ? current : -1);
+    const auto total = static_cast<long long>(m_map->findings.size() + m_map->omittedFindings);
+    m_summary->setText(
+        qtext(fillMessage(langText(kTextSummary), {static_cast<long long>(m_map->uses.size()), total})));
+}
+
+void DataArrayWindow::openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos) {
+    if (!m_map || uses.empty() || !m_opener) {
+        return;
+    }
+    std::size_t chosen = uses.front();
+    if (uses.size() > 1) {
+        std::vector<QString> labels;
+        for (const std::size_t i : uses) {
+            labels.push_back(qtext(useLabel(m_map->uses[i])));
+        }
+        const int at = m_chooser ? m_chooser(labels, globalPos) : -1;
+        if (at < 0 || at >= static_cast<int>(uses.size())) {
+            return;
+        }
+        chosen = uses[static_cast<std::size_t>(at)];
+    }
+    const DataArrayUse use = m_map->uses[chosen]; // the map is rebuilt below
+    m_opener(use);
+    if (isVisible()) {
+        refresh(); // the rule's window may have saved its document
+    }
+}
+
+void DataArrayWindow::openRulesAtByte(int byte, QPoint globalPos) {
+    const std::vector<std::size_t> uses = m_view->usesAt(byte);
+    openOneOf(uses, globalPos);
+}
+
+void DataArrayWindow::openFinding(int index, QPoint globalPos) {
+    if (!m_map || index < 0 || index >= static_cast<int>(m_map->findings.size())) {
+        return;
+    }
+    const std::vector<std::size_t> uses = m_map->findings[static_cast<std::size_t>(index)].uses;
+    openOneOf(uses, globalPos);
+}
+
+bool confirmDataArrayBeforeUpdate(QWidget* parent, const std::filesystem::path& projectDir) {
+    const DataArrayRisk risk = dataArrayRiskBeforeUpdate(projectDir);
+    return !risk.any() || dialogs().ask(parent, qtext(dataArrayQuestionText(risk)));
+}
+
+} // namespace fabricor

@@ -1,0 +1,345 @@
+#include "knx/ui/KnxRulesWindow.h"
+
+#include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "gui/FindBar.h"
+#include "gui/RuleButtons.h"
+#include "knx/KnxValidation.h"
+#include "lang/StringTable.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <exception>
+#include <tuple>
+
+namespace fabricor {
+
+namespace {
+
+constexpr int kClientWidth = 1250;
+constexpr int kClientHeight = 337;
+
+// The row buttons' captions and tool tips.
+constexpr int kTextOk = 5302;
+constexpr int kTextCancel = 5303;
+constexpr int kTextDeleteRow = 5304;
+constexpr int kTextInsertRow = 5305;
+constexpr int kTextCopyRow = 5306;
+constexpr int kTextPasteRow = 5307;
+constexpr int kTextOkHint = 5308;
+constexpr int kTextCancelHint = 5309;
+constexpr int kTextDeleteRowHint = 5310;
+constexpr int kTextInsertRowHint = 5311;
+constexpr int kTextCopyRowHint = 5312;
+constexpr int kTextPasteRowHint = 5313;
+constexpr int kTextCaption = 5300;
+constexpr int kTextDescription = 5301;
+constexpr int kTextDeleteRowQuestion = 5360;
+constexpr int kTextDiscardChanges = 5600;
+
+// The user's decimal separator as the system locale gives it: '.' or ',', else ','.
+char systemDecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    if (!point.isEmpty() && (point[0] == QLatin1Char('.') || point[0] == QLatin1Char(','))) {
+        return static_cast<char>(point[0].toLatin1());
+    }
+    return ',';
+}
+
+QColor rgb(unsigned value) {
+    return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
+}
+
+} // namespace
+
+GridSchema knxTableSchema() {
+    const QStringList formats{
+        "None",          "Swap16", "Swap32", "Swap All", "Int to Float", "Float to Int", "Float16 to Float32",
+        "Float16 to Int"};
+    QStringList bitModes{"No"};
+    for (int bit = 0; bit <= 7; ++bit) {
+        bitModes << QString::number(bit);
+    }
+    using E = CellEditor;
+    GridSchema schema;
+    schema.columns = {
+        {5314, 40, {}, E::RowNumber, {}, -1},
+        {5315, 50, rgb(0xFFD8B0), E::CheckText, {}, 5331},
+        {5316, 70, rgb(0xE0FAFE), E::Text, {}, 5332},
+        {5317, 80, rgb(0xE0FAFE), E::Text, {}, 5333},
+        {5318, 60, rgb(0xE0FAFE), E::EditableList, {"Read", "Write"}, 5334},
+        {5319, 75, rgb(0xE0FAFE), E::FixedList, {"System", "Urgent", "Normal", "Low"}, 5335},
+        {5320, 110, rgb(0xFFFFA8), E::FixedList, formats, 5336},
+        {5361, 85, rgb(0xFFFFA8), E::Text, {}, 5363},
+        {5321, 68, rgb(0xFFFFA8), E::CheckText, {}, 5337},
+        {5322, 50, rgb(0xFFFFA8), E::CheckText, {}, 5338},
+        {5323, 52, rgb(0xA8FFA8), E::CheckText, {}, 5340},
+        {5324, 71, rgb(0xA8FFA8), E::CheckText, {}, 5341},
+        {5325, 62, rgb(0xA8FFA8), E::CheckText, {}, 5342},
+        {5326, 67, rgb(0xA8FFA8), E::Text, {}, 5343},
+        {5327, 55, rgb(0xFCD6F4), E::FixedList, {}, 5344},
+        {5328, 55, rgb(0xFCD6F4), E::FixedList, bitModes, 5345},
+        {5329, 55, rgb(0xFCD6F4), E::Text, {}, 5346},
+        {5362, 96, rgb(0xD5D5FF), E::Text, {}, 5364},
+        {5330, 96, {}, E::Text, {}, 5347},
+    };
+    return schema;
+}
+
+KnxRulesWindow::KnxRulesWindow(QWidget* parent)
+    : EditorDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
+      m_separator(systemDecimalSeparator()) {
+    FormCreate();
+}
+
+void KnxRulesWindow::FormCreate() {
+    setObjectName(QStringLiteral("FKNXAccess"));
+    setModal(true);
+    setDiscardQuestion(kTextDiscardChanges);
+    m_model->setUndoStack(undoStack());
+
+    P_Title = new QFrame(this);
+    P_Title->setObjectName(QStringLiteral("P_Title"));
+    L_SW_Code = new QLabel(P_Title);
+    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
+    L_SW_Code->setTextFormat(Qt::PlainText);
+    QFont codeFont = L_SW_Code->font();
+    codeFont.setBold(true);
+    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.4);
+    L_SW_Code->setFont(codeFont);
+    L_Description = new QLabel(P_Title);
+    L_Description->setObjectName(QStringLiteral("L_Description"));
+    L_Description->setTextFormat(Qt::PlainText);
+    auto* titleLayout = new QHBoxLayout(P_Title);
+    titleLayout->addWidget(L_SW_Code);
+    titleLayout->addSpacing(24);
+    titleLayout->addWidget(L_Description, 1);
+
+    ACG_KNX_in_Write = new GridView(this);
+    ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
+    ACG_KNX_in_Write->setGridModel(m_model);
+
+    const RuleButtons& buttons = m_buttons = makeRuleButtons(
+        this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
+               [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
+    P_Buttons = buttons.panel;
+    Btn_OK = buttons.ok;
+    Btn_Cancel = buttons.cancel;
+    Btn_DelRow = buttons.deleteRow;
+    Btn_InsRow = buttons.insertRow;
+    Btn_CopyRow = buttons.copyRow;
+    Btn_PasteRow = buttons.pasteRow;
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(P_Title);
+    layout->addWidget(ACG_KNX_in_Write, 1);
+    layout->addWidget(P_Buttons);
+    P_Find = installFindBar(this, layout, 2, [this] { return ACG_KNX_in_Write; });
+    resize(kClientWidth, kClientHeight);
+
+    clearTable();
+    Set_Lang();
+}
+
+void KnxRulesWindow::Set_Lang() {
+    setWindowTitle(qtext(langText(kTextCaption)));
+    L_SW_Code->setText(qtext(shared().SW_Code));
+    L_Description->setText(qtext(langText(kTextDescription)));
+    const std::tuple<QPushButton*, int, int> buttons[] = {{Btn_OK, kTextOk, kTextOkHint},
+                                                          {Btn_Cancel, kTextCancel, kTextCancelHint},
+                                                          {Btn_DelRow, kTextDeleteRow, kTextDeleteRowHint},
+                                                          {Btn_InsRow, kTextInsertRow, kTextInsertRowHint},
+                                                          {Btn_CopyRow, kTextCopyRow, kTextCopyRowHint},
+                                                          {Btn_PasteRow, kTextPasteRow, kTextPasteRowHint}};
+    for (const auto& [button, caption, hint] : buttons) {
+        button->setText(qcaption(langText(caption)));
+        button->setToolTip(plainToolTip(qtext(langText(hint))));
+    }
+    retranslateAddedButtons(m_buttons);
+    m_model->retranslate();
+    P_Find->retranslate();
+}
+
+void KnxRulesWindow::showRule(int row) {
+    if (row >= 1 && row <= m_model->rowCount()) {
+        ACG_KNX_in_Write->setCurrentCell(row, 1);
+        ACG_KNX_in_Write->scrollTo(m_model->cellIndex(row, 1), QAbstractItemView::PositionAtCenter);
+        ACG_KNX_in_Write->setFocus();
+    }
+}
+
+void KnxRulesWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        guarded([this] { FormShow(); });
+    }
+}
+
+void KnxRulesWindow::commitPendingEdits() {
+    ACG_KNX_in_Write->commitEdit();
+}
+
+void KnxRulesWindow::applyTableChange(const QString& text, int firstRow, int lastRow,
+                                      const GridModel::GridEdit& edit) {
+    m_model->change(text, firstRow, lastRow, edit);
+}
+
+QPushButton* KnxRulesWindow::addButton(const char* objectName, int captionText, int hintText,
+                                       std::function<void()> handler) {
+    return addRuleButton(m_buttons, this, objectName, captionText, hintText, std::move(handler));
+}
+
+void KnxRulesWindow::guarded(const std::function<void()>& action) {
+    runGuarded(this, action);
+}
+
+void KnxRulesWindow::clearTable() {
+    Grid& grid = m_model->grid();
+    grid.clearData();
+    grid.numberRows();
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        grid.setText(r, kKnxEnable, "Y");
+    }
+}
+
+void KnxRulesWindow::refreshRows(int firstRow) {
+    m_model->gridChanged(firstRow);
+}
+
+void KnxRulesWindow::FormShow() {
+    ACG_KNX_in_Write->commitEdit();
+    clearTable();
+    Max_Num_Byte = kKnxDataBytes;
+    QStringList positions;
+    positions.reserve(Max_Num_Byte);
+    for (int i = 0; i < Max_Num_Byte; ++i) {
+        positions << QString::number(i);
+    }
+    m_model->setValues(kKnxPosition, positions);
+
+    m_editor.load(shared().File_KNX_SetAccess);
+    const KnxReadResult& read = m_editor.loaded();
+    Grid& grid = m_model->grid();
+    for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            grid.setText(static_cast<int>(i) + 1, c, read.rows[i][c]);
+        }
+    }
+    Do_Copy_In_Read = false;
+    Do_Copy_In_Write = false;
+    refreshRows();
+    ACG_KNX_in_Write->clearSelection();
+    ACG_KNX_in_Write->setCurrentCell(1, 1);
+    startHistory();
+    if (!m_editor.readCompletely()) {
+        dialogs().error(this, qtext(m_editor.readProblemText()));
+    }
+}
+
+std::vector<KnxRow> KnxRulesWindow::tableRows() const {
+    const Grid& grid = m_model->grid();
+    std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        KnxRow& row = rows[static_cast<std::size_t>(r - 1)];
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            row[c] = grid.text(r, c);
+        }
+    }
+    return rows;
+}
+
+std::vector<KnxRow> KnxRulesWindow::currentRows() {
+    commitPendingEdits();
+    return tableRows();
+}
+
+bool KnxRulesWindow::validate() {
+    const auto error = fabricor::Controllo_dati(tableRows(), m_separator, Max_Num_Byte);
+    if (error) {
+        dialogs().error(this, qtext(knxCheckMessage(*error)));
+        return false;
+    }
+    return true;
+}
+
+void KnxRulesWindow::Btn_OKClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const std::filesystem::path path = shared().File_KNX_SetAccess;
+    const std::vector<KnxRow> rows = tableRows();
+    if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
+            return m_editor.confirm(path, rows, m_separator, Max_Num_Byte, replaceConfirmed);
+        })) {
+        accept();
+    }
+}
+
+void KnxRulesWindow::Btn_CopyRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    Copy_Grid_Row(m_model->grid(), ACG_KNX_in_Write->currentGridRow());
+    Do_Copy_In_Write = true;
+    Do_Copy_In_Read = false;
+}
+
+void KnxRulesWindow::Btn_PasteRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    PasteResult result = PasteResult::Declined;
+    applyTableChange(Btn_PasteRow->text(), row, row, [&](Grid& grid) {
+        result = Paste_Grid_Row(grid, row, Do_Copy_In_Write,
+                                [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
+    });
+    if (const int text = pasteErrorText(result); text != 0) {
+        dialogs().error(this, qtext(langText(text)));
+    }
+}
+
+void KnxRulesWindow::Btn_InsRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    applyTableChange(Btn_InsRow->text(), row, -1, [row](Grid& grid) { Insert_Grid_Row(grid, row, true); });
+}
+
+void KnxRulesWindow::Btn_DelRowClick() {
+    ACG_KNX_in_Write->commitEdit();
+    const int row = ACG_KNX_in_Write->currentGridRow();
+    if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
+        return;
+    }
+    applyTableChange(Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
+}
+
+void KnxRulesWindow::applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes) {
+    const int lastRow = m_model->grid().lastRow();
+    int first = lastRow + 1;
+    int last = 0;
+    for (const auto& change : changes) {
+        if (change.first >= 1 && change.first <= lastRow) {
+            first = std::min(first, change.first);
+            last = std::max(last, change.first);
+        }
+    }
+    if (first > last) {
+        return;
+    }
+    // All the changes are one step of the window's history.
+    m_model->change(text, first, last, [changes](Grid& grid) {
+        for (const auto& [row, content] : changes) {
+            if (row < 1 || row > grid.lastRow()) {
+                continue;
+            }
+            for (int c = 1; c <= kKnxFieldCount; ++c) {
+                grid.setText(row, c, content[c]);
+            }
+        }
+    });
+}
+
+} // namespace fabricor

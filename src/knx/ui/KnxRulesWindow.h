@@ -1,0 +1,110 @@
+#pragma once
+// The "KNX Set Access" window: the KNX rule list as one table of 1024 rows, the row buttons, and OK
+// which validates the rules and writes "KNX_SetAccess.xml".
+//
+// Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
+// the table from the document. The window is a view over a KnxEditor; every change of the table is
+// one step of the window's undo history, and leaving without OK asks before changes are discarded.
+#include "gui/EditorDialog.h"
+#include "gui/GridModel.h"
+#include "gui/GridView.h"
+#include "gui/LangWindow.h"
+#include "gui/RuleButtons.h"
+#include "knx/KnxDocument.h"
+#include "knx/KnxEditor.h"
+#include "knx/KnxRules.h"
+
+#include <functional>
+#include <span>
+#include <utility>
+#include <vector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace fabricor {
+
+class FindBar;
+
+// The column schema of the rule table (19 columns, the row number first).
+GridSchema knxTableSchema();
+
+class KnxRulesWindow : public EditorDialog, public LangWindow {
+    Q_OBJECT
+public:
+    explicit KnxRulesWindow(QWidget* parent = nullptr);
+
+    void Set_Lang() override;
+    // Clears the table, rebuilds the Position list and reads the document into the rows.
+    void FormShow();
+    // validate: checks the rows; on the first failure shows its message and
+    // returns false.
+    bool validate();
+
+    void Btn_OKClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+    void Btn_InsRowClick();
+    void Btn_DelRowClick();
+    // Puts rules into the table as one undoable step named `text`: each pair is a table row (from 1)
+    // and its new content; rows outside the table are left out (an import goes this way).
+    void applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes);
+
+    // The user's decimal separator for the multiplication factors ('.' or ',').
+    void setDecimalSeparator(char separator) { m_separator = separator; }
+    char decimalSeparator() const { return m_separator; }
+
+    // Makes row `row` (from 1) the current row and scrolls it into view.
+    void showRule(int row);
+
+    // The 1024 table rows as rule records, row 1 first.
+    std::vector<KnxRow> tableRows() const;
+    // The same after an open cell editor was committed.
+    std::vector<KnxRow> currentRows();
+    GridModel* tableModel() const { return m_model; }
+    const KnxEditor& editor() const { return m_editor; }
+
+    // Applies a change of table rows first .. last (-1: to the end) as one undoable step (imports and
+    // every row operation go this way).
+    void applyTableChange(const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit);
+    // Adds a button to the window's button row (after Cancel and the buttons added before); its
+    // caption and tool tip are the string-table entries `captionText` and `hintText`.
+    QPushButton* addButton(const char* objectName, int captionText, int hintText,
+                           std::function<void()> handler);
+
+    QFrame* P_Title;
+    QLabel* L_SW_Code;
+    QLabel* L_Description;
+    GridView* ACG_KNX_in_Write;
+    QFrame* P_Buttons;
+    QPushButton* Btn_OK;
+    QPushButton* Btn_Cancel;
+    QPushButton* Btn_DelRow;
+    QPushButton* Btn_InsRow;
+    QPushButton* Btn_CopyRow;
+    QPushButton* Btn_PasteRow;
+    FindBar* P_Find; // hidden until Ctrl+F
+
+    int Max_Num_Byte = kKnxDataBytes;
+    bool Do_Copy_In_Write = false;
+    bool Do_Copy_In_Read = false;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void commitPendingEdits() override;
+
+private:
+    void FormCreate();
+    // Runs a user action; an exception becomes an error box and the window stays usable.
+    void guarded(const std::function<void()>& action);
+    void clearTable();
+    void refreshRows(int firstRow = 1);
+
+    GridModel* m_model;
+    char m_separator;
+    KnxEditor m_editor;
+    RuleButtons m_buttons;
+};
+
+} // namespace fabricor

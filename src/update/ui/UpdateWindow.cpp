@@ -1,0 +1,351 @@
+#include "update/ui/UpdateWindow.h"
+
+#include "common/Helpers.h"
+#include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "lang/StringTable.h"
+#include "update/JobFile.h"
+#include "update/UpdateRoad.h"
+#include "update/UpdateTexts.h"
+#include "update/ui/ProcessLauncherQt.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <exception>
+
+namespace fabricor {
+
+namespace {
+
+constexpr int kClientWidth = 449;
+constexpr int kTitleHeight = 69;
+constexpr int kAddressHeight = 49;
+constexpr int kOptionsHeight = 72;
+constexpr int kButtonHeight = 40;
+
+QString tip(int index) {
+    // Hints stay plain text: escaped inside a rich-text frame.
+    return "<qt>" + qtext(langText(index)).toHtmlEscaped() + "</qt>";
+}
+
+QLabel* plainLabel(QWidget* parent, const char* name) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame* panel(QWidget* parent, const char* name) {
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(name);
+    return frame;
+}
+
+} // namespace
+
+UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent) {
+    setObjectName("FBoot");
+    if (services.probe == nullptr) {
+        m_ownProbe = std::make_unique<IcmpEchoProbe>();
+        services.probe = m_ownProbe.get();
+    }
+    m_probe = services.probe;
+    m_launcher = services.launcher != nullptr ? services.launcher : new QProcessLauncher(this);
+    m_clock = services.clock != nullptr ? services.clock : &systemClock();
+
+    P_Title = panel(this, "P_Title");
+    L_SW_Code = plainLabel(P_Title, "L_SW_Code");
+    QFont big = L_SW_Code->font();
+    big.setPixelSize(28);
+    big.setBold(true);
+    L_SW_Code->setFont(big);
+    L_SW_Code->setGeometry(8, 2, 430, 36);
+    L_SW_Desc = plainLabel(P_Title, "L_SW_Desc");
+    L_SW_Desc->setGeometry(8, 42, 430, 20);
+
+    P_IP_Address = panel(this, "P_IP_Address");
+    L_IP_Address = plainLabel(P_IP_Address, "L_IP_Address");
+    L_IP_Address->setGeometry(8, 14, 230, 20);
+    QLineEdit** edits[] = {&E_IP1, &E_IP2, &E_IP3, &E_IP4};
+    const char* editNames[] = {"E_IP1", "E_IP2", "E_IP3", "E_IP4"};
+    for (int i = 0; i < 4; ++i) {
+        auto* edit = new QLineEdit(P_IP_Address);
+        edit->setObjectName(editNames[i]);
+        edit->setText("0");
+        edit->setAlignment(Qt::AlignCenter);
+        edit->setGeometry(245 + i * 49, 12, 42, 24);
+        edit->installEventFilter(this);
+        *edits[i] = edit;
+    }
+
+    P_Eth_Search = panel(this, "P_Eth_Search");
+    P_Eth_Search->hide();
+
+    P_Options = panel(this, "P_Options");
+    L_Update_Option = plainLabel(P_Options, "L_Update_Option");
+    L_Update_Option->setGeometry(8, 8, 300, 20);
+    CB_Update_Options = new QComboBox(P_Options);
+    CB_Update_Options->setObjectName("CB_Update_Options");
+    CB_Update_Options->setGeometry(8, 32, 250, 26);
+    CB_Update_Option_Read_Back = new QCheckBox(P_Options);
+    CB_Update_Option_Read_Back->setObjectName("CB_Update_Option_Read_Back");
+    CB_Update_Option_Read_Back->setGeometry(275, 34, 165, 22);
+    CB_Update_Option_Read_Back->setChecked(true);
+
+    P_Button = panel(this, "P_Button");
+    m_resultLabel = plainLabel(P_Button, "resultLabel");
+    m_resultLabel->setGeometry(8, 2, 190, 36);
+    m_resultLabel->setWordWrap(true);
+    Btn_Cancel = new QPushButton(P_Button);
+    Btn_Cancel->setObjectName("Btn_Cancel");
+    Btn_Cancel->setGeometry(203, 6, 115, 28);
+    Btn_Update = new QPushButton(P_Button);
+    Btn_Update->setObjectName("Btn_Update");
+    Btn_Update->setGeometry(326, 6, 115, 28);
+    Btn_Update->setDefault(false);
+    Btn_Update->setAutoDefault(false);
+    Btn_Cancel->setAutoDefault(false);
+
+    P_Serial = panel(this, "P_Serial");
+    P_Serial->hide();
+
+    connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateWindow::reject);
+    connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::Btn_UpdateClick);
+    m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
+
+    Set_Lang();
+}
+
+UpdateWindow::~UpdateWindow() {
+    if (m_launcher != nullptr) {
+        m_launcher->onFinishedLater = nullptr;
+    }
+}
+
+void UpdateWindow::Set_Lang() {
+    setWindowTitle(qtext(langText(Form_Type == 1 ? 1602 : 1600)));
+    L_SW_Desc->setText(qtext(langText(Form_Type == 1 ? 1603 : 1601)));
+    L_IP_Address->setText(qtext(langText(1606)));
+    L_Update_Option->setText(qtext(langText(1614)));
+    const int current = CB_Update_Options->currentIndex();
+    CB_Update_Options->clear();
+    CB_Update_Options->addItems({qtext(langText(1615)), qtext(langText(1616)), qtext(langText(1617))});
+    // A language change keeps the chosen option; FormShow sets it anyway.
+    CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
+    CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
+    Btn_Cancel->setText(qcaption(langText(1619)));
+    Btn_Update->setText(qcaption(langText(1620)));
+    arrangeButtons();
+    QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
+    for (int i = 0; i < 4; ++i) {
+        edits[i]->setToolTip(tip(1621 + i));
+    }
+    CB_Update_Options->setToolTip(tip(1632));
+    CB_Update_Option_Read_Back->setToolTip(tip(1633));
+    Btn_Cancel->setToolTip(tip(1634));
+    Btn_Update->setToolTip(tip(1635));
+}
+
+void UpdateWindow::arrangeButtons() {
+    // The two buttons keep their places at the right while their captions fit; a longer caption
+    // widens its button to the left and the result label beside them gives way.
+    constexpr int kRight = 441;
+    constexpr int kGap = 8;
+    const int updateWidth = std::max(115, Btn_Update->sizeHint().width());
+    const int cancelWidth = std::max(115, Btn_Cancel->sizeHint().width());
+    Btn_Update->setGeometry(kRight - updateWidth, 6, updateWidth, 28);
+    Btn_Cancel->setGeometry(Btn_Update->x() - kGap - cancelWidth, 6, cancelWidth, 28);
+    m_resultLabel->setGeometry(8, 2, Btn_Cancel->x() - 13, 36);
+}
+
+void UpdateWindow::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // A window restored from minimised keeps what the user typed; only opening it starts afresh.
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void UpdateWindow::FormShow() {
+    try {
+        Set_Lang();
+        CB_Update_Options->setCurrentIndex(0);
+        const SharedState& state = shared();
+        L_SW_Code->setText(qtext(state.SW_Code));
+        P_IP_Address->show();
+        P_Options->show();
+        P_Eth_Search->hide();
+        P_Serial->hide();
+        P_Title->setGeometry(0, 0, kClientWidth, kTitleHeight);
+        P_IP_Address->setGeometry(0, kTitleHeight, kClientWidth, kAddressHeight);
+        P_Options->setGeometry(0, kTitleHeight + kAddressHeight, kClientWidth, kOptionsHeight);
+        P_Button->setGeometry(0, kTitleHeight + kAddressHeight + kOptionsHeight, kClientWidth, kButtonHeight);
+        setFixedSize(kClientWidth, kTitleHeight + kAddressHeight + kOptionsHeight + kButtonHeight);
+        QWidget::setTabOrder(E_IP1, E_IP2);
+        QWidget::setTabOrder(E_IP2, E_IP3);
+        QWidget::setTabOrder(E_IP3, E_IP4);
+        QWidget::setTabOrder(E_IP4, CB_Update_Options);
+        QWidget::setTabOrder(CB_Update_Options, CB_Update_Option_Read_Back);
+        QWidget::setTabOrder(CB_Update_Option_Read_Back, Btn_Cancel);
+        QWidget::setTabOrder(Btn_Cancel, Btn_Update);
+
+        if (!state.Last_IP_Address.empty()) {
+            const SplitAddress split = Split_IP_Address(state.Last_IP_Address);
+            if (split.ok) {
+                QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
+                for (int i = 0; i < 4; ++i) {
+                    edits[i]->setText(qtext(split.parts[static_cast<std::size_t>(i)]));
+                }
+            }
+        }
+        CB_Update_Options->setCurrentIndex(
+            state.Update_Option >= 0 && state.Update_Option <= 2 ? state.Update_Option : 0);
+        CB_Update_Option_Read_Back->setChecked(state.Update_Read_Back);
+        m_resultLabel->clear();
+        m_resultLabel->setToolTip({});
+        Btn_Update->setEnabled(true);
+        E_IP1->setFocus(Qt::TabFocusReason);
+        E_IP1->selectAll();
+    } catch (const std::exception& e) {
+        dialogs().error(this, QString::fromUtf8(e.what()));
+    }
+}
+
+bool UpdateWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->text() == ".") {
+            QLineEdit* next = nullptr;
+            if (watched == E_IP1) {
+                next = E_IP2;
+            } else if (watched == E_IP2) {
+                next = E_IP3;
+            } else if (watched == E_IP3) {
+                next = E_IP4;
+            }
+            if (next != nullptr && next->isEnabled() && next->isVisibleTo(this)) {
+                next->setFocus(Qt::TabFocusReason);
+                next->selectAll();
+            }
+            return true; // the dot itself is never typed into an address edit
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+std::array<std::string, 4> UpdateWindow::addressTexts() const {
+    return {E_IP1->text().toStdString(), E_IP2->text().toStdString(), E_IP3->text().toStdString(),
+            E_IP4->text().toStdString()};
+}
+
+bool UpdateWindow::Send_Ping() {
+    m_echoRunning = true;
+    m_abortEcho = false;
+    Btn_Update->setEnabled(false);
+    const EchoOutcome outcome = checkDeviceAddress(
+        addressTexts(), *m_probe, *m_clock,
+        [this] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            return !m_abortEcho;
+        },
+        echoTiming);
+    m_echoRunning = false;
+    Btn_Update->setEnabled(true);
+    ping_res = outcome.ping_res;
+    m_lastEcho = outcome;
+    if (outcome.aborted) {
+        m_abortEcho = true;
+    }
+    return outcome.ok;
+}
+
+void UpdateWindow::Btn_UpdateClick() {
+    if (m_echoRunning) {
+        return;
+    }
+    try {
+        m_resultLabel->clear();
+        m_resultLabel->setToolTip({});
+        if (m_launcher->isRunning()) {
+            dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
+            return;
+        }
+        {
+            // A firmware update without the firmware file would only fail inside the updater.
+            const SharedState& state = shared();
+            const BootJob planned{{},
+                                  CB_Update_Options->currentIndex(),
+                                  CB_Update_Option_Read_Back->isChecked(),
+                                  state.Master_Dir,
+                                  state.Project_Dir};
+            if (const auto missing = missingFirmwareFile(planned)) {
+                dialogs().error(this, qtext(firmwareMissingText(*missing)));
+                return;
+            }
+        }
+        if (!Send_Ping()) {
+            if (m_abortEcho) {
+                return; // the window was closed while the check ran
+            }
+            const std::string text = echoFailureText(m_lastEcho);
+            if (echoFailureMessage(m_lastEcho).warning) {
+                dialogs().warning(this, qtext(text));
+            } else {
+                dialogs().error(this, qtext(text));
+            }
+            return;
+        }
+        const auto texts = addressTexts();
+        const std::string address = texts[0] + "." + texts[1] + "." + texts[2] + "." + texts[3];
+        SharedState& state = shared();
+        state.Last_IP_Address = address;
+        state.Update_Option = CB_Update_Options->currentIndex();
+        state.Update_Read_Back = CB_Update_Option_Read_Back->isChecked();
+
+        const BootJob job{address, state.Update_Option, state.Update_Read_Back, state.Master_Dir,
+                          state.Project_Dir};
+        if (const Status written = Compile_XML_Parameter_New_Boot(job, state.Data_Dir); !written) {
+            dialogs().error(this, qtext(written.errorText));
+            return;
+        }
+        LaunchRequest request;
+        request.program = updaterProgramPath(state.Exe_Dir);
+        // The updater reads the job file from the base folder: its own folder when portable, its
+        // working directory when installed.
+        request.workingDir = state.Data_Dir;
+        request.limitMs = startProgramLimitMs;
+        const LaunchOutcome outcome = m_startProgram ? m_startProgram(request) : m_launcher->run(request);
+        if (outcome.state == LaunchOutcome::State::NotStarted) {
+            dialogs().error(this, qtext(updateText(kTextUpdaterCannotStart) + "\n" + outcome.errorText));
+        }
+        showResult(outcome);
+    } catch (const std::exception& e) {
+        dialogs().error(this, QString::fromUtf8(e.what()));
+    } catch (...) {
+        dialogs().error(this, qtext(langText(kTextUnexpectedError)));
+    }
+}
+
+void UpdateWindow::showResult(const LaunchOutcome& outcome) {
+    const QString text = qtext(updateResultText(outcome));
+    m_resultLabel->setText(text);
+    m_resultLabel->setToolTip("<qt>" + text.toHtmlEscaped() + "</qt>");
+}
+
+void UpdateWindow::reject() {
+    if (m_echoRunning) {
+        m_abortEcho = true; // closing the window ends the echo check
+    }
+    QDialog::reject();
+}
+
+} // namespace fabricor
