@@ -528,11 +528,19 @@ TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
 TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
     KnxRulesWindow window;
     int clicks = 0;
-    QPushButton* button = window.addButton("Btn_Extra", [&] { ++clicks; });
+    QPushButton* button = window.addButton("Btn_Extra", 5751, 5752, [&] { ++clicks; });
     EXPECT_EQ(button->objectName(), "Btn_Extra");
     EXPECT_EQ(button->parentWidget(), window.P_Buttons);
+    EXPECT_EQ(button->text(), text(5751));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
+    // Its caption and tool tip follow a change of language as the row's own buttons do.
+    Lang_Strings.set(5751, "Karte");
+    Lang_Strings.set(5752, "Zeigt die Karte");
+    window.Set_Lang();
+    EXPECT_EQ(button->text(), "Karte");
+    EXPECT_EQ(button->toolTip(), plainToolTip("Zeigt die Karte"));
+    Load_Default_Strings();
 }
 
 } // namespace
