@@ -11,11 +11,13 @@ DataArrayRisk dataArrayRiskBeforeUpdate(const std::filesystem::path& projectDir)
         return {};
     }
     return {static_cast<long long>(map->count(FindingKind::Overlap)),
-            static_cast<long long>(map->count(FindingKind::Partial))};
+            static_cast<long long>(map->count(FindingKind::Partial)),
+            static_cast<long long>(map->count(FindingKind::KnxOverlap))};
 }
 
 std::string dataArrayQuestionText(const DataArrayRisk& risk) {
-    return fillMessage(langText(kTextDataArrayUpdateQuestion), {risk.overlaps, risk.partials});
+    return fillMessage(langText(kTextDataArrayUpdateQuestion),
+                       {risk.overlaps, risk.partials, risk.knxOverlaps});
 }
 
 } // namespace fabricor

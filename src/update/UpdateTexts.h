@@ -21,8 +21,9 @@ inline constexpr int kTextProgressRestarting = 5660;
 inline constexpr int kTextProgressBytes = 5661; // "%d of %d bytes"
 
 // The command-line update (fabricor-cli update).
-inline constexpr int kTextCliDataArrayRefused = 5900; // "%d overlapping and %d partly overlapping", --yes
-inline constexpr int kTextCliTimeOut = 5901;          // "%d s" the updater was given
+inline constexpr int kTextCliDataArrayRefused =
+    5900;                                    // overlapping, partly overlapping, KNX sharing bits; --yes
+inline constexpr int kTextCliTimeOut = 5901; // "%d s" the updater was given
 inline constexpr int kTextCliAddress = 5902;
 inline constexpr int kTextCliResult = 5903;
 inline constexpr int kTextCliSeconds = 5904;

@@ -221,7 +221,10 @@ TEST_F(CliUpdateLive, OverlappingValuesAreRefusedWithoutYesAndTheFlashStaysUntou
 
     const CliResult refused = rig.run({rig.projectDir.string(), "--address", "127.0.0.43", "--json"});
     EXPECT_EQ(refused.exitCode, 10) << refused.err;
-    EXPECT_NE(refused.err.find("1 overlapping and 2 partly overlapping"), std::string::npos) << refused.err;
+    EXPECT_NE(
+        refused.err.find("1 overlapping values, 2 partly overlapping values and 1 KNX rules sharing bits"),
+        std::string::npos)
+        << refused.err;
     EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
     const std::string lastLine = refused.out.substr(refused.out.rfind('\n', refused.out.size() - 2) + 1);
     const auto last = nlohmann::json::parse(lastLine);

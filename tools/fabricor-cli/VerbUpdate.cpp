@@ -360,8 +360,8 @@ int runUpdate(const UpdateArgs& args) {
     reporter.step("map", "map", 0, 1, {}, langText(kTextCliCheckingMap));
     const DataArrayRisk risk = dataArrayRiskBeforeUpdate(projectDir);
     if (risk.any() && !args.yes) {
-        return refuse(kExitMapRefused,
-                      fillMessage(langText(kTextCliDataArrayRefused), {risk.overlaps, risk.partials}));
+        return refuse(kExitMapRefused, fillMessage(langText(kTextCliDataArrayRefused),
+                                                   {risk.overlaps, risk.partials, risk.knxOverlaps}));
     }
     reporter.step("map", "map", 1, 1, {}, langText(kTextCliCheckingMap));
 

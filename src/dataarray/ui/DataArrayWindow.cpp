@@ -175,6 +175,9 @@ QString DataArrayView::toolTipText(int byte) const {
     }
     for (const std::size_t i : cell.uses) {
         tip += QLatin1Char('\n') + qtext(useLabel(m_map->uses[i]));
+        if (const std::string bits = useBitsText(m_map->uses[i], byte); !bits.empty()) {
+            tip += QStringLiteral(": ") + qtext(bits);
+        }
     }
     for (const std::size_t f : cell.findings) {
         tip += QStringLiteral("\n\u2022 ") + qtext(m_map->findings[f].message);
