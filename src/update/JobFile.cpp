@@ -70,7 +70,7 @@ Result<std::string> buildJobXml(const BootJob& job) {
     pugi::xml_node operations = root.append_child("Operations");
 
     // Paths are joined with the platform's own separator.
-    const OperationTexts firmware{pathUtf8(job.masterDir / kFirmwareFileName), "0x8000", "1", "1",
+    const OperationTexts firmware{pathUtf8(firmwarePath(job)), "0x8000", "1", "1",
                                   option == UpdateOption::Firmware};
     const OperationTexts image1{pathUtf8(job.projectDir / "bin" / "bank1.bin"), "0x07000", "2", "0", false};
     const OperationTexts image2{pathUtf8(job.projectDir / "bin" / "bank2.bin"), "0x80000", "2", "0", true};
@@ -84,12 +84,16 @@ Result<std::string> buildJobXml(const BootJob& job) {
     return xmlToString(doc);
 }
 
+std::filesystem::path firmwarePath(const BootJob& job) {
+    return job.firmwareFile.empty() ? job.masterDir / kFirmwareFileName : job.firmwareFile;
+}
+
 std::optional<std::filesystem::path> missingFirmwareFile(const BootJob& job) {
     if (job.option != static_cast<int>(UpdateOption::FirmwareAndConfiguration) &&
         job.option != static_cast<int>(UpdateOption::Firmware)) {
         return std::nullopt;
     }
-    const std::filesystem::path file = job.masterDir / kFirmwareFileName;
+    const std::filesystem::path file = firmwarePath(job);
     std::error_code ec;
     if (std::filesystem::is_regular_file(file, ec)) {
         return std::nullopt;

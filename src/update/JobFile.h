@@ -32,9 +32,13 @@ struct BootJob {
     std::string ipAddress; // the four address texts joined with "."
     int option = 0;        // index of UpdateOption
     bool readBack = true;
-    std::filesystem::path masterDir;  // holds the firmware file
-    std::filesystem::path projectDir; // holds bin/bank1.bin and bin/bank2.bin
+    std::filesystem::path masterDir;         // holds the firmware file
+    std::filesystem::path projectDir;        // holds bin/bank1.bin and bin/bank2.bin
+    std::filesystem::path firmwareFile = {}; // another firmware file; empty: masterDir/"SimZ4R09.sim"
 };
+
+// The firmware file the job loads.
+std::filesystem::path firmwarePath(const BootJob& job);
 
 // The whole job document as raw XML text; an option outside 0..2 is an error.
 Result<std::string> buildJobXml(const BootJob& job);

@@ -20,4 +20,19 @@ inline constexpr int kTextProgressReadingBack = 5659;
 inline constexpr int kTextProgressRestarting = 5660;
 inline constexpr int kTextProgressBytes = 5661; // "%d of %d bytes"
 
+// The command-line update (fabricor-cli update).
+inline constexpr int kTextCliDataArrayRefused =
+    5900;                                    // overlapping, partly overlapping, KNX sharing bits; --yes
+inline constexpr int kTextCliTimeOut = 5901; // "%d s" the updater was given
+inline constexpr int kTextCliAddress = 5902;
+inline constexpr int kTextCliResult = 5903;
+inline constexpr int kTextCliSeconds = 5904;
+inline constexpr int kTextCliDone = 5905;
+inline constexpr int kTextCliFailed = 5906;
+inline constexpr int kTextCliCompiling = 5907;
+inline constexpr int kTextCliCheckingMap = 5908;
+inline constexpr int kTextCliCheckingEcho = 5909;
+inline constexpr int kTextCliWritingJob = 5910;
+inline constexpr int kTextCliSummary = 5911; // "%d of %d gateways updated"
+
 } // namespace fabricor

@@ -141,7 +141,10 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     if (Status s = enterBoot(op.port); !s) {
         return s;
     }
-    const std::string kind = op.fileName.filename() == kFirmwareFileName ? "firmware" : "configuration";
+    // The firmware goes to the application's area at 0x8000 whatever its file is called.
+    const std::string kind = op.fileName.filename() == kFirmwareFileName || op.startAddress == 0x8000
+                                 ? "firmware"
+                                 : "configuration";
     m_progress(progressLine({kind, 0, bytes.size()}));
     const std::size_t chunks = (bytes.size() + proto::kMaxData - 1) / proto::kMaxData;
     int lastPercent = -1;

@@ -24,6 +24,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "update/UpdateRoad.h"
 #include "update/UpdateTexts.h"
 #include "update/ui/ProcessLauncherQt.h"
 #include "update/ui/UpdateWindow.h"
@@ -454,22 +455,10 @@ void MainWindow::Update_Device() {
         if (!confirmDataArrayBeforeUpdate(this, state.Project_Dir)) {
             return;
         }
-        CompileOptions options;
-        options.decimalSeparator = Get_Decimal_Separator();
-        options.defaultServer = std::string(layout::kDefaultServerAddress);
-        const Result<Images> images = compileProjectFolder(state.Project_Dir, options);
-        if (!images) {
-            // A refusal the string table words (too many rules, too large, a KNX length) is shown
-            // in the user's language; any other one leads with the translated line and names the
-            // document, row and attribute after it.
-            const Error& refusal = images.failure();
-            dialogs().error(this, qtext(refusal.textIndex >= 0
-                                            ? fillMessage(langText(refusal.textIndex), refusal.numbers)
-                                            : langText(kTextCompileRefused) + "\n" + refusal.message));
-            return;
-        }
-        if (const Status written = Write_Images(state.Project_Dir, *images); !written) {
-            dialogs().error(this, qtext(trimLeft(langText(kTextImagesNotWritten)) + written.errorText));
+        // Compiled and written into the project's bin folder as fabricor-cli update does.
+        if (const UpdateStepResult compiled = compileForUpdate(state.Project_Dir, Get_Decimal_Separator());
+            !compiled.ok()) {
+            dialogs().error(this, qtext(compiled.text));
             return;
         }
         createWindow(Later::Update);

@@ -1,6 +1,7 @@
 #include "dataarray/ui/DataArrayWindow.h"
 
 #include "common/SharedState.h"
+#include "dataarray/UpdateRisk.h"
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
 #include "lang/StringTable.h"
@@ -37,7 +38,6 @@ constexpr int kTextSummary = 5779;
 constexpr int kTextClose = 5780;
 constexpr int kTextCloseHint = 5781;
 constexpr int kTextCannotShow = 5782;
-constexpr int kTextUpdateQuestion = 5956;
 constexpr int kTextKindFirst = 5784; // Overlap .. Orphan, in the order of kAllFindingKinds
 constexpr int kTextNoProject = 5791;
 constexpr int kTextHint = 5792;
@@ -497,18 +497,8 @@ void DataArrayWindow::openFinding(int index, QPoint globalPos) {
 }
 
 bool confirmDataArrayBeforeUpdate(QWidget* parent, const std::filesystem::path& projectDir) {
-    const auto map = buildDataArrayMap(projectDir);
-    if (!map) {
-        return true;
-    }
-    const auto overlaps = static_cast<long long>(map->count(FindingKind::Overlap));
-    const auto partials = static_cast<long long>(map->count(FindingKind::Partial));
-    const auto knxOverlaps = static_cast<long long>(map->count(FindingKind::KnxOverlap));
-    if (overlaps == 0 && partials == 0 && knxOverlaps == 0) {
-        return true;
-    }
-    return dialogs().ask(
-        parent, qtext(fillMessage(langText(kTextUpdateQuestion), {overlaps, partials, knxOverlaps})));
+    const DataArrayRisk risk = dataArrayRiskBeforeUpdate(projectDir);
+    return !risk.any() || dialogs().ask(parent, qtext(dataArrayQuestionText(risk)));
 }
 
 } // namespace fabricor

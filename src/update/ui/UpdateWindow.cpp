@@ -6,6 +6,7 @@
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
+#include "update/UpdateRoad.h"
 #include "update/UpdateTexts.h"
 #include "update/ui/ProcessLauncherQt.h"
 
@@ -326,8 +327,7 @@ void UpdateWindow::Btn_UpdateClick() {
                                   state.Master_Dir,
                                   state.Project_Dir};
             if (const auto missing = missingFirmwareFile(planned)) {
-                dialogs().error(this, qtext(langText(kTextFirmwareMissing) + " " + missing->string() + "\n" +
-                                            langText(kTextFirmwareMissingHint)));
+                dialogs().error(this, qtext(firmwareMissingText(*missing)));
                 return;
             }
         }
@@ -335,15 +335,8 @@ void UpdateWindow::Btn_UpdateClick() {
             if (m_abortEcho) {
                 return; // the window was closed while the check ran
             }
-            const EchoMessage message = echoFailureMessage(m_lastEcho);
-            std::string text = langText(message.index);
-            if (!message.detail.empty()) {
-                text += " " + message.detail;
-            }
-            if (message.hint != 0) {
-                text += "\n" + langText(message.hint);
-            }
-            if (message.warning) {
+            const std::string text = echoFailureText(m_lastEcho);
+            if (echoFailureMessage(m_lastEcho).warning) {
                 dialogs().warning(this, qtext(text));
             } else {
                 dialogs().error(this, qtext(text));
