@@ -46,17 +46,6 @@ namespace fabricor {
 
 namespace {
 
-// Runs one user action; an exception becomes an error box and the window stays usable.
-template <class F> void guarded(QWidget* parent, F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs().error(parent, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(parent, qtext(langText(kTextUnexpectedError)));
-    }
-}
-
 // The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux.
 std::filesystem::path userDataFolder() {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -298,7 +287,7 @@ void MainWindow::showActiveConfiguration() {
 }
 
 void MainWindow::Change_Language() {
-    guarded(this, [this] {
+    runGuarded(this, [this] {
         Set_Lang();
         const AppWindows& w = m_windows;
         LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
@@ -319,7 +308,7 @@ bool MainWindow::showModal(const AppWindow& window) {
 }
 
 void MainWindow::Btn_Click(QObject* sender) {
-    guarded(this, [this, sender] {
+    runGuarded(this, [this, sender] {
         if (sender == Btn_New) {
             Create_New_Project();
         } else if (sender == Btn_Open) {
@@ -363,7 +352,7 @@ void MainWindow::Open_Project() {
 }
 
 void MainWindow::Update_Device() {
-    guarded(this, [this] {
+    runGuarded(this, [this] {
         const SharedState& state = shared();
         if (!state.hasProject()) {
             dialogs().error(this, qtext(langText(18)));
@@ -430,7 +419,7 @@ void MainWindow::Timer_UpdateTimer() {
 }
 
 void MainWindow::showVersionResult(bool newer) {
-    guarded(this, [this, newer] {
+    runGuarded(this, [this, newer] {
         if (newer) {
             m_updateLink = QString::fromStdString(makerDownloadUrl());
             LL_Update->setText(qtext(langText(19)));
@@ -455,11 +444,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == L_Quillon) {
-            guarded(this, [this] { L_QuillonClick(); });
+            runGuarded(this, [this] { L_QuillonClick(); });
             return true;
         }
         if (watched == LL_Update) {
-            guarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
+            runGuarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
             return true;
         }
     }
@@ -479,7 +468,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 // FormClose: the settings are saved at every close; a failed write is shown once and the window
 // still closes, since nothing the user can do in this window would make the folder writable.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    guarded(this, [this] { Save_Setting(); });
+    runGuarded(this, [this] { Save_Setting(); });
     event->accept();
 }
 
