@@ -212,7 +212,7 @@ IT = {
     1617: "Configurazione",
     1618: "Rilettura",
     1619: "Annulla",
-    1620: "Esegui l'aggiornamento del firmware",
+    1620: "Esegui l'aggiornamento",  # firmware, configuration or both: the choice above says which
     1625: "Selezionare la porta COM collegata al dispositivo",
     1626: "Ricarica l'elenco delle porte COM",
     1627: "Cerca i dispositivi nella rete locale",

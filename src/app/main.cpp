@@ -2,6 +2,7 @@
 // program's folder (its data beside it, or in the user's data folder when installed) and creates
 // every other window; closing it saves the settings and ends the run.
 #include "app/ui/MainWindow.h"
+#include "app/ui/StartupProbeQt.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
     fabricor::MainWindow window(QCoreApplication::applicationDirPath().toStdString());
+    fabricor::probeFirstPaint(window);
     window.show();
     return QApplication::exec();
 }

@@ -4,6 +4,7 @@
 #include "common/Result.h"
 
 #include <filesystem>
+#include <optional>
 #include <pugixml.hpp>
 #include <string>
 
@@ -20,8 +21,20 @@ struct XmlLoad {
 };
 
 // Loads `path` into `doc`. A missing file gives Missing; a file that is not well-formed gives Broken
-// with a message naming the file, the line and column and the parser's reason.
+// with a message naming the file, the line and column and the parser's reason. An element that
+// carries one attribute twice is not well-formed either (readers would disagree on which copy
+// counts), so it is Broken too, naming the element and the attribute.
 XmlLoad loadXmlFile(const std::filesystem::path& path, pugi::xml_document& doc);
+
+// The first element (in document order) under `root` that carries an attribute twice.
+struct RepeatedAttribute {
+    pugi::xml_node element;
+    std::string attribute;
+};
+std::optional<RepeatedAttribute> findRepeatedAttribute(pugi::xml_node root);
+
+// "the element "<name>" carries the attribute "<name>" twice"
+std::string repeatedAttributeText(const RepeatedAttribute& repeated);
 
 // The document's first node, taken as the root whatever its name (may be empty).
 pugi::xml_node firstNode(const pugi::xml_document& doc);

@@ -245,11 +245,19 @@ TLoRaWAN_Rule uplinkRule(const Attrs& a, std::uint16_t device) {
     TLoRaWAN_Rule r;
     r.num_device = device;
     r.port = a.field16Or(a.required("Port"), "Port", layout::lorawan::kNoTest);
-    r.start_test = a.field16Or(a.get("StartTest"), "StartTest", layout::lorawan::kNoTest);
-    r.len_test = a.field16Or(a.get("LenTest"), "LenTest", layout::lorawan::kNoTest);
-    const auto hex = a.get("HexTest");
-    const std::string_view value = a.get("ValueTest").value_or("");
-    r.data_test = (hex && yes(*hex)) ? hexBytes(value) : toDeviceBytes(value);
+    // A blank Start Test means the rule has no payload test: its length and value are not read
+    // (whatever they hold), the rule carries "no test" and adds no test bytes.
+    const auto start = a.get("StartTest");
+    if (!start || trim(*start).empty()) {
+        r.start_test = layout::lorawan::kNoTest;
+        r.len_test = layout::lorawan::kNoTest;
+    } else {
+        r.start_test = a.field16Or(start, "StartTest", layout::lorawan::kNoTest);
+        r.len_test = a.field16Or(a.get("LenTest"), "LenTest", layout::lorawan::kNoTest);
+        const auto hex = a.get("HexTest");
+        const std::string_view value = a.get("ValueTest").value_or("");
+        r.data_test = (hex && yes(*hex)) ? hexBytes(value) : toDeviceBytes(value);
+    }
     r.byte_offset_frame = a.field16("StartBit");
     r.num_bytes = a.field16("NumberBits");
     r.byte_offset_memory = a.field16("PositionBit");

@@ -18,6 +18,8 @@ namespace {
 
 // Texts of the map (string table).
 constexpr int kTextUplinkRule = 5754;
+constexpr int kTextOneBit = 5950; // bit %d of a byte
+constexpr int kTextBits = 5951;   // bits %d to %d of a byte
 constexpr int kTextDownlinkRule = 5755;
 constexpr int kTextKnxRow = 5756;
 constexpr int kTextOverlap = 5757;
@@ -354,7 +356,7 @@ std::string_view findingKindName(FindingKind kind) {
 }
 
 bool isConflictKind(FindingKind kind) {
-    return kind == FindingKind::Overlap || kind == FindingKind::Partial;
+    return kind == FindingKind::Overlap || kind == FindingKind::Partial || kind == FindingKind::KnxOverlap;
 }
 
 std::size_t DataArrayMap::count(FindingKind kind) const {
@@ -449,6 +451,21 @@ std::string useLabel(const DataArrayUse& use) {
         label += " \"" + use.mnemonic + "\"";
     }
     return label;
+}
+
+std::string useBitsText(const DataArrayUse& use, long long byte) {
+    if (!use.bitMode || use.empty()) {
+        return {};
+    }
+    const long long first = std::max(use.firstBit, byte * 8);
+    const long long last = std::min(use.endBit(), byte * 8 + 8) - 1;
+    if (last < first) {
+        return {};
+    }
+    if (first == last) {
+        return fillMessage(langText(kTextOneBit), {first % 8});
+    }
+    return fillMessage(langText(kTextBits), {first % 8, last % 8});
 }
 
 std::vector<DataArrayRun> dataArrayRuns(const DataArrayMap& map) {

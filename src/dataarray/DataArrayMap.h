@@ -65,7 +65,8 @@ inline constexpr FindingKind kAllFindingKinds[] = {
 
 // "overlap", "partial", "knx-overlap", "outside", "empty", "gap", "orphan".
 std::string_view findingKindName(FindingKind kind);
-// The kinds that "Update Device" asks about before it compiles.
+// The kinds that "Update Device" asks about before it compiles: values written twice, values that
+// half overlap and KNX rules sharing bits.
 bool isConflictKind(FindingKind kind);
 
 struct DataArrayFinding {
@@ -104,6 +105,9 @@ Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir);
 std::string useName(const DataArrayUse& use);
 // useName plus the device name, the KNX address and the mnemonic when there are any.
 std::string useLabel(const DataArrayUse& use);
+// For a KNX rule in bit mode, the bits of `byte` it covers ("bits 2 to 4", "bit 7"); empty for
+// every other rule and for a byte the rule does not touch.
+std::string useBitsText(const DataArrayUse& use, long long byte);
 
 // A stretch of bytes that the same rules use.
 struct DataArrayRun {

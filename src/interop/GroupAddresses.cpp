@@ -1,6 +1,7 @@
 #include "interop/GroupAddresses.h"
 
 #include "common/Text.h"
+#include "common/XmlDoc.h"
 #include "interop/Delimited.h"
 #include "lang/StringTable.h"
 
@@ -223,6 +224,11 @@ ImportResult<GroupAddressFile> readXml(std::string_view bytes) {
     if (!parsed) {
         return Error{langText(kTextNotAnExport) + " " +
                      fillMessage("line %d: ", {lines.lineOf(parsed.offset)}) + parsed.description()};
+    }
+    if (const auto repeated = findRepeatedAttribute(doc)) {
+        return Error{langText(kTextNotAnExport) + " " +
+                     fillMessage("line %d: ", {lines.lineOf(repeated->element.offset_debug())}) +
+                     repeatedAttributeText(*repeated)};
     }
     const pugi::xml_node root = doc.document_element();
     GroupAddressFile file;

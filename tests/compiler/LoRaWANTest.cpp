@@ -211,12 +211,21 @@ TEST(LoRaWANTables, UplinkRuleFields) {
          1,
          2,
          {0x41, 0x42}},
-        {{{"HexTest", " y "}, {"ValueTest", " 0a0b0c "}}, {}, 10, 0xFFFF, 0xFFFF, {0x0A, 0x0B, 0x0C}},
-        {{{"ValueTest", "x y"}}, {"HexTest"}, 10, 0xFFFF, 0xFFFF, {'x', ' ', 'y'}},
+        {{{"StartTest", "0"}, {"HexTest", " y "}, {"ValueTest", " 0a0b0c "}},
+         {},
+         10,
+         0,
+         0xFFFF,
+         {0x0A, 0x0B, 0x0C}},
+        {{{"StartTest", "0"}, {"ValueTest", "x y"}}, {"HexTest"}, 10, 0, 0xFFFF, {'x', ' ', 'y'}},
+        // No test (Start Test blank or absent): length and value are not read, whatever they hold.
+        {{{"LenTest", "-1"}, {"HexTest", "Y"}, {"ValueTest", "GG"}}, {}, 10, 0xFFFF, 0xFFFF, {}},
+        {{{"StartTest", "  "}, {"LenTest", "70000"}, {"ValueTest", "abc"}}, {}, 10, 0xFFFF, 0xFFFF, {}},
+        {{{"LenTest", "2"}, {"ValueTest", "xy"}}, {"StartTest"}, 10, 0xFFFF, 0xFFFF, {}},
         {{}, {"StartTest", "LenTest", "HexTest", "ValueTest"}, 10, 0xFFFF, 0xFFFF, {}},
         {{{"StartTest", "abc"}, {"LenTest", "-"}}, {}, 10, 0xFFFF, 0xFFFF, {}},
         {{{"Port", "x"}}, {}, 0xFFFF, 0xFFFF, 0xFFFF, {}},
-        {{{"HexTest", "Y"}, {"ValueTest", "GG11"}}, {}, 10, 0xFFFF, 0xFFFF, {0x00, 0x11}},
+        {{{"StartTest", "0"}, {"HexTest", "Y"}, {"ValueTest", "GG11"}}, {}, 10, 0, 0xFFFF, {0x00, 0x11}},
     };
     for (const auto& c : cases) {
         const Images images = compileOk(
@@ -265,10 +274,11 @@ TEST(LoRaWANTables, DownlinkRuleFields) {
 }
 
 TEST(LoRaWANTables, TestValueAddressesPointAtTheirBytes) {
-    const Images images = compileOk(loraProject({{loraDevice(),
-                                                  {uplinkRule({{"HexTest", "Y"}, {"ValueTest", "010203"}}),
-                                                   uplinkRule(), uplinkRule({{"ValueTest", "hi"}})},
-                                                  {downlinkRule()}}}));
+    const Images images =
+        compileOk(loraProject({{loraDevice(),
+                                {uplinkRule({{"StartTest", "0"}, {"HexTest", "Y"}, {"ValueTest", "010203"}}),
+                                 uplinkRule(), uplinkRule({{"StartTest", "1"}, {"ValueTest", "hi"}})},
+                                {downlinkRule()}}}));
     const std::uint32_t ruleList = header32(images, 12);
     const std::uint32_t first = ruleList + 4 * 24;
     const std::uint32_t addresses[] = {first, first + 3, first + 3, first + 5};
@@ -363,7 +373,7 @@ TEST(LoRaWANTables, MissingOrBadAttributesNameDeviceRuleAndAttribute) {
          "device 1, uplink rule 1: attribute \"Port\" holds 70000, outside 0 to 65535"},
         {{loraDevice(), {uplinkRule({{"StartTest", "65536"}})}, {}},
          "uplink rule 1: attribute \"StartTest\" holds 65536"},
-        {{loraDevice(), {uplinkRule({{"LenTest", "-1"}})}, {}},
+        {{loraDevice(), {uplinkRule({{"StartTest", "0"}, {"LenTest", "-1"}})}, {}},
          "uplink rule 1: attribute \"LenTest\" holds -1"},
         {{loraDevice(), {}, {downlinkRule({{"Port", "70000"}})}},
          "device 1, downlink rule 1: attribute \"Port\" holds 70000"},
@@ -384,7 +394,9 @@ TEST(LoRaWANTables, MissingOrBadAttributesNameDeviceRuleAndAttribute) {
 TEST(LoRaWANTables, ImageTwoLargerThanItsBufferIsRefused) {
     // Find the forwarder size of this project, then fill image 2 to exactly its capacity.
     const auto withTest = [](std::size_t length) {
-        return loraProject({{loraDevice(), {uplinkRule({{"ValueTest", std::string(length, 'v')}})}, {}}});
+        return loraProject({{loraDevice(),
+                             {uplinkRule({{"StartTest", "0"}, {"ValueTest", std::string(length, 'v')}})},
+                             {}}});
     };
     const Images probe = compileOk(withTest(0));
     const std::size_t free = 0x80000 - probe.bank2.size();
@@ -400,7 +412,8 @@ TEST(LoRaWANTables, ImageTwoLargerThanItsBufferIsRefused) {
     EXPECT_EQ(refused.failure().numbers, (std::vector<long long>{524289, 0x80000}));
 
     // Many rules with long values stop reading as soon as the limit is passed, with the same entry.
-    std::vector<Attributes> rules(200, uplinkRule({{"ValueTest", std::string(5000, 'w')}}));
+    std::vector<Attributes> rules(200,
+                                  uplinkRule({{"StartTest", "0"}, {"ValueTest", std::string(5000, 'w')}}));
     const auto many = Compile_Project(loraProject({{loraDevice(), rules, {}}}).documents(), {});
     ASSERT_FALSE(many.ok());
     EXPECT_EQ(many.failure().textIndex, 84);

@@ -465,6 +465,14 @@ INSTANTIATE_TEST_SUITE_P(
                  le16(65535)},
         LoRaCase{"uplink_no_test", [](TDeviceLoRa&) {}, Area::Uplink, lw::kStart_test,
                  {0xFF, 0xFF, 0xFF, 0xFF}},
+        // What the window's check passes compiles: without a Start Test, Len Test and Value Test are
+        // not read.
+        LoRaCase{"uplink_no_test_ignores_length_and_value",
+                 [](TDeviceLoRa& d) {
+                     up(d).LenTest = "-1";
+                     up(d).ValueTest = "xyz";
+                 },
+                 Area::Uplink, lw::kStart_test, {0xFF, 0xFF, 0xFF, 0xFF}},
         LoRaCase{"uplink_test",
                  [](TDeviceLoRa& d) {
                      up(d).StartTest = "3";

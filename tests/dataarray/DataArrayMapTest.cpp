@@ -269,3 +269,40 @@ TEST_F(DataArrayMapTest, ManyConflictsStayBounded) {
 
 } // namespace
 } // namespace fabricor::test
+
+namespace fabricor::test {
+namespace {
+
+// A byte's tooltip names the bits a bit-mode KNX rule takes of that byte.
+TEST_F(DataArrayMapTest, BitModeRulesNameTheirBitsPerByte) {
+    const auto bitUse = [](long long firstBit, long long count) {
+        DataArrayUse use;
+        use.source = UseSource::Knx;
+        use.bitMode = true;
+        use.firstBit = firstBit;
+        use.bitCount = count;
+        return use;
+    };
+    struct Case {
+        DataArrayUse use;
+        long long byte;
+        std::string text;
+    } const cases[] = {
+        {bitUse(8 * 3 + 2, 3), 3, "bits 2 to 4"},
+        {bitUse(8 * 3 + 7, 1), 3, "bit 7"},
+        {bitUse(8 * 3 + 0, 8), 3, "bits 0 to 7"},
+        {bitUse(8 * 3 + 6, 4), 3, "bits 6 to 7"}, // a run over the byte's end: this byte's part
+        {bitUse(8 * 3 + 6, 4), 4, "bits 0 to 1"},
+        {bitUse(8 * 3 + 2, 3), 4, ""}, // a byte the rule does not touch
+        {bitUse(8 * 3 + 2, 0), 3, ""}, // a rule that moves nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(useBitsText(c.use, c.byte), c.text) << c.use.firstBit << "+" << c.use.bitCount;
+    }
+    DataArrayUse whole = bitUse(8 * 3, 16);
+    whole.bitMode = false; // a rule in byte mode takes whole bytes: nothing to add
+    EXPECT_EQ(useBitsText(whole, 3), "");
+}
+
+} // namespace
+} // namespace fabricor::test

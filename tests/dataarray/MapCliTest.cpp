@@ -99,16 +99,14 @@ TEST(MapCli, Errors) {
     EXPECT_TRUE(unreadable.out.empty());
 }
 
-TEST(MapCli, TheDemoHasNoConflicts) {
+// The untouched demo reads as a finished plant: no conflicts and no orphans, no finding at all.
+TEST(MapCli, TheDemoHasNoFindings) {
     const std::filesystem::path demo = sourceRoot() / "examples" / "Demo Plant";
     const CliRun run = cli({"map", "--json", demo.string()});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const nlohmann::json json = nlohmann::json::parse(run.out);
     EXPECT_FALSE(json["uses"].empty());
-    for (const auto& f : json["findings"]) {
-        EXPECT_NE(f["kind"], "overlap") << f.dump();
-        EXPECT_NE(f["kind"], "partial") << f.dump();
-    }
+    EXPECT_TRUE(json["findings"].empty()) << json["findings"].dump();
 }
 
 } // namespace

@@ -180,6 +180,7 @@ std::vector<KnxRow> demoKnxRules() {
         co2[kKnxOnTimer] = "Y"; // and every 5 minutes
         co2[kKnxPollTime] = "300000";
         rules.push_back(co2);
+        rules.push_back(knx("1.1.250", "3/4/" + n, "None", base + 5, "1", room + " presence"));
     }
     // Valve set points come from the room controllers on the bus; valve positions go out.
     for (int v = 0; v < 2; ++v) {
@@ -192,6 +193,7 @@ std::vector<KnxRow> demoKnxRules() {
         setPoint[kKnxPriority] = "Normal";
         rules.push_back(setPoint);
         rules.push_back(knx("1.1.250", "4/2/" + n, "None", base, "1", "Valve " + n + " position"));
+        rules.push_back(knx("1.1.250", "4/3/" + n, "Swap16", base + 2, "2", "Valve " + n + " temperature"));
     }
     // Eight lights: their status bits from the switch actuators.
     for (int l = 0; l < 8; ++l) {

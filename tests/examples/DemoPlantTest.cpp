@@ -93,7 +93,7 @@ TEST_F(DemoPlant, PassesTheWindowsChecks) {
 
     const KnxReadResult knx = readKnxDocument(demoFolder() / "KNX_SetAccess.xml");
     ASSERT_TRUE(knx.complete()) << knxReadProblemText(knx);
-    EXPECT_EQ(knx.rows.size(), 30U);
+    EXPECT_EQ(knx.rows.size(), 36U);
     for (const char separator : {'.', ','}) {
         const auto knxFailure = Controllo_dati(knx.rows, separator);
         EXPECT_FALSE(knxFailure) << knxCheckMessage(*knxFailure);
@@ -145,7 +145,7 @@ TEST_F(DemoPlant, QuickStartCommandsSucceed) {
     const auto [dumpExit, dumpOut] = cli("dump " + quoted((project / "bin" / "bank1.bin").string()) + " " +
                                          quoted((project / "bin" / "bank2.bin").string()));
     ASSERT_EQ(dumpExit, 0) << dumpOut;
-    EXPECT_NE(dumpOut.find("bank1.KNX_Rule_Count = 30\n"), std::string::npos);
+    EXPECT_NE(dumpOut.find("bank1.KNX_Rule_Count = 36\n"), std::string::npos);
     EXPECT_NE(dumpOut.find("device[7].DevNAME = Display panel\n"), std::string::npos);
     EXPECT_EQ(dumpOut.find("device[8]."), std::string::npos) << "eight devices";
 

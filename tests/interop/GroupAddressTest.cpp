@@ -128,6 +128,10 @@ TEST_F(GroupAddresses, FilesThatAreNoExportAreRefusedWithAReason) {
         {"broken XML", "<GroupAddress-Export>\n<GroupAddress Name=\"a\" </GroupAddress-Export>", 5725,
          "line 2"},
         {"other XML", "<Project><Thing/></Project>", 5725, "<Project>"},
+        {"repeated attribute",
+         "<GroupAddress-Export>\n<GroupAddress Name=\"a\" Address=\"1/1/1\" "
+         "Address=\"1/1/2\"/></GroupAddress-Export>",
+         5725, "line 2: the element \"GroupAddress\" carries the attribute \"Address\" twice"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -27,9 +28,17 @@ namespace fabricor {
 namespace {
 
 constexpr int kClientWidth = 425;
-constexpr int kClientHeight = 148;
+constexpr int kClientHeight = 190;
 constexpr int kLogoSize = 81;
 constexpr const char* kDocumentCode = "DCZ4R09";
+// The box's captions (string table; the English texts are the original ones).
+constexpr int kTextAboutTitle = 5957;
+constexpr int kTextSoftwareCode = 5958;
+constexpr int kTextVersion = 5959;
+constexpr int kTextDocumentCode = 5960;
+constexpr int kTextDataFolder = 5961;
+constexpr int kTextProgramFolder = 5962;
+constexpr int kTextProductLine = 5964;
 
 QLabel* makeLabel(QWidget* parent, const char* name, int left, int top, const QString& text = {}) {
     auto* label = new QLabel(parent);
@@ -90,6 +99,15 @@ AboutBox::AboutBox(QWidget* parent)
     Label4->move(std::min(Label4->x(), kClientWidth - 8 - Label4->width()), Label4->y());
     Label4->installEventFilter(this);
 
+    // Where the data are: the folder itself in a read-only field, so it can be selected and copied
+    // whole however long it is.
+    dataFolderCaption = makeLabel(this, "L_Data_Folder", 8, 148);
+    dataFolder = new QLineEdit(this);
+    dataFolder->setObjectName(QStringLiteral("E_Data_Folder"));
+    dataFolder->setReadOnly(true);
+    dataFolder->setGeometry(8, 164, kClientWidth - 16, 20);
+    dataFolder->setContextMenuPolicy(Qt::DefaultContextMenu); // Copy / Select All
+
     LbButton1 = new QPushButton(QStringLiteral("OK"), this);
     LbButton1->setObjectName(QStringLiteral("LbButton1"));
     LbButton1->setGeometry(32, 115, kLogoSize, 22);
@@ -102,7 +120,24 @@ AboutBox::AboutBox(QWidget* parent)
 void AboutBox::FormShow() {
     setFixedSize(kClientWidth, kClientHeight);
     const SharedState& state = shared();
-    setPlainText(Label2, state.SW_Description);
+    setWindowTitle(qtext(langText(kTextAboutTitle)));
+    setPlainText(Label6, langText(kTextSoftwareCode));
+    setPlainText(Label3, langText(kTextVersion));
+    setPlainText(Label8, langText(kTextDocumentCode));
+    // The values stand right of the widest caption (a translated caption may be longer).
+    const int valueX =
+        std::max(240, Label6->x() + std::max({Label6->width(), Label3->width(), Label8->width()}) + 4);
+    for (QLabel* value : {Label9, Label10, Label12}) {
+        value->move(valueX, value->y());
+    }
+    // A portable copy keeps its data beside the program; an installed one in the user's data folder.
+    const bool portable = state.Data_Dir.empty() || state.Data_Dir == state.Exe_Dir;
+    setPlainText(dataFolderCaption, langText(portable ? kTextProgramFolder : kTextDataFolder));
+    const std::filesystem::path& folder = state.Data_Dir.empty() ? state.Exe_Dir : state.Data_Dir;
+    dataFolder->setText(QString::fromStdString(folder.string()));
+    dataFolder->setCursorPosition(0);
+    const std::string& productLine = langText(kTextProductLine);
+    setPlainText(Label2, productLine.empty() ? state.SW_Description : productLine);
     setPlainText(Label9, state.SW_Code);
     setPlainText(Label10, state.SW_Version);
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The about box: the program's identity with fixed English texts, the logo and the maker's web
-// address.
+// The about box: the program's identity, where it keeps its data (selectable, to be copied), the
+// logo and the maker's web address. Its captions come from the string table at every showing.
 #include <QDialog>
 #include <QString>
 
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QPushButton;
 
 namespace fabricor {
@@ -24,17 +25,19 @@ public:
     // Opens the maker's home page (clicks on the logo and on the web address).
     void openHomePage();
 
-    QLabel* Image2 = nullptr;         // the logo
-    QLabel* Label1 = nullptr;         // "Software Fabricor "
-    QLabel* Label2 = nullptr;         // SW_Description
-    QLabel* Label6 = nullptr;         // "Software Code : "
-    QLabel* Label9 = nullptr;         // SW_Code
-    QLabel* Label3 = nullptr;         // "Version :"
-    QLabel* Label10 = nullptr;        // SW_Version
-    QLabel* Label8 = nullptr;         // "Document Code :"
-    QLabel* Label12 = nullptr;        // document code
-    QLabel* Label4 = nullptr;         // the maker's web address
-    QPushButton* LbButton1 = nullptr; // "OK"
+    QLabel* Image2 = nullptr;            // the logo
+    QLabel* Label1 = nullptr;            // "Software Fabricor "
+    QLabel* Label2 = nullptr;            // SW_Description
+    QLabel* Label6 = nullptr;            // "Software Code : "
+    QLabel* Label9 = nullptr;            // SW_Code
+    QLabel* Label3 = nullptr;            // "Version :"
+    QLabel* Label10 = nullptr;           // SW_Version
+    QLabel* Label8 = nullptr;            // "Document Code :"
+    QLabel* Label12 = nullptr;           // document code
+    QLabel* Label4 = nullptr;            // the maker's web address
+    QLabel* dataFolderCaption = nullptr; // "Data folder :" or, portable, "Program folder (portable) :"
+    QLineEdit* dataFolder = nullptr;     // the folder, read-only and selectable
+    QPushButton* LbButton1 = nullptr;    // "OK"
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -15,8 +15,10 @@
 #include "common/SharedState.h"
 #include "common/Text.h"
 #include "compiler/Compiler.h"
+#include "dataarray/KnxSaveWarnings.h"
 #include "dataarray/ui/DataArrayWindow.h"
 #include "gui/Dialogs.h"
+#include "gui/QtTranslationQt.h"
 #include "gui/RegionalQt.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
@@ -52,6 +54,9 @@ std::filesystem::path userDataFolder() {
     return dir.isEmpty() ? std::filesystem::path{} : std::filesystem::path(dir.toStdString());
 }
 
+constexpr int kTextMainTitle = 5963;   // the window's title
+constexpr int kTextProductLine = 5964; // the product line under the code
+
 MainWindowServices withUrlOpener(MainWindow::UrlOpener openUrl) {
     MainWindowServices services;
     services.openUrl = std::move(openUrl);
@@ -72,8 +77,9 @@ MainWindow::MainWindow(const std::filesystem::path& exeDir, MainWindowServices s
         m_ownLauncher = std::make_unique<QProcessLauncher>();
         m_launcher = m_ownLauncher.get();
     }
+    // The other windows are created when they are first opened, so that the start shows the main
+    // window as soon as the settings and the active configuration's name are read.
     FormCreate(exeDir);
-    createWindows();
 }
 
 MainWindow::~MainWindow() {
@@ -117,6 +123,7 @@ void MainWindow::FormCreate(const std::filesystem::path& exeDir) {
     setLabelText(L_SW_Desc, state.SW_Description);
 
     Select_Language(state);
+    followLanguageInQt(state.Language_Sel); // Qt's own buttons (Yes, No, Cancel) follow
     restoreProject(state);
     Set_Lang();
     Set_Files(state);
@@ -201,53 +208,109 @@ void MainWindow::createLayout() {
     Timer_Update->setObjectName(QStringLiteral("Timer_Update"));
     connect(Timer_Update, &VersionTimer::versionChecked, this, &MainWindow::showVersionResult);
 
-    setFixedSize(694, Btn_CreateBin->y() + 152);
+    // The window ends a margin below the line under the last step: no empty band at the bottom.
+    setFixedSize(694, Shape1->y() + Shape1->height() + 14);
 }
 
-// Every later window is created here, once, in this order.
 void MainWindow::createWindows() {
-    const auto openLink = [this](const QString& link) { m_openUrl(QUrl(link)); };
+    for (const Later which : {Later::LoRaWAN, Later::NewProject, Later::OpenProject, Later::About,
+                              Later::Options, Later::Update, Later::ParGen, Later::Knx, Later::DataArray}) {
+        createWindow(which);
+    }
+}
 
-    m_windows.loRaWanGateway = AppWindow::of(new LoRaWANDevicesWindow(this));
-    m_windows.newProject = new NewProjectDialog(this);
-    m_windows.openConf = new OpenProjectDialog(this);
-
-    auto* about = new AboutBox(this);
-    about->setUrlOpener(openLink);
-    m_windows.about = AppWindow::of(about);
-
-    auto* options = new OptionsDialog([this] { Change_Language(); }, this);
-    options->setUrlOpener(openLink);
-    m_windows.softOptions = AppWindow::of(options);
-
-    BootServices services;
-    services.probe = m_services.probe;
-    services.launcher = m_launcher;
-    auto* boot = new UpdateWindow(this, services);
-    boot->setStartProgram([this](const LaunchRequest& request) {
-        return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
+void MainWindow::openDataArray() {
+    runGuarded(this, [this] {
+        createWindow(Later::DataArray);
+        showModal(m_windows.dataArray);
     });
-    m_windows.boot = AppWindow::of(boot);
+}
 
-    m_windows.parGen = AppWindow::of(new CommunicationWindow(this));
-    // The sibling models' windows would follow here; this model has none.
-    m_windows.knxAccess = AppWindow::of(new KnxRulesWindow(this));
-
-    // The data-array map, opened from here and from the two rule editors.
-    auto* dataArray = new DataArrayWindow(this);
-    m_windows.dataArray = AppWindow::of(dataArray);
-    auto* knx = static_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog);
-    auto* lorawan = static_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog);
-    dataArray->setRuleOpener(dataArrayRuleOpener(dataArray, knx, lorawan));
-    // The rule editors' own buttons: the imports first, then the data array.
-    attachKnxImport(*knx);
-    attachDeviceImportExport(*lorawan);
-    const auto openDataArray = [this] { showModal(m_windows.dataArray); };
-    knx->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint, openDataArray);
-    lorawan->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint, openDataArray);
+// Each later window is created here, once, on first use.
+void MainWindow::createWindow(Later which) {
+    const auto openLink = [this](const QString& link) { m_openUrl(QUrl(link)); };
+    switch (which) {
+    case Later::LoRaWAN:
+        if (m_windows.loRaWanGateway.dialog == nullptr) {
+            auto* lorawan = new LoRaWANDevicesWindow(this);
+            m_windows.loRaWanGateway = AppWindow::of(lorawan);
+            // The rule editor's own buttons: the imports first, then the data array.
+            attachDeviceImportExport(*lorawan);
+            lorawan->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint,
+                               [this] { openDataArray(); });
+        }
+        break;
+    case Later::NewProject:
+        if (m_windows.newProject == nullptr) {
+            m_windows.newProject = new NewProjectDialog(this);
+        }
+        break;
+    case Later::OpenProject:
+        if (m_windows.openConf == nullptr) {
+            m_windows.openConf = new OpenProjectDialog(this);
+        }
+        break;
+    case Later::About:
+        if (m_windows.about.dialog == nullptr) {
+            auto* about = new AboutBox(this);
+            about->setUrlOpener(openLink);
+            m_windows.about = AppWindow::of(about);
+        }
+        break;
+    case Later::Options:
+        if (m_windows.softOptions.dialog == nullptr) {
+            auto* options = new OptionsDialog([this] { Change_Language(); }, this);
+            options->setUrlOpener(openLink);
+            m_windows.softOptions = AppWindow::of(options);
+        }
+        break;
+    case Later::Update:
+        if (m_windows.boot.dialog == nullptr) {
+            BootServices services;
+            services.probe = m_services.probe;
+            services.launcher = m_launcher;
+            auto* boot = new UpdateWindow(this, services);
+            boot->setStartProgram([this](const LaunchRequest& request) {
+                return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
+            });
+            m_windows.boot = AppWindow::of(boot);
+        }
+        break;
+    case Later::ParGen:
+        // The sibling models' windows would follow here; this model has none.
+        if (m_windows.parGen.dialog == nullptr) {
+            m_windows.parGen = AppWindow::of(new CommunicationWindow(this));
+        }
+        break;
+    case Later::Knx:
+        if (m_windows.knxAccess.dialog == nullptr) {
+            auto* knx = new KnxRulesWindow(this);
+            m_windows.knxAccess = AppWindow::of(knx);
+            attachKnxImport(*knx);
+            knx->setSaveQuestion(knxSaveQuestionFor);
+            knx->addButton("dataArrayButton", kTextDataArrayButton, kTextDataArrayHint,
+                           [this] { openDataArray(); });
+        }
+        break;
+    case Later::DataArray:
+        // The data-array map, opened from here and from the two rule editors, opens rules in them.
+        if (m_windows.dataArray.dialog == nullptr) {
+            createWindow(Later::Knx);
+            createWindow(Later::LoRaWAN);
+            auto* dataArray = new DataArrayWindow(this);
+            m_windows.dataArray = AppWindow::of(dataArray);
+            dataArray->setRuleOpener(
+                dataArrayRuleOpener(dataArray, dynamic_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog),
+                                    dynamic_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog)));
+        }
+        break;
+    }
 }
 
 void MainWindow::Set_Lang() {
+    // The title and the product line in the user's language (the English texts are the originals).
+    setWindowTitle(qtext(langText(kTextMainTitle)));
+    setLabelText(L_SW_Desc, langText(kTextProductLine));
     setLabelText(L_Begin, langText(0));
     for (int i = 0; i < 8; ++i) {
         setLabelText(L_Step[i], langText(i + 1));
@@ -316,8 +379,10 @@ void MainWindow::Btn_Click(QObject* sender) {
         } else if (sender == Btn_Close) {
             close();
         } else if (sender == Btn_Info) {
+            createWindow(Later::About);
             showModal(m_windows.about);
         } else if (sender == Btn_Opz) {
+            createWindow(Later::Options);
             if (showModal(m_windows.softOptions)) {
                 Save_Setting();
                 Timer_Update->applyFlags();
@@ -325,26 +390,31 @@ void MainWindow::Btn_Click(QObject* sender) {
         } else if (!shared().hasProject()) {
             dialogs().error(this, qtext(langText(18)));
         } else if (sender == Btn_Prm_Gen) {
+            createWindow(Later::ParGen);
             showModal(m_windows.parGen);
         } else if (sender == Btn_LoRaWAN_Access) {
+            createWindow(Later::LoRaWAN);
             showModal(m_windows.loRaWanGateway);
         } else if (sender == Btn_KNX_Access) {
+            createWindow(Later::Knx);
             showModal(m_windows.knxAccess);
         } else if (sender == Btn_CreateBin) {
             Update_Device();
         } else if (sender == dataArrayButton) {
-            showModal(m_windows.dataArray);
+            openDataArray();
         }
     });
 }
 
 void MainWindow::Create_New_Project() {
+    createWindow(Later::NewProject);
     if (m_windows.newProject != nullptr && m_windows.newProject->exec() == QDialog::Accepted) {
         showActiveConfiguration();
     }
 }
 
 void MainWindow::Open_Project() {
+    createWindow(Later::OpenProject);
     if (m_windows.openConf != nullptr && m_windows.openConf->exec() == QDialog::Accepted) {
         activateProject(shared(), m_windows.openConf->Name_Conf);
         showActiveConfiguration();
@@ -385,6 +455,7 @@ void MainWindow::Update_Device() {
             dialogs().error(this, qtext(trimLeft(langText(kTextImagesNotWritten)) + written.errorText));
             return;
         }
+        createWindow(Later::Update);
         if (auto* boot = dynamic_cast<UpdateWindow*>(m_windows.boot.dialog)) {
             boot->Form_Type = 1; // update over Ethernet
         }

@@ -27,8 +27,9 @@ class NewProjectDialog;
 class OpenProjectDialog;
 class VersionTimer;
 
-// A window created once at start, shown modally from the main window and given its texts again on
-// every language change. `lang` is null for a window without language texts (the about box).
+// A window created when it is first opened, shown modally from the main window and given its texts
+// again on every language change once it exists (a window created later starts in the current
+// language). `lang` is null for a window without language texts.
 struct AppWindow {
     QDialog* dialog = nullptr;
     LangWindow* lang = nullptr;
@@ -43,8 +44,8 @@ struct AppWindow {
     }
 };
 
-// Every window after the main window, in the order they are created at start.
-// A window that is not built yet stays empty: its button then does nothing.
+// Every window after the main window, in the order windows() creates them. A window not opened yet
+// is empty; the main window creates it when its button is first pressed.
 struct AppWindows {
     AppWindow loRaWanGateway; // LoRaWANDevicesWindow
     NewProjectDialog* newProject = nullptr;
@@ -104,7 +105,13 @@ public:
     void L_QuillonClick();
     void LL_UpdateLinkClick(const QString& link);
 
-    AppWindows& windows() { return m_windows; }
+    // Every later window, creating those not opened yet (in the order of AppWindows).
+    AppWindows& windows() {
+        createWindows();
+        return m_windows;
+    }
+    // The later windows as they are: the ones not opened yet are empty.
+    const AppWindows& createdWindows() const { return m_windows; }
     // The launcher shared with the update window.
     ProcessLauncher& launcher() { return *m_launcher; }
 
@@ -138,7 +145,12 @@ protected:
 private:
     void FormCreate(const std::filesystem::path& exeDir);
     void createLayout();
+    enum class Later { LoRaWAN, NewProject, OpenProject, About, Options, Update, ParGen, Knx, DataArray };
+    // Creates the window when it does not exist yet (the data-array map with the two rule
+    // editors it opens rules in).
+    void createWindow(Later which);
     void createWindows();
+    void openDataArray();
     void Create_New_Project();
     void Open_Project();
     void showActiveConfiguration();

@@ -4,6 +4,7 @@
 #include "app/ui/HttpGetterQt.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/QtTranslationQt.h"
 #include "lang/StringTable.h"
 
 #include <QCheckBox>
@@ -289,6 +290,7 @@ void OptionsDialog::LangClick(int slot) {
     state.Language_Sel = chosen;
     try {
         Select_Language(state);
+        followLanguageInQt(state.Language_Sel); // Qt's own buttons (Yes, No, Cancel) follow
     } catch (...) {
         state.Language_Sel = kept;
         throw;

@@ -6,8 +6,9 @@
 
 namespace fabricor {
 
+// The real getter (and its network stack) is made at the first check, not at start.
 VersionTimer::VersionTimer(QObject* parent)
-    : VersionTimer(std::make_unique<HttpGetterQt>(), kFirstIntervalMs, kPeriodMs, shared(), parent) {}
+    : VersionTimer(nullptr, kFirstIntervalMs, kPeriodMs, shared(), parent) {}
 
 VersionTimer::VersionTimer(std::unique_ptr<HttpGetter> getter, int firstIntervalMs, int periodMs,
                            SharedState& state, QObject* parent)
@@ -19,7 +20,9 @@ VersionTimer::VersionTimer(std::unique_ptr<HttpGetter> getter, int firstInterval
 }
 
 VersionTimer::~VersionTimer() {
-    m_getter->cancel();
+    if (m_getter) {
+        m_getter->cancel();
+    }
 }
 
 void VersionTimer::setEnabled(bool on) {
@@ -31,7 +34,9 @@ void VersionTimer::setEnabled(bool on) {
         m_timer.start(m_firstIntervalMs);
     } else {
         m_timer.stop();
-        m_getter->cancel();
+        if (m_getter) {
+            m_getter->cancel();
+        }
     }
 }
 
@@ -47,6 +52,9 @@ void VersionTimer::Timer_UpdateTimer() {
     if (!(m_state.Enable_Internet && m_state.Enable_Update)) {
         setEnabled(false);
         return;
+    }
+    if (!m_getter) {
+        m_getter = std::make_unique<HttpGetterQt>();
     }
     if (!m_getter->pending()) {
         requestVersionCheck(*m_getter, m_state, [this](bool newer) {

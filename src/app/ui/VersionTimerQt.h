@@ -36,7 +36,7 @@ public:
     // The interval the timer runs with now (first interval until the first tick).
     int interval() const { return m_timer.interval(); }
     bool isActive() const { return m_timer.isActive(); }
-    bool requestPending() const { return m_getter->pending(); }
+    bool requestPending() const { return m_getter && m_getter->pending(); }
 
     // The tick (public so tests can run it without waiting): stops the timer, starts a check
     // unless one is pending, and rearms the timer with the two-hour period.

@@ -37,7 +37,7 @@ constexpr int kTextSummary = 5779;
 constexpr int kTextClose = 5780;
 constexpr int kTextCloseHint = 5781;
 constexpr int kTextCannotShow = 5782;
-constexpr int kTextUpdateQuestion = 5783;
+constexpr int kTextUpdateQuestion = 5956;
 constexpr int kTextKindFirst = 5784; // Overlap .. Orphan, in the order of kAllFindingKinds
 constexpr int kTextNoProject = 5791;
 constexpr int kTextHint = 5792;
@@ -175,6 +175,9 @@ QString DataArrayView::toolTipText(int byte) const {
     }
     for (const std::size_t i : cell.uses) {
         tip += QLatin1Char('\n') + qtext(useLabel(m_map->uses[i]));
+        if (const std::string bits = useBitsText(m_map->uses[i], byte); !bits.empty()) {
+            tip += QStringLiteral(": ") + qtext(bits);
+        }
     }
     for (const std::size_t f : cell.findings) {
         tip += QStringLiteral("\n\u2022 ") + qtext(m_map->findings[f].message);
@@ -500,10 +503,12 @@ bool confirmDataArrayBeforeUpdate(QWidget* parent, const std::filesystem::path& 
     }
     const auto overlaps = static_cast<long long>(map->count(FindingKind::Overlap));
     const auto partials = static_cast<long long>(map->count(FindingKind::Partial));
-    if (overlaps == 0 && partials == 0) {
+    const auto knxOverlaps = static_cast<long long>(map->count(FindingKind::KnxOverlap));
+    if (overlaps == 0 && partials == 0 && knxOverlaps == 0) {
         return true;
     }
-    return dialogs().ask(parent, qtext(fillMessage(langText(kTextUpdateQuestion), {overlaps, partials})));
+    return dialogs().ask(
+        parent, qtext(fillMessage(langText(kTextUpdateQuestion), {overlaps, partials, knxOverlaps})));
 }
 
 } // namespace fabricor

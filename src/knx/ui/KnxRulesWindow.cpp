@@ -223,6 +223,14 @@ void KnxRulesWindow::Btn_OKClick() {
     ACG_KNX_in_Write->commitEdit();
     const std::filesystem::path path = shared().File_KNX_SetAccess;
     const std::vector<KnxRow> rows = tableRows();
+    // Rules that pass the check but share bits or a group address are saved only when the user
+    // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
+    if (m_saveQuestion && !fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte)) {
+        if (const std::string question = m_saveQuestion(rows);
+            !question.empty() && !dialogs().ask(this, qtext(question))) {
+            return;
+        }
+    }
     if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
             return m_editor.confirm(path, rows, m_separator, Max_Num_Byte, replaceConfirmed);
         })) {

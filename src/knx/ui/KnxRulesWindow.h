@@ -66,6 +66,11 @@ public:
     // Applies a change of table rows first .. last (-1: to the end) as one undoable step (imports and
     // every row operation go this way).
     void applyTableChange(const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit);
+    // What OK asks before saving rules that pass the check (empty: nothing to ask); the main window
+    // installs the data array's warnings about shared bits and repeated group addresses.
+    using SaveQuestion = std::function<std::string(const std::vector<KnxRow>&)>;
+    void setSaveQuestion(SaveQuestion question) { m_saveQuestion = std::move(question); }
+
     GridView* ACG_KNX_in_Write;
 
     int Max_Num_Byte = kKnxDataBytes;
@@ -82,6 +87,7 @@ private:
 
     GridModel* m_model;
     char m_separator;
+    SaveQuestion m_saveQuestion;
     KnxEditor m_editor;
 };
 

@@ -48,6 +48,7 @@ public:
         m_line->setObjectName("line");
         m_line->setTextFormat(Qt::PlainText);
         m_line->setMinimumWidth(360);
+        m_line->setWordWrap(true); // a long line from the updater wraps instead of being cut
         layout->addWidget(m_elapsed);
         layout->addWidget(m_operation);
         layout->addWidget(m_bar);

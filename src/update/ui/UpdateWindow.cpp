@@ -2,6 +2,7 @@
 
 #include "common/Helpers.h"
 #include "common/SharedState.h"
+#include "common/Text.h"
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 namespace fabricor {
 
@@ -30,6 +32,7 @@ constexpr int kTitleHeight = 69;
 constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonHeight = 40;
+constexpr int kTextCloseAfterUpdate = 5965; // the Cancel button's caption after a successful update
 
 QString tip(int index) {
     // Hints stay plain text: escaped inside a rich-text frame.
@@ -100,10 +103,15 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     CB_Update_Option_Read_Back->setGeometry(275, 34, 165, 22);
     CB_Update_Option_Read_Back->setChecked(true);
 
-    P_Button = panel(this, "P_Button");
-    m_resultLabel = plainLabel(P_Button, "resultLabel");
-    m_resultLabel->setGeometry(8, 2, 190, 36);
+    // The outcome gets a row of its own across the window, so a long reason reads whole; it can be
+    // selected and copied.
+    P_Result = panel(this, "P_Result");
+    m_resultLabel = plainLabel(P_Result, "resultLabel");
     m_resultLabel->setWordWrap(true);
+    m_resultLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_resultLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    P_Button = panel(this, "P_Button");
     Btn_Cancel = new QPushButton(P_Button);
     Btn_Cancel->setObjectName("Btn_Cancel");
     Btn_Cancel->setGeometry(203, 6, 115, 28);
@@ -163,7 +171,37 @@ void UpdateWindow::arrangeButtons() {
     const int cancelWidth = std::max(115, Btn_Cancel->sizeHint().width());
     Btn_Update->setGeometry(kRight - updateWidth, 6, updateWidth, 28);
     Btn_Cancel->setGeometry(Btn_Update->x() - kGap - cancelWidth, 6, cancelWidth, 28);
-    m_resultLabel->setGeometry(8, 2, Btn_Cancel->x() - 13, 36);
+}
+
+void UpdateWindow::layoutPanels() {
+    constexpr int kMargin = 8;
+    const int labelWidth = kClientWidth - 2 * kMargin;
+    const int resultHeight =
+        m_resultLabel->text().isEmpty() ? 0 : m_resultLabel->heightForWidth(labelWidth) + 8;
+    m_resultLabel->setGeometry(kMargin, 4, labelWidth, std::max(0, resultHeight - 8));
+    int y = 0;
+    for (const auto& [panel, height] :
+         {std::pair{P_Title, kTitleHeight}, std::pair{P_IP_Address, kAddressHeight},
+          std::pair{P_Options, kOptionsHeight}, std::pair{P_Result, resultHeight},
+          std::pair{P_Button, kButtonHeight}}) {
+        panel->setGeometry(0, y, kClientWidth, height);
+        panel->setVisible(height > 0);
+        y += height;
+    }
+    setFixedSize(kClientWidth, y);
+}
+
+void UpdateWindow::keepTypedAddress() {
+    // The window reopens with the address last typed, whether or not the device answered at it.
+    const auto texts = addressTexts();
+    for (const std::string& part : texts) {
+        const auto value = parseStrictInt(trim(part));
+        if (!value || *value < 0 || *value > 255) {
+            return; // not an address: the one kept before stays
+        }
+    }
+    shared().Last_IP_Address =
+        trim(texts[0]) + "." + trim(texts[1]) + "." + trim(texts[2]) + "." + trim(texts[3]);
 }
 
 void UpdateWindow::showEvent(QShowEvent* event) {
@@ -184,11 +222,6 @@ void UpdateWindow::FormShow() {
         P_Options->show();
         P_Eth_Search->hide();
         P_Serial->hide();
-        P_Title->setGeometry(0, 0, kClientWidth, kTitleHeight);
-        P_IP_Address->setGeometry(0, kTitleHeight, kClientWidth, kAddressHeight);
-        P_Options->setGeometry(0, kTitleHeight + kAddressHeight, kClientWidth, kOptionsHeight);
-        P_Button->setGeometry(0, kTitleHeight + kAddressHeight + kOptionsHeight, kClientWidth, kButtonHeight);
-        setFixedSize(kClientWidth, kTitleHeight + kAddressHeight + kOptionsHeight + kButtonHeight);
         QWidget::setTabOrder(E_IP1, E_IP2);
         QWidget::setTabOrder(E_IP2, E_IP3);
         QWidget::setTabOrder(E_IP3, E_IP4);
@@ -211,6 +244,8 @@ void UpdateWindow::FormShow() {
         CB_Update_Option_Read_Back->setChecked(state.Update_Read_Back);
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
+        m_resultLabel->setStyleSheet({});
+        layoutPanels();
         Btn_Update->setEnabled(true);
         E_IP1->setFocus(Qt::TabFocusReason);
         E_IP1->selectAll();
@@ -272,6 +307,10 @@ void UpdateWindow::Btn_UpdateClick() {
     runGuarded(this, [this] {
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
+        m_resultLabel->setStyleSheet({});
+        Btn_Cancel->setText(qcaption(langText(1619)));
+        layoutPanels();
+        keepTypedAddress();
         if (m_launcher->isRunning()) {
             dialogs().error(this, qtext(updateText(kTextUpdaterStillRunning)));
             return;
@@ -339,10 +378,23 @@ void UpdateWindow::Btn_UpdateClick() {
 void UpdateWindow::showResult(const LaunchOutcome& outcome) {
     const QString text = qtext(updateResultText(outcome));
     m_resultLabel->setText(text);
-    m_resultLabel->setToolTip("<qt>" + text.toHtmlEscaped() + "</qt>");
+    m_resultLabel->setToolTip({}); // the whole text is in view
+    const bool done =
+        outcome.state == LaunchOutcome::State::Finished && outcome.exitCode == 0 && !outcome.crashed;
+    const bool failed = !done && outcome.state != LaunchOutcome::State::StillRunning;
+    // Success reads as such at a glance: green and bold, and the way out is "Close", not "Cancel".
+    m_resultLabel->setStyleSheet(done     ? QStringLiteral("QLabel { color: #1b7f2a; font-weight: bold; }")
+                                 : failed ? QStringLiteral("QLabel { color: #b3261e; font-weight: bold; }")
+                                          : QString());
+    if (done) {
+        Btn_Cancel->setText(qcaption(langText(kTextCloseAfterUpdate)));
+        arrangeButtons();
+    }
+    layoutPanels();
 }
 
 void UpdateWindow::reject() {
+    keepTypedAddress();
     if (m_echoRunning) {
         m_abortEcho = true; // closing the window ends the echo check
     }

@@ -71,7 +71,8 @@ public:
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Update;
     QFrame* P_Serial;
-    QLabel* m_resultLabel; // the updater's result, once it has ended
+    QFrame* P_Result;      // the row of the updater's result, above the buttons; empty until then
+    QLabel* m_resultLabel; // the updater's result, whole: wrapped and selectable
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,6 +82,10 @@ private:
     std::array<std::string, 4> addressTexts() const;
     void showResult(const LaunchOutcome& outcome);
     void arrangeButtons();
+    // Places the panels one under the other; the result row takes the height its text needs.
+    void layoutPanels();
+    // The address as typed, kept as the one the window reopens with.
+    void keepTypedAddress();
 
     std::unique_ptr<EchoProbe> m_ownProbe;
     EchoProbe* m_probe;

@@ -157,19 +157,33 @@ protected:
     }
 };
 
-TEST_F(Integration, WindowsAreCreatedOnceInTheStartOrder) {
+// The start shows the main window only: every other window is created when it is first opened,
+// once, and windows() creates the rest in the order of AppWindows.
+TEST_F(Integration, WindowsAreCreatedWhenFirstOpenedAndOnlyOnce) {
     rowClipboard().Copy_Row_Values = {"left from before"};
     auto w = start();
-    std::vector<std::string> created;
-    for (QDialog* dialog : w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
-        created.push_back(dialog->metaObject()->className());
-    }
-    EXPECT_EQ(created, (std::vector<std::string>{"fabricor::LoRaWANDevicesWindow",
-                                                 "fabricor::NewProjectDialog", "fabricor::OpenProjectDialog",
-                                                 "fabricor::AboutBox", "fabricor::OptionsDialog",
-                                                 "fabricor::UpdateWindow", "fabricor::CommunicationWindow",
-                                                 "fabricor::KnxRulesWindow", "fabricor::DataArrayWindow"}));
-    EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box has no language texts";
+    const auto created = [&w] {
+        std::vector<std::string> names;
+        for (QDialog* dialog : w->findChildren<QDialog*>(Qt::FindDirectChildrenOnly)) {
+            names.push_back(dialog->metaObject()->className());
+        }
+        return names;
+    };
+    EXPECT_TRUE(created().empty()) << "no window but the main one at start";
+    EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr);
+
+    EXPECT_NE(modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }), nullptr);
+    EXPECT_NE(modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }), nullptr);
+    EXPECT_EQ(created(), std::vector<std::string>{"fabricor::AboutBox"}) << "opened twice, created once";
+
+    w->windows();
+    w->windows();
+    EXPECT_EQ(created(), (std::vector<std::string>{"fabricor::AboutBox", "fabricor::LoRaWANDevicesWindow",
+                                                   "fabricor::NewProjectDialog",
+                                                   "fabricor::OpenProjectDialog", "fabricor::OptionsDialog",
+                                                   "fabricor::UpdateWindow", "fabricor::CommunicationWindow",
+                                                   "fabricor::KnxRulesWindow", "fabricor::DataArrayWindow"}));
+    EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box takes its texts at every showing";
     EXPECT_TRUE(rowClipboard().Copy_Row_Values.empty())
         << "the start sequence creates the row clipboard empty";
 }

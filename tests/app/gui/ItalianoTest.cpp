@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -86,7 +87,7 @@ const std::vector<Shown>& shownTexts() {
          },
          "Language", "Lingua"},
         {"update", [](MainWindow& w) { return dialogOf<UpdateWindow>(w.windows().boot)->Btn_Update->text(); },
-         "Execute Update Firmware", "Esegui l'aggiornamento del firmware"},
+         "Execute Update Firmware", "Esegui l'aggiornamento"},
         {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
@@ -221,6 +222,35 @@ TEST_F(Italiano, CancelSwitchesAtOnceButTheNextStartIsEnglish) {
     w.reset();
     auto again = start();
     expectLanguage(*again, false);
+}
+
+// Windows are created when first opened: one created after the switch starts in Italian, as do
+// the main window's title and Qt's own buttons of every question.
+TEST_F(Italiano, WindowsOpenedAfterTheSwitchAndQtsButtonsAreItalian) {
+    auto w = start();
+    EXPECT_EQ(w->windowTitle(), "Quillon - Configurator CFZ4R09 KNX / LoRaWAN Gateway ");
+    const auto yesNo = [] {
+        QMessageBox box(QMessageBox::Question, QString(), QString(), QMessageBox::Yes | QMessageBox::No);
+        return box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')) + "/" +
+               box.button(QMessageBox::No)->text().remove(QLatin1Char('&'));
+    };
+    EXPECT_EQ(yesNo(), "Yes/No");
+
+    whileModal([&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
+               [&](QDialog* dialog) {
+                   auto* options = static_cast<OptionsDialog*>(dialog);
+                   QTest::mouseClick(options->L_L[1], Qt::LeftButton);
+                   QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
+               });
+    EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr) << "not opened yet";
+    EXPECT_EQ(w->windowTitle(), "Quillon - Configuratore CFZ4R09 Gateway KNX / LoRaWAN ");
+    EXPECT_EQ(w->L_SW_Desc->text(), "Gateway KNX / LoRaWAN - Convertitore");
+    EXPECT_EQ(yesNo(), QString::fromUtf8("S\u00EC/No"));
+    expectLanguage(*w, true); // creates the other windows, now in Italian
+
+    // Back to English: Qt's buttons follow.
+    pick(*w, 0, true);
+    EXPECT_EQ(yesNo(), "Yes/No");
 }
 
 // The program looks for its languages beside the executable: the build puts the file there.

@@ -469,7 +469,7 @@ TEST_F(Shell, UnwritableSettingsFileIsReportedOnceAndTheWindowStillCloses) {
 
 TEST_F(Shell, MainWindowLayout) {
     auto w = start();
-    EXPECT_EQ(w->size(), QSize(694, 440));
+    EXPECT_EQ(w->size(), QSize(694, 354)); // the line under the last step, then a margin
     EXPECT_EQ(w->minimumSize(), w->maximumSize()) << "fixed border";
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
@@ -533,8 +533,8 @@ TEST_F(Shell, ScreenshotWithAConfigurationOpen) {
     writeFile(settingsFile(), settingsWith("Plant A"));
     auto w = start();
     const QImage image = w->grab().toImage();
-    ASSERT_EQ(image.size() / image.devicePixelRatio(), QSize(694, 440));
-    EXPECT_EQ(QColor(image.pixel(690, 430)), QColor(248, 247, 237));
+    ASSERT_EQ(image.size() / image.devicePixelRatio(), QSize(694, 354));
+    EXPECT_EQ(QColor(image.pixel(690, 350)), QColor(248, 247, 237));
     const fs::path out = fs::path(FABRICOR_BINARY_DIR) / "screenshots" / "main-window.png";
     fs::create_directories(out.parent_path());
     EXPECT_TRUE(image.save(QString::fromStdString(out.string())));

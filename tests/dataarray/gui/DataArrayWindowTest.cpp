@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace fabricor::test {
 namespace {
 
@@ -82,7 +84,7 @@ TEST_F(DataArrayWindowTest, DrawsTheDemo) {
     const QImage image = picture();
     ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
     const DataArrayMap& map = *window.map();
-    EXPECT_EQ(map.count(FindingKind::Overlap) + map.count(FindingKind::Partial), 0U);
+    EXPECT_TRUE(map.findings.empty()) << "the untouched demo reads as finished: no conflicts, no orphans";
     EXPECT_EQ(window.findingsList()->count(), static_cast<int>(map.findings.size()));
     EXPECT_EQ(window.windowTitle(), text(5750));
     EXPECT_TRUE(boxes->shown().empty());
@@ -95,9 +97,9 @@ TEST_F(DataArrayWindowTest, DrawsTheDemo) {
     // Byte 33: a set point from KNX, sent in a downlink.
     EXPECT_EQ(upper(image, view, 33), DataArrayView::downlinkColour());
     EXPECT_EQ(lower(image, view, 33), DataArrayView::knxColour());
-    // Byte 5: presence, from LoRaWAN only (an orphan).
+    // Byte 5: presence, from LoRaWAN and sent to KNX.
     EXPECT_EQ(upper(image, view, 5), DataArrayView::uplinkColour());
-    EXPECT_NE(lower(image, view, 5), DataArrayView::knxColour());
+    EXPECT_EQ(lower(image, view, 5), DataArrayView::knxColour());
     // An unused byte, and one past the KNX rules' reach.
     const QColor unused = upper(image, view, 600);
     EXPECT_EQ(lower(image, view, 600), unused);
@@ -109,6 +111,16 @@ TEST_F(DataArrayWindowTest, DrawsTheDemo) {
     EXPECT_TRUE(tip.contains("KNX row 1 3/1/1 \"Office 1 temperature\"")) << tip.toStdString();
     EXPECT_TRUE(tip.contains("Uplink device 1, rule 1 (Office 1) \"temperature\"")) << tip.toStdString();
     EXPECT_TRUE(view.toolTipText(600).contains(text(5778)));
+
+    // A byte a bit-mode rule uses: its tooltip names the bits.
+    const auto light = std::find_if(map.uses.begin(), map.uses.end(),
+                                    [](const DataArrayUse& use) { return use.mnemonic == "Light 2 status"; });
+    ASSERT_NE(light, map.uses.end());
+    ASSERT_TRUE(light->bitMode);
+    const QString bitTip = view.toolTipText(static_cast<int>(light->firstByte()));
+    const std::string bits = useBitsText(*light, light->firstByte());
+    ASSERT_FALSE(bits.empty());
+    EXPECT_TRUE(bitTip.contains("\"Light 2 status\": " + qtext(bits))) << bitTip.toStdString();
 }
 
 TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
@@ -252,12 +264,20 @@ TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
         << "device 2's second downlink";
 }
 
-TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsAndPartialValues) {
+TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsPartialValuesAndKnxOverlaps) {
     TempDir dir;
     writePlanted(dir.path());
     boxes->answers = {false};
     EXPECT_FALSE(confirmDataArrayBeforeUpdate(nullptr, dir.path()));
-    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5783), {1, 2}))});
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5956), {1, 2, 1}))});
+
+    // Two KNX rules sharing a byte are asked about on their own.
+    boxes->clear();
+    boxes->answers = {true};
+    TempDir knxOnly;
+    writeFile(knxOnly / "KNX_SetAccess.xml", knxXml({knxAt(0, 2), knxAt(1, 2)}));
+    EXPECT_TRUE(confirmDataArrayBeforeUpdate(nullptr, knxOnly.path()));
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5956), {0, 0, 1}))});
 
     // Orphans alone, a clean project, and a project the compile refuses ask nothing.
     boxes->clear();

@@ -1,4 +1,5 @@
 #include "common/SharedState.h"
+#include "dataarray/KnxSaveWarnings.h"
 #include "knx/KnxDocument.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
@@ -221,8 +222,11 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
 
 TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
     showWith({});
+    KnxRow second = validRule("row 2");
+    second[kKnxDestination] = "1/2/4";
+    second[kKnxPosition] = "1";
     setRow(1, validRule("row 1"));
-    setRow(2, validRule("row 2"));
+    setRow(2, second);
     KnxRow disabled = validRule("row 4 disabled");
     disabled[kKnxEnable] = "N";
     disabled[kKnxDestination] = "not checked";
@@ -241,9 +245,42 @@ TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
 
-    std::vector<KnxRow> expected{validRule("row 1"), validRule("row 2"), disabled};
+    std::vector<KnxRow> expected{validRule("row 1"), second, disabled};
     expected[1][kKnxFactor] = "0,5";
     EXPECT_EQ(readFile(document()), knxDocumentText(expected));
+}
+
+// Rules copied into other rows pass the check but share bytes and group addresses: OK lists them
+// and saves only on Yes; No keeps the window open with the rows as they are.
+TEST_F(KnxWindowTest, OkWarnsAboutSharedBitsAndRepeatedDestinationsBeforeSaving) {
+    window.setSaveQuestion(knxSaveQuestionFor); // as the main window installs it
+    showWith({});
+    KnxRow other = validRule("other");
+    other[kKnxDestination] = "1/2/9";
+    other[kKnxPosition] = "5";
+    setRow(1, validRule("first"));
+    setRow(2, other);
+    setRow(3, validRule("copy of the first"));
+
+    boxes->answers = {false};
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    ASSERT_EQ(boxes->texts("ask").size(), 1);
+    const QString question = boxes->texts("ask")[0];
+    EXPECT_TRUE(question.startsWith(text(5952))) << question.toStdString();
+    EXPECT_TRUE(question.contains("KNX row 1; KNX row 3")) << question.toStdString();
+    EXPECT_TRUE(question.contains(qtext(fillMessage(langText(5953), {1, 3})) + " 1/2/3"))
+        << question.toStdString();
+    EXPECT_FALSE(question.contains("row 2")) << question.toStdString();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(document()));
+
+    boxes->clear();
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask").size(), 1);
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(readFile(document()), knxDocumentText(std::vector<KnxRow>{validRule("first"), other,
+                                                                        validRule("copy of the first")}));
 }
 
 TEST_F(KnxWindowTest, APartlyReadDocumentIsReplacedOnlyAfterAskingAndKeptAsBackup) {

@@ -1,6 +1,10 @@
 // The about box, offscreen.
 #include "app/ui/AboutBox.h"
 #include "common/SharedState.h"
+#include "lang/StringTable.h"
+
+#include <QLineEdit>
+#include <utility>
 
 #include <QLabel>
 #include <QProcess>
@@ -18,7 +22,7 @@ TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
     about.setUrlOpener([&](const QString& url) { opened << url; });
     about.show();
 
-    EXPECT_EQ(about.size(), QSize(425, 148));
+    EXPECT_EQ(about.size(), QSize(425, 190));
     EXPECT_EQ(about.windowTitle(), "About...");
     EXPECT_EQ(about.Label1->text(), "Software Fabricor ");
     EXPECT_TRUE(about.Label1->font().bold());
@@ -63,6 +67,41 @@ TEST(About, EachShowingTakesTheCurrentValues) {
     about.show();
     EXPECT_EQ(about.Label10->text(), "1.002");
     about.hide();
+    resetShared();
+}
+
+// The box says where the data are: the user's data folder of an installed copy, the program's own
+// folder of a portable one, in a read-only field that can be selected and copied.
+TEST(About, ShowsWhereTheDataAreSelectable) {
+    resetShared();
+    Load_Default_Strings();
+    const struct {
+        const char* exeDir;
+        const char* dataDir;
+        int caption;
+        const char* shown;
+    } cases[] = {
+        {"/opt/fabricor", "/opt/fabricor", 5962, "/opt/fabricor"},
+        {"/usr/bin", "/home/user/.local/share/fabricor", 5961, "/home/user/.local/share/fabricor"},
+    };
+    AboutBox about;
+    for (const auto& c : cases) {
+        shared().Exe_Dir = c.exeDir;
+        shared().Data_Dir = c.dataDir;
+        about.show();
+        EXPECT_EQ(about.dataFolderCaption->text().toStdString(), langText(c.caption));
+        EXPECT_EQ(about.dataFolder->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(about.dataFolder->isReadOnly());
+        about.dataFolder->selectAll();
+        EXPECT_EQ(about.dataFolder->selectedText(), QString::fromLatin1(c.shown));
+        EXPECT_LE(about.dataFolder->geometry().right(), about.width());
+        for (const auto& [caption, value] :
+             {std::pair{about.Label6, about.Label9}, std::pair{about.Label3, about.Label10},
+              std::pair{about.Label8, about.Label12}}) {
+            EXPECT_LT(caption->geometry().right(), value->x()) << caption->text().toStdString();
+        }
+        about.hide();
+    }
     resetShared();
 }
 

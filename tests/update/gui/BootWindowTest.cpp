@@ -1,5 +1,6 @@
 #include "common/SharedState.h"
 #include "common/Text.h"
+#include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -127,7 +128,9 @@ TEST_F(BootWindow, DotsMoveThroughTheAddressEdits) {
     EXPECT_EQ(QApplication::focusWidget(), boot->E_IP4);
 }
 
-TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
+// A failed check shows its box and starts nothing; the window keeps the address typed (when it is
+// one) for its next showing, and nothing else.
+TEST_F(BootWindow, FailedCheckShowsItsBoxAndKeepsOnlyTheTypedAddress) {
     struct Case {
         const char* name;
         std::array<const char*, 4> address;
@@ -163,7 +166,8 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
         EXPECT_EQ(boxes->shown()[0].kind, c.kind) << c.name;
         EXPECT_EQ(boxes->shown()[0].text, c.text) << c.name;
         EXPECT_EQ(probe.opens, c.opens) << c.name;
-        EXPECT_EQ(shared().Last_IP_Address, "10.0.0.1") << c.name;
+        const bool anAddress = std::string(c.address[3]) != "300";
+        EXPECT_EQ(shared().Last_IP_Address, anAddress ? "127.0.0.2" : "10.0.0.1") << c.name;
         EXPECT_EQ(shared().Update_Option, 1) << c.name;
         EXPECT_TRUE(shared().Update_Read_Back) << c.name;
         EXPECT_FALSE(std::filesystem::exists(dir / "Ethernet_Update.xml")) << c.name;
@@ -171,9 +175,11 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndChangesNothing) {
         EXPECT_TRUE(boot->isVisible()) << c.name;
         EXPECT_TRUE(boot->Btn_Update->isEnabled()) << c.name;
         boot->hide();
-        // The next showing offers the previous choices again.
+        // The next showing offers the address last typed (when it is one) and the previous options.
         boot->show();
-        EXPECT_EQ(edits(), (QStringList{"10", "0", "0", "1"})) << c.name;
+        const QStringList offered =
+            anAddress ? QStringList{"127", "0", "0", "2"} : QStringList{"10", "0", "0", "1"};
+        EXPECT_EQ(edits(), offered) << c.name;
         EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 1) << c.name;
         boot->hide();
     }
@@ -266,13 +272,28 @@ TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
     EXPECT_EQ(launcher.last.limitMs, 150000);
     EXPECT_EQ(boot->m_resultLabel->text(), qtext(updateText(kTextUpdateDone)));
     EXPECT_TRUE(boot->isVisible()); // the user closes the window
+    // Success reads as such: the way out is "Close", and the outcome is in view, selectable.
+    EXPECT_EQ(boot->Btn_Cancel->text(), qcaption(langText(5965)));
+    EXPECT_TRUE(boot->m_resultLabel->isVisibleTo(boot.get()));
+    EXPECT_TRUE(boot->m_resultLabel->textInteractionFlags() & Qt::TextSelectableByMouse);
 
-    // A failing updater: its own message reaches the label.
+    // A failing updater: its own message, however long, reaches the label whole (wrapped, in a row
+    // of its own across the window), and the button reads "Cancel" again.
     probe.script({{5, 24}, {5, 24}});
-    launcher.next = {LaunchOutcome::State::Finished, 2, false, "The device at 127.0.0.2 does not answer"};
+    const std::string reason =
+        "The device at 127.0.0.2 does not answer on the boot port 2008 after 3 attempts; "
+        "check that it is switched on, that its address is right and that no firewall "
+        "drops the packets";
+    launcher.next = {LaunchOutcome::State::Finished, 2, false, reason};
+    const int heightBefore = boot->height();
     QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
-    EXPECT_TRUE(boot->m_resultLabel->text().contains("The device at 127.0.0.2 does not answer"));
+    EXPECT_TRUE(boot->m_resultLabel->text().contains(QString::fromStdString(reason)));
     EXPECT_TRUE(boot->m_resultLabel->text().startsWith(qtext(updateText(kTextUpdateFailed))));
+    EXPECT_EQ(boot->Btn_Cancel->text(), qcaption(langText(1619)));
+    const QLabel* result = boot->m_resultLabel;
+    EXPECT_GE(result->height(), result->heightForWidth(result->width())) << "no line is cut off";
+    EXPECT_GT(boot->height(), heightBefore) << "the window grows to show the reason";
+    EXPECT_LE(result->geometry().right(), boot->P_Result->width());
 
     // The next showing offers what was used.
     boot->hide();
