@@ -3,6 +3,7 @@
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QUndoStack>
 
@@ -18,20 +19,57 @@ EditorDialog::EditorDialog(QWidget* parent)
     m_redoAction->setShortcuts(
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_redoAction->setShortcutContext(Qt::WindowShortcut);
-    connect(m_undoAction, &QAction::triggered, this, [this] {
-        runGuarded(this, [this] {
-            commitPendingEdits();
-            m_undo->undo();
-        });
-    });
-    connect(m_redoAction, &QAction::triggered, this, [this] {
-        runGuarded(this, [this] {
-            commitPendingEdits();
-            m_undo->redo();
-        });
-    });
+    // Undo and redo are actions like any other; they record nothing themselves.
+    connect(m_undoAction, &QAction::triggered, this, [this] { runAction({}, [this] { m_undo->undo(); }); });
+    connect(m_redoAction, &QAction::triggered, this, [this] { runAction({}, [this] { m_undo->redo(); }); });
     addAction(m_undoAction);
     addAction(m_redoAction);
+}
+
+void EditorDialog::onAction(QAbstractButton* trigger, std::function<void()> handler) {
+    connect(trigger, &QAbstractButton::clicked, this,
+            [this, trigger, handler = std::move(handler)] { runAction(trigger->text(), handler); });
+}
+
+void EditorDialog::onAction(QAction* trigger, std::function<void()> handler) {
+    connect(trigger, &QAction::triggered, this,
+            [this, trigger, handler = std::move(handler)] { runAction(trigger->text(), handler); });
+}
+
+void EditorDialog::runAction(const QString& text, const std::function<void()>& handler) {
+    // Counts the running actions; the outermost one closes the step it opened, even on an exception.
+    struct Running {
+        EditorDialog& dialog;
+        explicit Running(EditorDialog& d, const QString& name) : dialog(d) {
+            if (dialog.m_actionDepth++ == 0) {
+                dialog.m_actionText = name;
+            }
+        }
+        ~Running() {
+            if (--dialog.m_actionDepth == 0 && dialog.m_actionStep) {
+                dialog.m_actionStep = false;
+                dialog.m_undo->endMacro();
+            }
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+    };
+    runGuarded(this, [this, &text, &handler] {
+        // What an open cell editor holds goes in first, as its own step, as on leaving the cell.
+        commitPendingEdits();
+        const Running running(*this, text);
+        handler();
+    });
+}
+
+void EditorDialog::record(QUndoCommand* command) {
+    // The step opens with the action's first change, so an action that changes nothing (copy a row,
+    // a refused paste) neither adds an empty step nor drops what could be redone.
+    if (m_actionDepth > 0 && !m_actionStep) {
+        m_undo->beginMacro(m_actionText);
+        m_actionStep = true;
+    }
+    m_undo->push(command);
 }
 
 bool EditorDialog::isModified() const {

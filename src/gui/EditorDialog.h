@@ -9,13 +9,18 @@
 //   window closes at once.
 // - OK saves through the shared save policy (the replace question, the ".bak" copy, the atomic write,
 //   a failed write shown with the window kept open).
+// - One way in for user actions (onAction): an open cell editor is committed first, the handler runs
+//   guarded (an exception becomes an error box, the window stays usable), and every change it
+//   records is one step of the history.
 #include "common/SavePolicy.h"
 
 #include <QDialog>
 
 #include <functional>
 
+class QAbstractButton;
 class QAction;
+class QUndoCommand;
 class QUndoStack;
 
 namespace fabricor {
@@ -36,6 +41,18 @@ public:
     QAction* undoAction() const { return m_undoAction; }
     QAction* redoAction() const { return m_redoAction; }
 
+    // The one way in for a user action: each time `trigger` is clicked or triggered, runAction runs
+    // `handler` under the trigger's text.
+    void onAction(QAbstractButton* trigger, std::function<void()> handler);
+    void onAction(QAction* trigger, std::function<void()> handler);
+    // Runs one user action now: commits an open cell editor, runs `handler` guarded (std::exception
+    // and anything else become an error box) and makes every change it records one step of the
+    // history named `text`. An action that records nothing leaves the history as it was; an action
+    // run inside another joins the outer one's step.
+    void runAction(const QString& text, const std::function<void()>& handler);
+    // Records a change on the history: inside a running action, as part of that action's step.
+    void record(QUndoCommand* command);
+
 protected:
     // The string-table text asked before changes are discarded.
     void setDiscardQuestion(int textIndex) { m_discardQuestion = textIndex; }
@@ -50,6 +67,9 @@ protected:
 
 private:
     QUndoStack* m_undo;
+    QString m_actionText;      // the running action's name
+    int m_actionDepth = 0;     // actions running (an action may run another)
+    bool m_actionStep = false; // the running action has opened its step on the history
     QAction* m_undoAction;
     QAction* m_redoAction;
     int m_discardQuestion = -1;

@@ -53,19 +53,6 @@ void GridModel::gridChanged(int firstRow, int lastRow) {
     emit dataChanged(cellIndex(firstRow, 0), cellIndex(lastRow, m_grid.lastColumn()));
 }
 
-void GridModel::setGrid(const Grid& grid) {
-    if (grid.rowCount() != m_grid.rowCount() || grid.columnCount() != m_grid.columnCount()) {
-        return;
-    }
-    beginResetModel();
-    for (int r = 0; r < grid.rowCount(); ++r) {
-        for (int c = 0; c < grid.columnCount(); ++c) {
-            m_grid.cell(r, c) = grid.cell(r, c);
-        }
-    }
-    endResetModel();
-}
-
 void GridModel::setValues(int column, const QStringList& values) {
     if (column >= 0 && column < static_cast<int>(m_schema.columns.size())) {
         m_schema.columns[static_cast<std::size_t>(column)].values = values;
@@ -113,8 +100,8 @@ void GridModel::setRowCells(int firstRow, const std::vector<GridCell>& cells) {
     emit rowsRestored(firstRow, lastRow);
 }
 
-void GridModel::applyDirect(int firstRow, int lastRow, const GridEdit& edit) {
-    edit(m_grid);
+void GridModel::reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill) {
+    fill(m_grid);
     gridChanged(firstRow, clampLastRow(lastRow));
 }
 
@@ -125,12 +112,12 @@ void GridModel::change(const QString& text, int firstRow, int lastRow, const Gri
         m_router(text, firstRow, lastRow, edit);
         return;
     }
-    if (m_undo == nullptr) {
-        applyDirect(firstRow, lastRow, edit);
+    if (!m_record) {
+        reload(firstRow, lastRow, edit);
         return;
     }
     std::vector<GridCell> before = rowCells(firstRow, lastRow);
-    applyDirect(firstRow, lastRow, edit);
+    reload(firstRow, lastRow, edit);
     std::vector<GridCell> after = rowCells(firstRow, lastRow);
     // Only the rows that changed are kept, so a step of one row costs one row whatever its range.
     const std::size_t columns = static_cast<std::size_t>(m_grid.columnCount());
@@ -155,7 +142,7 @@ void GridModel::change(const QString& text, int firstRow, int lastRow, const Gri
             std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(last * columns)));
     };
     const int from = firstRow + static_cast<int>(first);
-    m_undo->push(new DoneCommand(
+    m_record(new DoneCommand(
         text, [this, from, cells = slice(before)] { setRowCells(from, cells); },
         [this, from, cells = slice(after)] { setRowCells(from, cells); }));
 }

@@ -3,8 +3,9 @@
 //
 // Model rows are the grid's data rows (model row i is grid row i + 1; the header row is the
 // horizontal header). Model columns are the grid's columns, column 0 being the row number.
-// A window declares its columns as data (GridSchema) and works on grid() with the core row
-// operations; the model only presents and edits cells.
+// A window declares its columns as data (GridSchema); every change of the data goes through the
+// model: a recorded change (change, setData, pasteBlock) or, for data the user did not make (a
+// document read, another device's rules shown), reload. The grid itself is read-only outside.
 #include "common/Grid.h"
 #include "common/GridText.h"
 
@@ -15,7 +16,7 @@
 #include <functional>
 #include <vector>
 
-class QUndoStack;
+class QUndoCommand;
 
 namespace fabricor {
 
@@ -58,13 +59,11 @@ public:
     const GridSchema& schema() const { return m_schema; }
     const GridColumn& column(int column) const;
 
-    Grid& grid() { return m_grid; }
     const Grid& grid() const { return m_grid; }
 
-    // After the grid was changed directly: repaints grid rows first .. last (-1: to the end).
-    void gridChanged(int firstRow = 1, int lastRow = -1);
-    // Replaces the grid (same shape) and repaints everything.
-    void setGrid(const Grid& grid);
+    // Shows data the user did not make (a document read, the rules of another device): `fill`
+    // rewrites grid rows first .. last (-1: to the end), which are repainted; nothing is recorded.
+    void reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill);
 
     // New items for a drop-down column; the next editor opened in it offers them.
     void setValues(int column, const QStringList& values);
@@ -77,17 +76,17 @@ public:
     // A change of the grid, made by the function.
     using GridEdit = std::function<void(Grid&)>;
     // A window that keeps its data elsewhere records the steps its own way: the router gets every
-    // change (cell edits included) and applies it (with applyDirect) and records it.
+    // change (cell edits included) and applies it (with reload) and records it.
     using ChangeRouter =
         std::function<void(const QString& text, int firstRow, int lastRow, const GridEdit& edit)>;
-    void setUndoStack(QUndoStack* stack) { m_undo = stack; }
+    // Where the steps go (the window's history); without one, changes are made but not recorded.
+    using Recorder = std::function<void(QUndoCommand* command)>;
+    void setRecorder(Recorder recorder) { m_record = std::move(recorder); }
     void setChangeRouter(ChangeRouter router) { m_router = std::move(router); }
     // Applies a change that touches only grid rows first .. last (-1: to the end) as one step: through
-    // the router when there is one, else recorded on the undo stack (when there is one) with the rows
+    // the router when there is one, else recorded (when there is a recorder) with the rows
     // as they were, so that undo puts them back exactly. A change that changes nothing is not recorded.
     void change(const QString& text, int firstRow, int lastRow, const GridEdit& edit);
-    // Applies a change without recording it and repaints rows first .. last.
-    void applyDirect(int firstRow, int lastRow, const GridEdit& edit);
     // The cells of rows first .. last, row by row; and back into the grid from row `firstRow`.
     std::vector<GridCell> rowCells(int firstRow, int lastRow) const;
     void setRowCells(int firstRow, const std::vector<GridCell>& cells);
@@ -120,10 +119,12 @@ signals:
 
 private:
     int clampLastRow(int lastRow) const;
+    // Repaints grid rows first .. last (-1: to the end).
+    void gridChanged(int firstRow = 1, int lastRow = -1);
 
     GridSchema m_schema;
     Grid m_grid;
-    QUndoStack* m_undo = nullptr;
+    Recorder m_record;
     ChangeRouter m_router;
 };
 

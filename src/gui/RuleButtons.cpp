@@ -1,6 +1,7 @@
 #include "gui/RuleButtons.h"
 
 #include "gui/Dialogs.h"
+#include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "lang/StringTable.h"
 
@@ -10,19 +11,19 @@
 namespace fabricor {
 
 namespace {
-QPushButton* makeButton(const char* name, QWidget* parent, QDialog* dialog, std::function<void()> handler) {
+QPushButton* makeButton(const char* name, QWidget* parent, EditorDialog* dialog,
+                        std::function<void()> handler) {
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setAutoDefault(false);
     if (handler) {
-        QObject::connect(button, &QPushButton::clicked, dialog,
-                         [dialog, handler = std::move(handler)] { runGuarded(dialog, handler); });
+        dialog->onAction(button, std::move(handler));
     }
     return button;
 }
 } // namespace
 
-RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers) {
+RuleButtons makeRuleButtons(EditorDialog* dialog, RuleButtonHandlers handlers) {
     RuleButtons b;
     b.panel = new QFrame(dialog);
     b.panel->setObjectName(QStringLiteral("P_Buttons"));
@@ -45,8 +46,8 @@ RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers) {
     return b;
 }
 
-QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName, int captionText,
-                           int hintText, std::function<void()> handler) {
+QPushButton* addRuleButton(RuleButtons& buttons, EditorDialog* dialog, const char* objectName,
+                           int captionText, int hintText, std::function<void()> handler) {
     QPushButton* button = makeButton(objectName, buttons.panel, dialog, std::move(handler));
     buttons.layout->insertWidget(buttons.extraPosition++, button);
     buttons.added.push_back({button, captionText, hintText});

@@ -1,16 +1,17 @@
 #pragma once
 // The button row every rule editor shares: OK and Cancel at the left; delete, insert, copy and
-// paste row at the right. Each click runs its handler guarded (an exception becomes an error box);
+// paste row at the right. Each click is a user action of the window (EditorDialog::onAction);
 // Cancel rejects the dialog. A window may add buttons of its own to the row (addRuleButton).
 #include <QFrame>
 #include <QPushButton>
 #include <functional>
 #include <vector>
 
-class QDialog;
 class QHBoxLayout;
 
 namespace fabricor {
+
+class EditorDialog;
 
 struct RuleButtonHandlers {
     std::function<void()> ok;
@@ -39,13 +40,13 @@ struct RuleButtons {
     std::vector<Added> added;
 };
 
-RuleButtons makeRuleButtons(QDialog* dialog, RuleButtonHandlers handlers);
+RuleButtons makeRuleButtons(EditorDialog* dialog, RuleButtonHandlers handlers);
 
 // Adds a button named `objectName` to the row, after OK, Cancel and the buttons added before; its
-// click runs `handler` guarded. Its caption and tool tip are the string-table entries `captionText`
-// and `hintText`, set now and again by retranslateAddedButtons.
-QPushButton* addRuleButton(RuleButtons& buttons, QDialog* dialog, const char* objectName, int captionText,
-                           int hintText, std::function<void()> handler);
+// click is a user action of the window running `handler`. Its caption and tool tip are the string-table
+// entries `captionText` and `hintText`, set now and again by retranslateAddedButtons.
+QPushButton* addRuleButton(RuleButtons& buttons, EditorDialog* dialog, const char* objectName,
+                           int captionText, int hintText, std::function<void()> handler);
 // Sets the captions and tool tips of the added buttons from the string table.
 void retranslateAddedButtons(const RuleButtons& buttons);
 

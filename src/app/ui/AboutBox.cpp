@@ -3,7 +3,6 @@
 #include "app/VersionCheck.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
-#include "lang/SharedTexts.h"
 #include "lang/StringTable.h"
 
 #include <QDesktopServices>
@@ -159,13 +158,7 @@ void AboutBox::showEvent(QShowEvent* event) {
 bool AboutBox::eventFilter(QObject* watched, QEvent* event) {
     if ((watched == Image2 || watched == Label4) && event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        try {
-            openHomePage();
-        } catch (const std::exception& e) {
-            dialogs().error(this, QString::fromUtf8(e.what()));
-        } catch (...) {
-            dialogs().error(this, qtext(langText(kTextUnexpectedError)));
-        }
+        runGuarded(this, [this] { openHomePage(); });
         return true;
     }
     return QDialog::eventFilter(watched, event);

@@ -49,17 +49,6 @@ namespace fabricor {
 
 namespace {
 
-// Runs one user action; an exception becomes an error box and the window stays usable.
-template <class F> void guarded(QWidget* parent, F&& action) {
-    try {
-        action();
-    } catch (const std::exception& e) {
-        dialogs().error(parent, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(parent, qtext(langText(kTextUnexpectedError)));
-    }
-}
-
 // The user's data folder of an installed copy: "$XDG_DATA_HOME/fabricor" on Linux,
 // "%APPDATA%\\Fabricor" on Windows.
 std::filesystem::path userDataFolder() {
@@ -238,7 +227,7 @@ void MainWindow::createWindows() {
 }
 
 void MainWindow::openDataArray() {
-    guarded(this, [this] {
+    runGuarded(this, [this] {
         createWindow(Later::DataArray);
         showModal(m_windows.dataArray);
     });
@@ -368,7 +357,7 @@ void MainWindow::showActiveConfiguration() {
 }
 
 void MainWindow::Change_Language() {
-    guarded(this, [this] {
+    runGuarded(this, [this] {
         Set_Lang();
         const AppWindows& w = m_windows;
         LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
@@ -389,7 +378,7 @@ bool MainWindow::showModal(const AppWindow& window) {
 }
 
 void MainWindow::Btn_Click(QObject* sender) {
-    guarded(this, [this, sender] {
+    runGuarded(this, [this, sender] {
         if (sender == Btn_New) {
             Create_New_Project();
         } else if (sender == Btn_Open) {
@@ -440,7 +429,7 @@ void MainWindow::Open_Project() {
 }
 
 void MainWindow::Update_Device() {
-    guarded(this, [this] {
+    runGuarded(this, [this] {
         const SharedState& state = shared();
         if (!state.hasProject()) {
             dialogs().error(this, qtext(langText(18)));
@@ -496,7 +485,7 @@ void MainWindow::Timer_UpdateTimer() {
 }
 
 void MainWindow::showVersionResult(bool newer) {
-    guarded(this, [this, newer] {
+    runGuarded(this, [this, newer] {
         if (newer) {
             m_updateLink = QString::fromStdString(makerDownloadUrl());
             LL_Update->setText(qtext(langText(19)));
@@ -521,11 +510,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == L_Quillon) {
-            guarded(this, [this] { L_QuillonClick(); });
+            runGuarded(this, [this] { L_QuillonClick(); });
             return true;
         }
         if (watched == LL_Update) {
-            guarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
+            runGuarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
             return true;
         }
     }
@@ -545,7 +534,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 // FormClose: the settings are saved at every close; a failed write is shown once and the window
 // still closes, since nothing the user can do in this window would make the folder writable.
 void MainWindow::closeEvent(QCloseEvent* event) {
-    guarded(this, [this] { Save_Setting(); });
+    runGuarded(this, [this] { Save_Setting(); });
     event->accept();
 }
 

@@ -67,7 +67,7 @@ void NewProjectDialog::showEvent(QShowEvent* event) {
 }
 
 void NewProjectDialog::Btn_OKClick() {
-    try {
+    runGuarded(this, [this] {
         SharedState& state = shared();
         const std::string name = E_New_Proj->text().toStdString(); // exactly as typed
         if (const auto refusal = createProject(state.Projects_Dir, name)) {
@@ -76,9 +76,7 @@ void NewProjectDialog::Btn_OKClick() {
         }
         activateProject(state, name);
         accept();
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 } // namespace fabricor

@@ -84,11 +84,7 @@ void OpenProjectDialog::Load_Existing_Configuration() {
 void OpenProjectDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        try {
-            FormShow();
-        } catch (const std::exception& e) {
-            dialogs().error(this, QString::fromUtf8(e.what()));
-        }
+        runGuarded(this, [this] { FormShow(); });
     }
 }
 

@@ -131,8 +131,10 @@ void OptionsDialog::buildLayout() {
     L_Page_Lang = makeLabel(TS_Language, QStringLiteral("L_Page_Lang"), 220, 212);
     Btn_Next = make<QPushButton>(TS_Language, "Btn_Next", 379, 205);
     Btn_Next->resize(110, 25);
-    connect(Btn_Prev, &QPushButton::clicked, this, [this] { guarded([this] { Btn_NextClick(Btn_Prev); }); });
-    connect(Btn_Next, &QPushButton::clicked, this, [this] { guarded([this] { Btn_NextClick(Btn_Next); }); });
+    connect(Btn_Prev, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { Btn_NextClick(Btn_Prev); }); });
+    connect(Btn_Next, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { Btn_NextClick(Btn_Next); }); });
 
     // Connection page.
     CB_En_Con = make<QCheckBox>(TS_Con_Options, "CB_En_Con", 12, 16);
@@ -143,7 +145,7 @@ void OptionsDialog::buildLayout() {
     LL_Check_Update->installEventFilter(this);
     LL_Check_Update->hide();
     connect(Btn_Check_Update, &QPushButton::clicked, this,
-            [this] { guarded([this] { Btn_Check_UpdateClick(); }); });
+            [this] { runGuarded(this, [this] { Btn_Check_UpdateClick(); }); });
 
     // Software settings page.
     CB_Soft_Set_Jump_Table = make<QCheckBox>(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12, 16);
@@ -161,12 +163,8 @@ void OptionsDialog::buildLayout() {
     Btn_OK->setDefault(true);
     Btn_Cancel = make<QPushButton>(buttons, "Btn_Cancel", 134, 6);
     Btn_Cancel->resize(110, 28);
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { guarded([this] { Btn_OKClick(); }); });
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Btn_OKClick(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void OptionsDialog::guarded(const std::function<void()>& action) {
-    runGuarded(this, action);
 }
 
 int OptionsDialog::pageCount() const {
@@ -201,7 +199,7 @@ void OptionsDialog::Set_Lang() {
 
 void OptionsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        guarded([this] { FormShow(); });
+        runGuarded(this, [this] { FormShow(); });
     }
     QDialog::showEvent(event);
 }
@@ -384,12 +382,12 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int k = 0; k < kLanguageSlots; ++k) {
             if (watched == I_L[k] || watched == L_L[k]) {
-                guarded([this, k] { LangClick(k + 1); });
+                runGuarded(this, [this, k] { LangClick(k + 1); });
                 return true;
             }
         }
         if (watched == LL_Check_Update) {
-            guarded([this] { LL_Check_UpdateLinkClick(); });
+            runGuarded(this, [this] { LL_Check_UpdateLinkClick(); });
             return true;
         }
     }

@@ -93,8 +93,6 @@ private:
     void showCheckResult(bool newer);
     void applyCheckLabel();
     int pageCount() const;
-    // Runs one user action; an error is shown and the dialog stays usable.
-    void guarded(const std::function<void()>& action);
 
     std::function<void()> m_changeLanguage;
     std::function<void(const QString&)> m_openUrl;

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <tuple>
 
 namespace fabricor {
 
@@ -94,8 +93,13 @@ GridSchema knxTableSchema() {
 }
 
 KnxRulesWindow::KnxRulesWindow(QWidget* parent)
-    : EditorDialog(parent), m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)),
-      m_separator(systemDecimalSeparator()) {
+    : RuleTableWindow(parent,
+                      {kTextCaption,
+                       kTextDescription,
+                       {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
+                       {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
+                        kTextCopyRowHint, kTextPasteRowHint}}),
+      m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)), m_separator(systemDecimalSeparator()) {
     FormCreate();
 }
 
@@ -103,69 +107,26 @@ void KnxRulesWindow::FormCreate() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
-    m_model->setUndoStack(undoStack());
+    m_model->setRecorder([this](QUndoCommand* command) { record(command); });
 
-    P_Title = new QFrame(this);
-    P_Title->setObjectName(QStringLiteral("P_Title"));
-    L_SW_Code = new QLabel(P_Title);
-    L_SW_Code->setObjectName(QStringLiteral("L_SW_Code"));
-    L_SW_Code->setTextFormat(Qt::PlainText);
-    QFont codeFont = L_SW_Code->font();
-    codeFont.setBold(true);
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.4);
-    L_SW_Code->setFont(codeFont);
-    L_Description = new QLabel(P_Title);
-    L_Description->setObjectName(QStringLiteral("L_Description"));
-    L_Description->setTextFormat(Qt::PlainText);
-    auto* titleLayout = new QHBoxLayout(P_Title);
-    titleLayout->addWidget(L_SW_Code);
-    titleLayout->addSpacing(24);
-    titleLayout->addWidget(L_Description, 1);
-
+    buildTitle();
     ACG_KNX_in_Write = new GridView(this);
     ACG_KNX_in_Write->setObjectName(QStringLiteral("ACG_KNX_in_Write"));
     ACG_KNX_in_Write->setGridModel(m_model);
 
-    const RuleButtons& buttons = m_buttons = makeRuleButtons(
-        this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
-               [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
-    P_Buttons = buttons.panel;
-    Btn_OK = buttons.ok;
-    Btn_Cancel = buttons.cancel;
-    Btn_DelRow = buttons.deleteRow;
-    Btn_InsRow = buttons.insertRow;
-    Btn_CopyRow = buttons.copyRow;
-    Btn_PasteRow = buttons.pasteRow;
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(P_Title);
-    layout->addWidget(ACG_KNX_in_Write, 1);
-    layout->addWidget(P_Buttons);
-    P_Find = installFindBar(this, layout, 2, [this] { return ACG_KNX_in_Write; });
-    resize(kClientWidth, kClientHeight);
+    buildSkeleton(
+        ACG_KNX_in_Write,
+        {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
+         [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }},
+        [this] { return ACG_KNX_in_Write; }, kClientWidth, kClientHeight);
 
     clearTable();
     Set_Lang();
 }
 
 void KnxRulesWindow::Set_Lang() {
-    setWindowTitle(qtext(langText(kTextCaption)));
-    L_SW_Code->setText(qtext(shared().SW_Code));
-    L_Description->setText(qtext(langText(kTextDescription)));
-    const std::tuple<QPushButton*, int, int> buttons[] = {{Btn_OK, kTextOk, kTextOkHint},
-                                                          {Btn_Cancel, kTextCancel, kTextCancelHint},
-                                                          {Btn_DelRow, kTextDeleteRow, kTextDeleteRowHint},
-                                                          {Btn_InsRow, kTextInsertRow, kTextInsertRowHint},
-                                                          {Btn_CopyRow, kTextCopyRow, kTextCopyRowHint},
-                                                          {Btn_PasteRow, kTextPasteRow, kTextPasteRowHint}};
-    for (const auto& [button, caption, hint] : buttons) {
-        button->setText(qcaption(langText(caption)));
-        button->setToolTip(plainToolTip(qtext(langText(hint))));
-    }
-    retranslateAddedButtons(m_buttons);
+    retranslateSkeleton();
     m_model->retranslate();
-    P_Find->retranslate();
 }
 
 void KnxRulesWindow::showRule(int row) {
@@ -179,7 +140,7 @@ void KnxRulesWindow::showRule(int row) {
 void KnxRulesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        guarded([this] { FormShow(); });
+        runGuarded(this, [this] { FormShow(); });
     }
 }
 
@@ -192,26 +153,14 @@ void KnxRulesWindow::applyTableChange(const QString& text, int firstRow, int las
     m_model->change(text, firstRow, lastRow, edit);
 }
 
-QPushButton* KnxRulesWindow::addButton(const char* objectName, int captionText, int hintText,
-                                       std::function<void()> handler) {
-    return addRuleButton(m_buttons, this, objectName, captionText, hintText, std::move(handler));
-}
-
-void KnxRulesWindow::guarded(const std::function<void()>& action) {
-    runGuarded(this, action);
-}
-
 void KnxRulesWindow::clearTable() {
-    Grid& grid = m_model->grid();
-    grid.clearData();
-    grid.numberRows();
-    for (int r = 1; r <= grid.lastRow(); ++r) {
-        grid.setText(r, kKnxEnable, "Y");
-    }
-}
-
-void KnxRulesWindow::refreshRows(int firstRow) {
-    m_model->gridChanged(firstRow);
+    m_model->reload(1, -1, [](Grid& grid) {
+        grid.clearData();
+        grid.numberRows();
+        for (int r = 1; r <= grid.lastRow(); ++r) {
+            grid.setText(r, kKnxEnable, "Y");
+        }
+    });
 }
 
 void KnxRulesWindow::FormShow() {
@@ -227,15 +176,15 @@ void KnxRulesWindow::FormShow() {
 
     m_editor.load(shared().File_KNX_SetAccess);
     const KnxReadResult& read = m_editor.loaded();
-    Grid& grid = m_model->grid();
-    for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
-        for (int c = 1; c <= kKnxFieldCount; ++c) {
-            grid.setText(static_cast<int>(i) + 1, c, read.rows[i][c]);
+    m_model->reload(1, -1, [&read](Grid& grid) {
+        for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+            for (int c = 1; c <= kKnxFieldCount; ++c) {
+                grid.setText(static_cast<int>(i) + 1, c, read.rows[i][c]);
+            }
         }
-    }
+    });
     Do_Copy_In_Read = false;
     Do_Copy_In_Write = false;
-    refreshRows();
     ACG_KNX_in_Write->clearSelection();
     ACG_KNX_in_Write->setCurrentCell(1, 1);
     startHistory();

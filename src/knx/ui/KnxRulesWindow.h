@@ -5,11 +5,9 @@
 // Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
 // the table from the document. The window is a view over a KnxEditor; every change of the table is
 // one step of the window's undo history, and leaving without OK asks before changes are discarded.
-#include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
-#include "gui/LangWindow.h"
-#include "gui/RuleButtons.h"
+#include "gui/RuleTableWindow.h"
 #include "knx/KnxDocument.h"
 #include "knx/KnxEditor.h"
 #include "knx/KnxRules.h"
@@ -30,7 +28,7 @@ class FindBar;
 // The column schema of the rule table (19 columns, the row number first).
 GridSchema knxTableSchema();
 
-class KnxRulesWindow : public EditorDialog, public LangWindow {
+class KnxRulesWindow : public RuleTableWindow {
     Q_OBJECT
 public:
     explicit KnxRulesWindow(QWidget* parent = nullptr);
@@ -72,23 +70,8 @@ public:
     // installs the data array's warnings about shared bits and repeated group addresses.
     using SaveQuestion = std::function<std::string(const std::vector<KnxRow>&)>;
     void setSaveQuestion(SaveQuestion question) { m_saveQuestion = std::move(question); }
-    // Adds a button to the window's button row (after Cancel and the buttons added before); its
-    // caption and tool tip are the string-table entries `captionText` and `hintText`.
-    QPushButton* addButton(const char* objectName, int captionText, int hintText,
-                           std::function<void()> handler);
 
-    QFrame* P_Title;
-    QLabel* L_SW_Code;
-    QLabel* L_Description;
     GridView* ACG_KNX_in_Write;
-    QFrame* P_Buttons;
-    QPushButton* Btn_OK;
-    QPushButton* Btn_Cancel;
-    QPushButton* Btn_DelRow;
-    QPushButton* Btn_InsRow;
-    QPushButton* Btn_CopyRow;
-    QPushButton* Btn_PasteRow;
-    FindBar* P_Find; // hidden until Ctrl+F
 
     int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false;
@@ -100,16 +83,12 @@ protected:
 
 private:
     void FormCreate();
-    // Runs a user action; an exception becomes an error box and the window stays usable.
-    void guarded(const std::function<void()>& action);
     void clearTable();
-    void refreshRows(int firstRow = 1);
 
     GridModel* m_model;
     char m_separator;
     SaveQuestion m_saveQuestion;
     KnxEditor m_editor;
-    RuleButtons m_buttons;
 };
 
 } // namespace fabricor

@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <exception>
-#include <tuple>
 
 namespace fabricor {
 
@@ -159,7 +158,13 @@ GridSchema loraDownlinkSchema() {
 }
 
 LoRaWANDevicesWindow::LoRaWANDevicesWindow(QWidget* parent)
-    : EditorDialog(parent), m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
+    : RuleTableWindow(parent,
+                      {kTextCaption,
+                       kTextDescription,
+                       {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
+                       {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
+                        kTextCopyRowHint, kTextPasteRowHint}}),
+      m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
       m_uplinkModel(new GridModel(loraUplinkSchema(), kLoRaRuleRows, this)),
       m_downlinkModel(new GridModel(loraDownlinkSchema(), kLoRaRuleRows, this)) {
     FormCreate();
@@ -170,18 +175,7 @@ void LoRaWANDevicesWindow::FormCreate() {
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
 
-    P_Title = new QFrame(this);
-    P_Title->setObjectName(QStringLiteral("P_Title"));
-    L_SW_Code = makeLabel("L_SW_Code", P_Title);
-    QFont codeFont = L_SW_Code->font();
-    codeFont.setBold(true);
-    codeFont.setPointSizeF(codeFont.pointSizeF() * 1.4);
-    L_SW_Code->setFont(codeFont);
-    L_Description = makeLabel("L_Description", P_Title);
-    auto* titleLayout = new QHBoxLayout(P_Title);
-    titleLayout->addWidget(L_SW_Code);
-    titleLayout->addSpacing(24);
-    titleLayout->addWidget(L_Description, 1);
+    buildTitle();
 
     Splitter = new QSplitter(Qt::Vertical, this);
     Splitter->setObjectName(QStringLiteral("Splitter"));
@@ -226,33 +220,20 @@ void LoRaWANDevicesWindow::FormCreate() {
     Splitter->addWidget(P_Devices);
     Splitter->addWidget(P_Rules);
 
-    const RuleButtons& buttons = m_buttons = makeRuleButtons(
-        this, {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
-               [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }});
-    P_Buttons = buttons.panel;
-    Btn_OK = buttons.ok;
-    Btn_Cancel = buttons.cancel;
-    Btn_DelRow = buttons.deleteRow;
-    Btn_InsRow = buttons.insertRow;
-    Btn_CopyRow = buttons.copyRow;
-    Btn_PasteRow = buttons.pasteRow;
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(P_Title);
-    layout->addWidget(Splitter, 1);
-    layout->addWidget(P_Buttons);
-    P_Find = installFindBar(this, layout, 2, [this] { return viewOf(Last_Grid); });
-    resize(kClientWidth, kClientHeight);
+    buildSkeleton(
+        Splitter,
+        {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
+         [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }},
+        [this] { return viewOf(Last_Grid); }, kClientWidth, kClientHeight);
 
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
     connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
-            [this](int row, int) { guarded([this, row] { onDeviceRowChanged(row); }); });
+            [this](int row, int) { runGuarded(this, [this, row] { onDeviceRowChanged(row); }); });
     // Every change of a table, typing included, goes into the device list at once as one step.
     m_deviceModel->setChangeRouter(
         [this](const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit) {
             applyDeviceChange(text, firstRow - 1, lastRow - 1, [&](DeviceList&) {
-                m_deviceModel->applyDirect(firstRow, lastRow, edit);
+                m_deviceModel->reload(firstRow, lastRow, edit);
                 for (int r = firstRow; r <= lastRow; ++r) {
                     m_editor.storeDeviceRow(r - 1, deviceCells(r));
                 }
@@ -281,31 +262,17 @@ void LoRaWANDevicesWindow::FormCreate() {
 }
 
 void LoRaWANDevicesWindow::Set_Lang() {
-    setWindowTitle(qtext(langText(kTextCaption)));
-    L_SW_Code->setText(qtext(shared().SW_Code));
-    L_Description->setText(qtext(langText(kTextDescription)));
+    retranslateSkeleton();
     L_Devices_Title->setText(qtext(langText(kTextDevicesTitle)));
     L_Rules_Title->setText(qtext(langText(kTextRulesTitle)));
-    const std::tuple<QPushButton*, int, int> buttons[] = {{Btn_OK, kTextOk, kTextOkHint},
-                                                          {Btn_Cancel, kTextCancel, kTextCancelHint},
-                                                          {Btn_DelRow, kTextDeleteRow, kTextDeleteRowHint},
-                                                          {Btn_InsRow, kTextInsertRow, kTextInsertRowHint},
-                                                          {Btn_CopyRow, kTextCopyRow, kTextCopyRowHint},
-                                                          {Btn_PasteRow, kTextPasteRow, kTextPasteRowHint}};
-    for (const auto& [button, caption, hint] : buttons) {
-        button->setText(captionText(caption));
-        button->setToolTip(plainToolTip(qtext(langText(hint))));
-    }
-    retranslateAddedButtons(m_buttons);
     applyTabTexts();
     for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
         model->retranslate();
     }
-    P_Find->retranslate();
 }
 
 void LoRaWANDevicesWindow::showRule(bool downlink, int device, int rule) {
-    guarded([&] {
+    runGuarded(this, [&] {
         if (m_editor.modeMaster() && device >= 1 && device <= m_deviceModel->rowCount()) {
             ASG_LoRaWAN_Device_List->setCurrentCell(device, 1); // shows that device's rules
             ASG_LoRaWAN_Device_List->scrollTo(m_deviceModel->cellIndex(device, 1));
@@ -343,12 +310,8 @@ void LoRaWANDevicesWindow::applyTabTexts() {
 void LoRaWANDevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        guarded([this] { FormShow(); });
+        runGuarded(this, [this] { FormShow(); });
     }
-}
-
-void LoRaWANDevicesWindow::guarded(const std::function<void()>& action) {
-    runGuarded(this, action);
 }
 
 GridModel* LoRaWANDevicesWindow::ruleModel(RuleDirection direction) const {
@@ -381,47 +344,50 @@ void LoRaWANDevicesWindow::onFocusChanged(QWidget* now) {
 }
 
 void LoRaWANDevicesWindow::fillDeviceRows(int firstRow, int lastRow) {
-    Grid& grid = m_deviceModel->grid();
     const DeviceList& devices = m_editor.devices();
-    if (lastRow < 0 || lastRow > grid.lastRow()) {
-        lastRow = grid.lastRow();
+    if (lastRow < 0 || lastRow > m_deviceModel->grid().lastRow()) {
+        lastRow = m_deviceModel->grid().lastRow();
     }
-    for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
-        const std::vector<std::string> cells = deviceRowCells(devices[r - 1]);
-        GridCell& enable = grid.cell(r, kColEnable);
-        enable = GridCell{};
-        enable.check = cells[0] == "Y";
-        for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
-            GridCell& cell = grid.cell(r, c);
-            cell = GridCell{};
-            cell.text = cells[static_cast<std::size_t>(c - 1)];
+    m_deviceModel->reload(firstRow, lastRow, [&devices, firstRow, lastRow](Grid& grid) {
+        for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
+            const std::vector<std::string> cells = deviceRowCells(devices[r - 1]);
+            GridCell& enable = grid.cell(r, kColEnable);
+            enable = GridCell{};
+            enable.check = cells[0] == "Y";
+            for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
+                GridCell& cell = grid.cell(r, c);
+                cell = GridCell{};
+                cell.text = cells[static_cast<std::size_t>(c - 1)];
+            }
         }
-    }
-    m_deviceModel->gridChanged(firstRow, lastRow);
+    });
 }
 
 void LoRaWANDevicesWindow::clearRuleTable(RuleDirection direction) {
-    Grid& grid = ruleModel(direction)->grid();
-    const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    for (int r = 1; r <= grid.lastRow(); ++r) {
-        for (int c = 1; c <= grid.lastColumn(); ++c) {
-            grid.cell(r, c) = GridCell{empty[static_cast<std::size_t>(c - 1)], std::nullopt, false};
-        }
-    }
+    fillRuleTable(direction, {});
 }
 
-void LoRaWANDevicesWindow::fillRuleTables() {
-    m_filling = true;
-    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        clearRuleTable(direction);
-        Grid& grid = ruleModel(direction)->grid();
-        const auto rows = m_editor.shownRuleRows(direction);
+void LoRaWANDevicesWindow::fillRuleTable(RuleDirection direction,
+                                         const std::vector<std::vector<std::string>>& rows) {
+    const std::vector<std::string> empty = emptyRuleRowCells(direction);
+    ruleModel(direction)->reload(1, -1, [&empty, &rows](Grid& grid) {
+        for (int r = 1; r <= grid.lastRow(); ++r) {
+            for (int c = 1; c <= grid.lastColumn(); ++c) {
+                grid.cell(r, c) = GridCell{empty[static_cast<std::size_t>(c - 1)], std::nullopt, false};
+            }
+        }
         for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
             for (int c = 1; c <= grid.lastColumn(); ++c) {
                 grid.setText(static_cast<int>(i) + 1, c, rows[i][static_cast<std::size_t>(c - 1)]);
             }
         }
-        ruleModel(direction)->gridChanged();
+    });
+}
+
+void LoRaWANDevicesWindow::fillRuleTables() {
+    m_filling = true;
+    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
+        fillRuleTable(direction, m_editor.shownRuleRows(direction));
     }
     m_filling = false;
 }
@@ -519,11 +485,6 @@ void LoRaWANDevicesWindow::commitPendingEdits() {
     }
 }
 
-QPushButton* LoRaWANDevicesWindow::addButton(const char* objectName, int captionText, int hintText,
-                                             std::function<void()> handler) {
-    return addRuleButton(m_buttons, this, objectName, captionText, hintText, std::move(handler));
-}
-
 void LoRaWANDevicesWindow::applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
                                             const GridModel::GridEdit& edit) {
     modelOf(table)->change(text, firstRow, lastRow, edit);
@@ -549,7 +510,7 @@ void LoRaWANDevicesWindow::applyDeviceChange(const QString& text, int firstIndex
     if (before == after) {
         return;
     }
-    undoStack()->push(new DoneCommand(
+    record(new DoneCommand(
         text, [this, firstIndex, entries = std::move(before)] { putDevices(firstIndex, entries); },
         [this, firstIndex, entries = std::move(after)] { putDevices(firstIndex, entries); }));
 }
@@ -577,7 +538,7 @@ void LoRaWANDevicesWindow::routeRuleChange(RuleDirection direction, const QStrin
     GridModel* model = ruleModel(direction);
     const int device = m_editor.shownDevice();
     if (device < 0) {
-        model->applyDirect(firstRow, lastRow, edit); // no device shown: nothing to keep
+        model->reload(firstRow, lastRow, edit); // no device shown: nothing to keep
         return;
     }
     const auto rulesNow = [this, device, direction] {
@@ -585,13 +546,13 @@ void LoRaWANDevicesWindow::routeRuleChange(RuleDirection direction, const QStrin
         return direction == RuleDirection::Uplink ? entry.UpLinkRules : entry.DownLinkRules;
     };
     std::vector<TRuleLoRa> before = rulesNow();
-    model->applyDirect(firstRow, lastRow, edit);
+    model->reload(firstRow, lastRow, edit);
     storeRuleTable(direction);
     std::vector<TRuleLoRa> after = rulesNow();
     if (before == after) {
         return;
     }
-    undoStack()->push(new DoneCommand(
+    record(new DoneCommand(
         text, [this, device, direction, rules = std::move(before)] { putRules(device, direction, rules); },
         [this, device, direction, rules = std::move(after)] { putRules(device, direction, rules); }));
 }
@@ -675,7 +636,7 @@ void LoRaWANDevicesWindow::Btn_InsRowClick() {
         TDeviceLoRa dropped = m_editor.devices()[DeviceList::size() - 1];
         m_editor.insertDevice(index);
         showMovedDevices(index);
-        undoStack()->push(new DoneCommand(
+        record(new DoneCommand(
             Btn_InsRow->text(),
             [this, index, dropped = std::move(dropped)] {
                 m_editor.removeDevice(index);
@@ -711,7 +672,7 @@ void LoRaWANDevicesWindow::Btn_DelRowClick() {
         TDeviceLoRa removed = m_editor.devices()[index];
         m_editor.removeDevice(index);
         showMovedDevices(index);
-        undoStack()->push(new DoneCommand(
+        record(new DoneCommand(
             Btn_DelRow->text(),
             [this, index, removed = std::move(removed)] {
                 m_editor.insertDevice(index);

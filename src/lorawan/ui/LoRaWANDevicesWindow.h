@@ -9,11 +9,9 @@
 //
 // Every change of any table is one step of the window's undo history, recorded on the device list:
 // a change of a rule table carries the device it belongs to, and undoing it shows that device again.
-#include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
-#include "gui/LangWindow.h"
-#include "gui/RuleButtons.h"
+#include "gui/RuleTableWindow.h"
 #include "lorawan/LoRaWANEditor.h"
 
 #include <functional>
@@ -35,7 +33,7 @@ GridSchema loraDeviceSchema();
 GridSchema loraUplinkSchema();
 GridSchema loraDownlinkSchema();
 
-class LoRaWANDevicesWindow : public EditorDialog, public LangWindow {
+class LoRaWANDevicesWindow : public RuleTableWindow {
     Q_OBJECT
 public:
     explicit LoRaWANDevicesWindow(QWidget* parent = nullptr);
@@ -78,14 +76,7 @@ public:
     // and shows the result (an import of devices goes this way).
     void applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
                            const std::function<void(DeviceList&)>& change);
-    // Adds a button to the window's button row (after Cancel and the buttons added before); its
-    // caption and tool tip are the string-table entries `captionText` and `hintText`.
-    QPushButton* addButton(const char* objectName, int captionText, int hintText,
-                           std::function<void()> handler);
 
-    QFrame* P_Title;
-    QLabel* L_SW_Code;
-    QLabel* L_Description;
     QSplitter* Splitter;
     QFrame* P_Devices;
     QLabel* L_Devices_Title;
@@ -97,14 +88,6 @@ public:
     QWidget* TS_Downlink;
     GridView* ACG_LoRaWAN_Uplink;
     GridView* ACG_LoRaWAN_Downlink;
-    QFrame* P_Buttons;
-    QPushButton* Btn_OK;
-    QPushButton* Btn_Cancel;
-    QPushButton* Btn_DelRow;
-    QPushButton* Btn_InsRow;
-    QPushButton* Btn_CopyRow;
-    QPushButton* Btn_PasteRow;
-    FindBar* P_Find; // hidden until Ctrl+F
 
     // The table the row buttons act on: the one that last received the focus.
     LoRaTable Last_Grid = LoRaTable::Devices;
@@ -117,12 +100,11 @@ protected:
 
 private:
     void FormCreate();
-    // Runs a user action; an exception becomes an error box and the window stays usable.
-    void guarded(const std::function<void()>& action);
 
     void arrangeTabs();
     void applyTabTexts();
     void clearRuleTable(RuleDirection direction);
+    void fillRuleTable(RuleDirection direction, const std::vector<std::vector<std::string>>& rows);
     void fillDeviceRows(int firstRow, int lastRow = -1);
     void fillRuleTables();
     // Device table row `row` as the texts of columns 1..13 (the check box as "Y"/"N").
@@ -149,7 +131,6 @@ private:
     GridModel* m_uplinkModel;
     GridModel* m_downlinkModel;
     bool m_filling = false; // the tables are being refilled: edits and row changes are not stored
-    RuleButtons m_buttons;
 };
 
 } // namespace fabricor

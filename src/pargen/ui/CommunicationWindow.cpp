@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QScopeGuard>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -217,7 +218,7 @@ void CommunicationWindow::FormCreate() {
     bind(Btn_Cancel, TextKind::Hint, 405);
     Btn_OK->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
-    connect(Btn_OK, &QPushButton::clicked, this, &CommunicationWindow::Btn_OKClick);
+    onAction(Btn_OK, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::Btn_CancelClick);
 
     // Change and click notifications of every control. Every line edit hands Ctrl+Z and Ctrl+Y to
@@ -600,21 +601,20 @@ ParGenRecord CommunicationWindow::currentRecord() {
 }
 
 void CommunicationWindow::FormShow() {
-    try {
+    runGuarded(this, [this] {
         m_editor.load(shared().File_ParGen);
-        m_loading = true;
-        loadControls();
-        m_loading = false;
+        {
+            m_loading = true;
+            const auto loaded = qScopeGuard([this] { m_loading = false; });
+            loadControls();
+        }
         Move_GroupBoxs();
         startHistory();
         m_state = formState();
         if (!m_editor.loadError().empty()) {
             dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.loadError()));
         }
-    } catch (const std::exception& e) {
-        m_loading = false;
-        showRecordError(e);
-    }
+    });
 }
 
 int CommunicationWindow::exec() {
@@ -632,16 +632,12 @@ bool CommunicationWindow::validate() {
 }
 
 void CommunicationWindow::Btn_OKClick() {
-    try {
-        gather();
-        const std::filesystem::path path = shared().File_ParGen;
-        if (saveWithPolicy(kTextParGenReplaceDocument,
-                           [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {
-            m_state = formState();
-            accept();
-        }
-    } catch (const std::exception& e) {
-        showRecordError(e);
+    gather();
+    const std::filesystem::path path = shared().File_ParGen;
+    if (saveWithPolicy(kTextParGenReplaceDocument,
+                       [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {
+        m_state = formState();
+        accept();
     }
 }
 
@@ -705,7 +701,7 @@ void CommunicationWindow::recordChange(QObject* sender) {
     m_state = formState();
     // Typing in one line edit is one step until another control changes.
     const void* mergeKey = qobject_cast<QLineEdit*>(sender) != nullptr ? sender : nullptr;
-    undoStack()->push(new DoneCommand(
+    record(new DoneCommand(
         QString(), [this, state = std::move(before)] { restoreState(state); },
         [this, state = m_state] { restoreState(state); }, mergeKey));
 }
@@ -714,7 +710,9 @@ void CommunicationWindow::On_Change(QObject* sender) {
     if (m_loading) {
         return;
     }
-    try {
+    // Every change of a control is a step of its own (typing in one field merges), so this runs
+    // guarded but outside onAction, whose steps never merge.
+    runGuarded(this, [this, sender] {
         if (sender == CB_LoRaWAN_Mode) {
             m_editor.record()[F::LoRaWanMode] = s(CB_LoRaWAN_Mode->currentText());
         } else if (sender == CB_LoRaWAN_Activation_Method) {
@@ -728,27 +726,19 @@ void CommunicationWindow::On_Change(QObject* sender) {
             Change_LoRaWAN_DataRate();
         }
         recordChange(sender);
-    } catch (const std::exception& e) {
-        showRecordError(e);
-    }
+    });
 }
 
 void CommunicationWindow::On_Click(QObject* sender) {
     if (m_loading) {
         return;
     }
-    try {
+    runGuarded(this, [this, sender] {
         if (sender == CB_EthConn_En_DHCP_Cable || sender == CB_EthConn_En_DHCP_WiFi) {
             Move_GroupBoxs();
         }
         recordChange(sender);
-    } catch (const std::exception& e) {
-        showRecordError(e);
-    }
-}
-
-void CommunicationWindow::showRecordError(const std::exception& e) {
-    dialogs().error(this, QString::fromUtf8(e.what()));
+    });
 }
 
 void CommunicationWindow::resizeEvent(QResizeEvent* event) {

@@ -140,7 +140,6 @@ private:
 
     void loadControls();
     void gather();
-    void showRecordError(const std::exception& e);
 
     // The whole state of the form (record and every control), for undo and redo.
     struct ControlState {

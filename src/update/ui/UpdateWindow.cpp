@@ -214,7 +214,7 @@ void UpdateWindow::showEvent(QShowEvent* event) {
 }
 
 void UpdateWindow::FormShow() {
-    try {
+    runGuarded(this, [this] {
         Set_Lang();
         CB_Update_Options->setCurrentIndex(0);
         const SharedState& state = shared();
@@ -250,9 +250,7 @@ void UpdateWindow::FormShow() {
         Btn_Update->setEnabled(true);
         E_IP1->setFocus(Qt::TabFocusReason);
         E_IP1->selectAll();
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    }
+    });
 }
 
 bool UpdateWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -307,7 +305,7 @@ void UpdateWindow::Btn_UpdateClick() {
     if (m_echoRunning) {
         return;
     }
-    try {
+    runGuarded(this, [this] {
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
         m_resultLabel->setStyleSheet({});
@@ -367,11 +365,7 @@ void UpdateWindow::Btn_UpdateClick() {
             dialogs().error(this, qtext(updateText(kTextUpdaterCannotStart) + "\n" + outcome.errorText));
         }
         showResult(outcome);
-    } catch (const std::exception& e) {
-        dialogs().error(this, QString::fromUtf8(e.what()));
-    } catch (...) {
-        dialogs().error(this, qtext(langText(kTextUnexpectedError)));
-    }
+    });
 }
 
 void UpdateWindow::showResult(const LaunchOutcome& outcome) {

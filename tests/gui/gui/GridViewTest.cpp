@@ -71,7 +71,7 @@ TEST_F(GridViewTest, ModelShowsTheGridThroughTheSchema) {
     EXPECT_FALSE(model->grid().isCheckColumn(5));
 
     // A "Y"/"N" column shows a check box and no text; a hand-edited " y " counts as checked.
-    model->grid().setText(1, 1, " y ");
+    model->reload(1, 1, [](Grid& grid) { grid.setText(1, 1, " y "); });
     EXPECT_EQ(model->data(at(1, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->data(at(1, 1)).toString(), "");
     EXPECT_EQ(model->data(at(2, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -87,8 +87,10 @@ TEST_F(GridViewTest, ModelShowsTheGridThroughTheSchema) {
     EXPECT_EQ(edited.at(0).at(1).toInt(), 1);
 
     // A cell with its own check state keeps its text apart.
-    model->grid().cell(2, 5).check = false;
-    model->grid().cell(2, 5).text = "kept";
+    model->reload(2, 2, [](Grid& grid) {
+        grid.cell(2, 5).check = false;
+        grid.cell(2, 5).text = "kept";
+    });
     EXPECT_TRUE(model->flags(at(2, 5)) & Qt::ItemIsUserCheckable);
     EXPECT_TRUE(model->setData(at(2, 5), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(model->grid().cell(2, 5).check, std::optional<bool>(true));
@@ -100,7 +102,7 @@ TEST_F(GridViewTest, ReadOnlyMarksAndRulesRefuseEdits) {
     EXPECT_FALSE(model->flags(at(1, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->setData(at(1, 0), "9"));
 
-    model->grid().cell(2, 4).readOnly = true;
+    model->reload(2, 2, [](Grid& grid) { grid.cell(2, 4).readOnly = true; });
     EXPECT_FALSE(model->flags(at(2, 4)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->setData(at(2, 4), "Write"));
     EXPECT_EQ(model->grid().text(2, 4), "");
@@ -223,7 +225,7 @@ TEST_F(GridViewTest, EnterInAnOpenEditorKeepsTheTextAndMoves) {
 }
 
 TEST_F(GridViewTest, HeaderDoubleClickFitsTheColumnOnlyWithTheOption) {
-    model->grid().setText(3, 2, "a rather long text that needs room");
+    model->reload(3, 3, [](Grid& grid) { grid.setText(3, 2, "a rather long text that needs room"); });
     QHeaderView* header = view.horizontalHeader();
     const QPoint middle(header->sectionViewportPosition(2) + 20, header->height() / 2);
 

@@ -52,11 +52,12 @@ protected:
         window.show();
     }
 
+    // Types the rule into row `row`, cell by cell, as a user does.
     void setRow(int row, const KnxRow& rule) {
+        GridModel* model = window.tableModel();
         for (int c = 1; c <= kKnxFieldCount; ++c) {
-            window.tableModel()->grid().setText(row, c, rule[c]);
+            model->setData(model->cellIndex(row, c), QString::fromStdString(rule[c]));
         }
-        window.tableModel()->gridChanged(row, row);
     }
     std::string cell(int row, int column) const { return window.tableModel()->grid().text(row, column); }
     std::string mnemonic(int row) const { return cell(row, kKnxMnemonic); }

@@ -42,10 +42,10 @@ TEST(KnxWindowSave, FailedWriteIsShownAndKeepsTheOldDocument) {
     KnxRulesWindow window;
     window.show();
     const KnxRow edited = rule("new");
-    for (int c = 1; c <= kKnxFieldCount; ++c) {
-        window.tableModel()->grid().setText(1, c, edited[c]);
+    GridModel* model = window.tableModel();
+    for (int c = 1; c <= kKnxFieldCount; ++c) { // typed in as a user does
+        model->setData(model->cellIndex(1, c), QString::fromStdString(edited[c]));
     }
-    window.tableModel()->gridChanged(1, 1);
 
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);

@@ -1,0 +1,174 @@
+// EditorDialog::onAction, the one way in for a user action: an open cell editor goes in first (as
+// its own step), the handler runs guarded, and what it changes is one step of the history.
+#include "common/SharedState.h"
+#include "gui/DoneCommand.h"
+#include "gui/EditorDialog.h"
+#include "gui/GridModel.h"
+#include "gui/GridView.h"
+#include "knx/KnxRules.h"
+#include "knx/ui/KnxRulesWindow.h"
+#include "lang/SharedTexts.h"
+#include "lang/StringTable.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+
+using namespace fabricor;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+
+namespace {
+
+// A window whose data is one number; `pending` plays a cell editor still open.
+class NumberWindow : public EditorDialog {
+public:
+    int value = 0;
+    std::optional<int> pending;
+
+    void set(int next) {
+        const int before = value;
+        value = next;
+        record(new DoneCommand(
+            QStringLiteral("set"), [this, before] { value = before; }, [this, next] { value = next; }));
+    }
+
+protected:
+    void commitPendingEdits() override {
+        if (pending) {
+            set(*pending);
+            pending.reset();
+        }
+    }
+};
+
+class EditorAction : public ::testing::Test {
+protected:
+    void SetUp() override { Load_Default_Strings(); }
+    ScopedDialogs boxes;
+    NumberWindow window;
+    QPushButton button{QStringLiteral("Twice"), &window};
+};
+
+TEST_F(EditorAction, EveryChangeOfOneActionIsOneStepNamedByItsTrigger) {
+    window.onAction(&button, [&] {
+        window.set(1);
+        window.set(2);
+        window.runAction(QStringLiteral("inner"), [&] { window.set(3); }); // joins the outer step
+    });
+    button.click();
+    EXPECT_EQ(window.value, 3);
+    EXPECT_EQ(window.undoStack()->count(), 1);
+    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Twice"));
+    window.undoStack()->undo();
+    EXPECT_EQ(window.value, 0);
+    EXPECT_FALSE(window.isModified());
+    window.undoStack()->redo();
+    EXPECT_EQ(window.value, 3);
+
+    // The same for an action of a menu or shortcut.
+    QAction action(QStringLiteral("Four"), &window);
+    window.onAction(&action, [&] { window.set(4); });
+    action.trigger();
+    EXPECT_EQ(window.undoStack()->count(), 2);
+    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Four"));
+}
+
+TEST_F(EditorAction, AnActionThatChangesNothingLeavesTheHistoryAsItWas) {
+    window.set(7);
+    window.undoStack()->undo(); // something to redo
+    window.onAction(&button, [] {});
+    button.click();
+    EXPECT_EQ(window.undoStack()->count(), 1);
+    EXPECT_TRUE(window.undoStack()->canRedo());
+    EXPECT_FALSE(window.isModified());
+}
+
+TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString shown;
+    } cases[] = {
+        {"std::exception", [] { throw std::runtime_error("The disk is gone"); },
+         QStringLiteral("The disk is gone")},
+        {"anything else", [] { throw 42; }, qtext(langText(kTextUnexpectedError))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        NumberWindow w;
+        QPushButton failing(&w);
+        QPushButton working(&w);
+        w.onAction(&failing, [&] {
+            w.set(1); // what was done before the failure stays one step of its own
+            c.fail();
+        });
+        w.onAction(&working, [&] { w.set(2); });
+        boxes->clear();
+        failing.click();
+        EXPECT_EQ(boxes->texts("error"), QStringList{c.shown});
+        working.click();
+        EXPECT_EQ(w.value, 2);
+        EXPECT_EQ(w.undoStack()->count(), 2);
+        w.undoStack()->undo();
+        EXPECT_EQ(w.value, 1);
+    }
+}
+
+TEST_F(EditorAction, AnOpenEditorGoesInFirstAsItsOwnStep) {
+    int seen = -1;
+    window.onAction(&button, [&] {
+        seen = window.value;
+        window.set(window.value + 1);
+    });
+    window.pending = 10;
+    button.click();
+    EXPECT_EQ(seen, 10);
+    EXPECT_EQ(window.value, 11);
+    EXPECT_EQ(window.undoStack()->count(), 2);
+    window.undoStack()->undo();
+    EXPECT_EQ(window.value, 10);
+}
+
+// The rule windows' buttons are actions: text typed into a cell and not yet confirmed is in the table
+// before Insert Row runs, and undo takes back the insert, then the typing.
+TEST(EditorActionInAWindow, TheRowButtonsCommitTheOpenCellAndAreOneStep) {
+    Load_Default_Strings();
+    resetShared();
+    TempDir dir;
+    shared().Project_Dir = dir.path();
+    Set_Files(shared());
+    ScopedDialogs boxes;
+    KnxRulesWindow window;
+    window.show();
+    GridView* view = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
+    ASSERT_NE(view, nullptr);
+    const QModelIndex cell = window.tableModel()->cellIndex(1, kKnxMnemonic);
+    view->setCurrentCell(1, kKnxMnemonic);
+    view->edit(cell);
+    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "Hall");
+
+    window.findChild<QPushButton*>(QStringLiteral("Btn_InsRow"))->click();
+    const Grid& grid = window.tableModel()->grid();
+    EXPECT_EQ(grid.text(2, kKnxMnemonic), "Hall"); // typed into row 1, moved down by the insert
+    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
+    window.undoStack()->undo();
+    EXPECT_EQ(grid.text(1, kKnxMnemonic), "Hall");
+    window.undoStack()->undo();
+    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
+    EXPECT_FALSE(window.isModified());
+    resetShared();
+}
+
+} // namespace
