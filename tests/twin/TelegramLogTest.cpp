@@ -74,8 +74,10 @@ TEST(TelegramLog, TheTwinsTelegramsWrittenAndReplayedThroughTheVerb) {
     EXPECT_NE(xml.find("RawData=\"2900bce011fa220202008001\""), std::string::npos) << xml;
     const auto read = twin::readTelegramLog(xml);
     ASSERT_TRUE(read.ok()) << read.error();
-    ASSERT_EQ(read->events.size(), 1U);
+    // The valve's position and its temperature.
+    ASSERT_EQ(read->events.size(), 2U);
     EXPECT_EQ(twin::groupAddressText(read->events[0].destination), "4/2/2");
+    EXPECT_EQ(twin::groupAddressText(read->events[1].destination), "4/3/2");
 
     // The recorded session replayed, in order with the other events.
     writeFile(dir / "recorded.xml", kRecorded);

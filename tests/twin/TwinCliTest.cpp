@@ -22,8 +22,10 @@ TEST(TwinCli, DemoUplinkAsJson) {
         "fcnt":0,"port":1,"mic":"ok","payload":"0100e1",
         "rules":[{"rule":1,"result":"applied"},{"rule":2,"result":"applied"}],
         "array_changes":[{"position":36,"before":"00","after":"01"},{"position":39,"before":"00","after":"e1"}],
-        "knx":[{"row":16,"source":"1.1.250","destination":"4/2/2","priority":"low","data":"01",
-                "cemi":"1100bce011fa220202008001"}],
+        "knx":[{"row":21,"source":"1.1.250","destination":"4/2/2","priority":"low","data":"01",
+                "cemi":"1100bce011fa220202008001"},
+               {"row":22,"source":"1.1.250","destination":"4/3/2","priority":"low","data":"e100",
+                "cemi":"1100bce011fa2302030080e100"}],
         "downlinks":[],"notes":[]})");
     ASSERT_EQ(json["events"].size(), 1U);
     EXPECT_EQ(json["events"][0], expected);

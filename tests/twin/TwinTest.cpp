@@ -119,7 +119,7 @@ TEST(TwinVectors, AJoinGivesTheSessionKeysOfTheIndependentEncoder) {
     const auto up = gateway.apply(twin::readEvent("uplink", "QAEQCyYAAAACNtpQXod4+T0SHQ==")->front());
     ASSERT_FALSE(up.refused);
     EXPECT_EQ(toHex(*up.payload), "091537045601");
-    ASSERT_EQ(up.knx.size(), 3U);
+    ASSERT_EQ(up.knx.size(), 4U);
     EXPECT_EQ(toHex(up.knx[0].cemi), "1100bce011fa19010300801509"); // 3/1/1, Swap16
     // The same Join Request again is a replay.
     const auto again =
