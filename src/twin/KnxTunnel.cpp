@@ -1,5 +1,8 @@
 #include "twin/KnxTunnel.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/Text.h"
 #include "update/EchoCheck.h"
 #include "update/UdpSocket.h"
@@ -17,16 +20,20 @@ constexpr std::uint16_t kDisconnectResponse = 0x020A;
 constexpr std::uint16_t kTunnellingRequest = 0x0420;
 constexpr std::uint16_t kTunnellingAck = 0x0421;
 
+// A short head and a body in one buffer sized once (growing a brace-initialised vector by an
+// insert draws a false out-of-bounds report from g++ 12 at -O3).
+Bytes joined(std::initializer_list<std::uint8_t> head, const Bytes& body) {
+    Bytes out(head.size() + body.size());
+    std::copy(head.begin(), head.end(), out.begin());
+    std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(head.size()));
+    return out;
+}
+
 Bytes frame(std::uint16_t service, const Bytes& body) {
     const std::size_t total = 6 + body.size();
-    Bytes out{0x06,
-              0x10,
-              static_cast<std::uint8_t>(service >> 8),
-              static_cast<std::uint8_t>(service),
-              static_cast<std::uint8_t>(total >> 8),
-              static_cast<std::uint8_t>(total)};
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return joined({0x06, 0x10, static_cast<std::uint8_t>(service >> 8), static_cast<std::uint8_t>(service),
+                   static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total)},
+                  body);
 }
 
 // The "route back" endpoint: the interface answers to the address and port the request came from.
@@ -118,8 +125,7 @@ public:
         Status status = Status::success();
         std::uint8_t sequence = 0;
         for (const Bytes& cemi : cemiFrames) {
-            Bytes request{0x04, channel, sequence, 0x00};
-            request.insert(request.end(), cemi.begin(), cemi.end());
+            const Bytes request = joined({0x04, channel, sequence, 0x00}, cemi);
             bool acked = false;
             for (int attempt = 0; attempt < 2 && !acked; ++attempt) {
                 m_socket.sendTo(m_dataAddress, m_dataPort, frame(kTunnellingRequest, request));
@@ -168,8 +174,7 @@ public:
             }
             ++sequence;
         }
-        Bytes disconnect{channel, 0x00};
-        disconnect.insert(disconnect.end(), kRouteBack.begin(), kRouteBack.end());
+        const Bytes disconnect = joined({channel, 0x00}, kRouteBack);
         m_socket.sendTo(m_address, m_port, frame(kDisconnectRequest, disconnect));
         await(kDisconnectResponse, m_timeouts.ackMs, channel, true);
         return status;
