@@ -2,7 +2,6 @@
 
 #include "common/Text.h"
 #include "gui/Dialogs.h"
-#include "gui/DoneCommand.h"
 #include "lang/StringTable.h"
 
 #include <QBrush>
@@ -28,29 +27,68 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
+// One command of the table on the window's history: pushing it runs it; undo and redo run it
+// again and repaint its rows.
+class GridModel::Step : public QUndoCommand {
+public:
+    Step(GridModel* model, std::unique_ptr<EditCommand> command, const QString& text)
+        : QUndoCommand(text), m_model(model), m_command(std::move(command)) {}
+    void redo() override {
+        m_command->redo();
+        repaint(!m_first);
+        m_first = false;
+    }
+    void undo() override {
+        m_command->undo();
+        repaint(true);
+    }
+
+private:
+    void repaint(bool restored) {
+        const int first = std::max(m_command->firstRow(), 1);
+        const int last = m_model->clampLastRow(m_command->lastRow());
+        m_model->refresh(first, last);
+        if (restored && first <= last) {
+            emit m_model->rowsRestored(first, last);
+        }
+    }
+    GridModel* m_model;
+    std::unique_ptr<EditCommand> m_command;
+    bool m_first = true;
+};
+
 GridModel::GridModel(GridSchema schema, int dataRows, QObject* parent)
     : QAbstractTableModel(parent), m_schema(std::move(schema)),
-      m_grid(dataRows + 1, static_cast<int>(m_schema.columns.size())) {
-    for (int c = 0; c < m_grid.columnCount(); ++c) {
-        m_grid.setCheckColumn(c,
-                              m_schema.columns[static_cast<std::size_t>(c)].editor == CellEditor::CheckText);
-    }
-    m_grid.numberRows();
+      m_ownTable(dataRows + 1, static_cast<int>(m_schema.columns.size())), m_table(&m_ownTable) {
+    markCheckColumns();
+    m_ownTable.load([](Grid& grid) { grid.numberRows(); });
+}
+
+GridModel::GridModel(GridSchema schema, GridTable& table, QObject* parent)
+    : QAbstractTableModel(parent), m_schema(std::move(schema)), m_ownTable(1, 1), m_table(&table) {
+    markCheckColumns();
+}
+
+void GridModel::markCheckColumns() {
+    m_table->load([this](Grid& grid) {
+        for (int c = 0; c < grid.columnCount() && c < static_cast<int>(m_schema.columns.size()); ++c) {
+            grid.setCheckColumn(c, m_schema.columns[static_cast<std::size_t>(c)].editor ==
+                                       CellEditor::CheckText);
+        }
+    });
 }
 
 const GridColumn& GridModel::column(int column) const {
     return m_schema.columns.at(static_cast<std::size_t>(column));
 }
 
-void GridModel::gridChanged(int firstRow, int lastRow) {
-    if (lastRow < 0 || lastRow > m_grid.lastRow()) {
-        lastRow = m_grid.lastRow();
-    }
+void GridModel::refresh(int firstRow, int lastRow) {
+    lastRow = clampLastRow(lastRow);
     firstRow = std::max(firstRow, 1);
     if (firstRow > lastRow) {
         return;
     }
-    emit dataChanged(cellIndex(firstRow, 0), cellIndex(lastRow, m_grid.lastColumn()));
+    emit dataChanged(cellIndex(firstRow, 0), cellIndex(lastRow, grid().lastColumn()));
 }
 
 void GridModel::setValues(int column, const QStringList& values) {
@@ -60,49 +98,16 @@ void GridModel::setValues(int column, const QStringList& values) {
 }
 
 void GridModel::retranslate() {
-    emit headerDataChanged(Qt::Horizontal, 0, m_grid.lastColumn());
+    emit headerDataChanged(Qt::Horizontal, 0, grid().lastColumn());
 }
 
 int GridModel::clampLastRow(int lastRow) const {
-    return lastRow < 0 || lastRow > m_grid.lastRow() ? m_grid.lastRow() : lastRow;
-}
-
-std::vector<GridCell> GridModel::rowCells(int firstRow, int lastRow) const {
-    lastRow = clampLastRow(lastRow);
-    std::vector<GridCell> cells;
-    if (firstRow < 1 || firstRow > lastRow) {
-        return cells;
-    }
-    cells.reserve(static_cast<std::size_t>(lastRow - firstRow + 1) *
-                  static_cast<std::size_t>(m_grid.columnCount()));
-    for (int r = firstRow; r <= lastRow; ++r) {
-        for (int c = 0; c < m_grid.columnCount(); ++c) {
-            cells.push_back(m_grid.cell(r, c));
-        }
-    }
-    return cells;
-}
-
-void GridModel::setRowCells(int firstRow, const std::vector<GridCell>& cells) {
-    const int columns = m_grid.columnCount();
-    const int rows = static_cast<int>(cells.size()) / columns;
-    if (rows == 0 || firstRow < 1) {
-        return;
-    }
-    const int lastRow = std::min(firstRow + rows - 1, m_grid.lastRow());
-    std::size_t i = 0;
-    for (int r = firstRow; r <= lastRow; ++r) {
-        for (int c = 0; c < columns; ++c) {
-            m_grid.cell(r, c) = cells[i++];
-        }
-    }
-    gridChanged(firstRow, lastRow);
-    emit rowsRestored(firstRow, lastRow);
+    return lastRow < 0 || lastRow > grid().lastRow() ? grid().lastRow() : lastRow;
 }
 
 void GridModel::reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill) {
-    fill(m_grid);
-    gridChanged(firstRow, clampLastRow(lastRow));
+    m_table->load(fill);
+    refresh(firstRow, lastRow);
 }
 
 void GridModel::change(const QString& text, int firstRow, int lastRow, const GridEdit& edit) {
@@ -116,44 +121,30 @@ void GridModel::change(const QString& text, int firstRow, int lastRow, const Gri
         reload(firstRow, lastRow, edit);
         return;
     }
-    std::vector<GridCell> before = rowCells(firstRow, lastRow);
-    reload(firstRow, lastRow, edit);
-    std::vector<GridCell> after = rowCells(firstRow, lastRow);
-    // Only the rows that changed are kept, so a step of one row costs one row whatever its range.
-    const std::size_t columns = static_cast<std::size_t>(m_grid.columnCount());
-    std::size_t first = 0;
-    std::size_t last = before.size() / columns;
-    while (first < last && std::equal(before.begin() + static_cast<std::ptrdiff_t>(first * columns),
-                                      before.begin() + static_cast<std::ptrdiff_t>((first + 1) * columns),
-                                      after.begin() + static_cast<std::ptrdiff_t>(first * columns))) {
-        ++first;
+    execute(m_table->editRows(text.toStdString(), firstRow, lastRow, edit));
+}
+
+bool GridModel::execute(std::unique_ptr<EditCommand> command) {
+    if (command == nullptr || !command->changes()) {
+        return false;
     }
-    while (last > first && std::equal(before.begin() + static_cast<std::ptrdiff_t>((last - 1) * columns),
-                                      before.begin() + static_cast<std::ptrdiff_t>(last * columns),
-                                      after.begin() + static_cast<std::ptrdiff_t>((last - 1) * columns))) {
-        --last;
+    const QString text = qtext(command->text());
+    if (m_record) {
+        m_record(new Step(this, std::move(command), text)); // pushing runs it
+    } else {
+        command->redo();
+        refresh(std::max(command->firstRow(), 1), clampLastRow(command->lastRow()));
     }
-    if (first == last) {
-        return; // nothing changed
-    }
-    const auto slice = [&](std::vector<GridCell>& cells) {
-        return std::vector<GridCell>(
-            std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(first * columns)),
-            std::make_move_iterator(cells.begin() + static_cast<std::ptrdiff_t>(last * columns)));
-    };
-    const int from = firstRow + static_cast<int>(first);
-    m_record(new DoneCommand(
-        text, [this, from, cells = slice(before)] { setRowCells(from, cells); },
-        [this, from, cells = slice(after)] { setRowCells(from, cells); }));
+    return true;
 }
 
 TextBlock GridModel::copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const {
     TextBlock block;
-    for (int r = std::max(firstRow, 1); r <= std::min(lastRow, m_grid.lastRow()); ++r) {
+    for (int r = std::max(firstRow, 1); r <= std::min(lastRow, grid().lastRow()); ++r) {
         std::vector<std::string> row;
         row.reserve(columns.size());
         for (int c : columns) {
-            const GridCell& cell = m_grid.cell(r, c);
+            const GridCell& cell = grid().cell(r, c);
             const CellEditor editor = column(c).editor;
             if (editor == CellEditor::CheckText) {
                 row.emplace_back(isCheckedText(cell.text) ? "Y" : "N");
@@ -184,12 +175,12 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
     if (rows == 0 || width == 0) {
         return {};
     }
-    if (firstRow < 1 || firstRow + rows - 1 > m_grid.lastRow() || width > columns.size()) {
+    if (firstRow < 1 || firstRow + rows - 1 > grid().lastRow() || width > columns.size()) {
         return fillMessage(langText(kTextDoesNotFit), {rows, static_cast<long long>(width)});
     }
     const int lastRow = firstRow + rows - 1;
     // The block goes into a copy first: read-only rules may follow other cells of the same row.
-    Grid result = m_grid;
+    Grid result = grid();
     for (int i = 0; i < rows; ++i) {
         const auto& cells = block[static_cast<std::size_t>(i)];
         for (std::size_t k = 0; k < cells.size(); ++k) {
@@ -252,7 +243,7 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
             const int col = columns[k];
             const bool locked =
                 result.cell(row, col).readOnly || (m_schema.readOnly && m_schema.readOnly(result, row, col));
-            if (locked && !(result.cell(row, col) == m_grid.cell(row, col))) {
+            if (locked && !(result.cell(row, col) == grid().cell(row, col))) {
                 std::string message = fillMessage(langText(kTextRefused), {row, col});
                 if (column(col).headerText >= 0) {
                     message += " \"" + langText(column(col).headerText) + "\"";
@@ -261,32 +252,43 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
             }
         }
     }
-    change(text, firstRow, lastRow, [&result, firstRow, lastRow](Grid& grid) {
-        for (int r = firstRow; r <= lastRow; ++r) {
-            for (int c = 1; c < grid.columnCount(); ++c) {
-                grid.cell(r, c) = result.cell(r, c);
-            }
+    std::vector<CellEdit> edits;
+    edits.reserve(static_cast<std::size_t>(rows) * width);
+    for (int i = 0; i < rows; ++i) {
+        const auto& cells = block[static_cast<std::size_t>(i)];
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            const int row = firstRow + i;
+            edits.push_back({row, columns[k], result.cell(row, columns[k])});
         }
-    });
+    }
+    if (m_router) { // a window that keeps its data elsewhere gets the block as a change of rows
+        change(text, firstRow, lastRow, [&edits](Grid& grid) {
+            for (const CellEdit& edit : edits) {
+                grid.cell(edit.row, edit.column) = edit.cell;
+            }
+        });
+    } else {
+        execute(m_table->setCells(text.toStdString(), std::move(edits)));
+    }
     return {};
 }
 
 bool GridModel::isReadOnly(int row, int column) const {
-    if (column == 0 || !m_grid.contains(row, column)) {
+    if (column == 0 || !grid().contains(row, column)) {
         return true;
     }
-    if (m_grid.cell(row, column).readOnly) {
+    if (grid().cell(row, column).readOnly) {
         return true;
     }
-    return m_schema.readOnly && m_schema.readOnly(m_grid, row, column);
+    return m_schema.readOnly && m_schema.readOnly(grid(), row, column);
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_grid.rowCount() - 1;
+    return parent.isValid() ? 0 : grid().rowCount() - 1;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_grid.columnCount();
+    return parent.isValid() ? 0 : grid().columnCount();
 }
 
 QVariant GridModel::data(const QModelIndex& index, int role) const {
@@ -295,7 +297,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const {
     }
     const int row = gridRow(index);
     const int col = index.column();
-    const GridCell& cell = m_grid.cell(row, col);
+    const GridCell& cell = grid().cell(row, col);
     const CellEditor editor = column(col).editor;
     switch (role) {
     case Qt::DisplayRole:
@@ -336,7 +338,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (isReadOnly(row, col)) {
         return false;
     }
-    GridCell cell = m_grid.cell(row, col);
+    GridCell cell = grid().cell(row, col);
     const CellEditor editor = column(col).editor;
     if (role == Qt::CheckStateRole) {
         const bool checked = value.toInt() == Qt::Checked;
@@ -355,10 +357,14 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     } else {
         return false;
     }
-    if (cell == m_grid.cell(row, col)) {
+    if (cell == grid().cell(row, col)) {
         return true; // an editor closed without a change: nothing to record
     }
-    change(QString(), row, row, [row, col, &cell](Grid& grid) { grid.cell(row, col) = cell; });
+    if (m_router) {
+        change(QString(), row, row, [row, col, &cell](Grid& grid) { grid.cell(row, col) = cell; });
+    } else {
+        execute(m_table->setCells({}, {{row, col, cell}}));
+    }
     emit cellEdited(row, col);
     return true;
 }
@@ -375,7 +381,7 @@ Qt::ItemFlags GridModel::flags(const QModelIndex& index) const {
     }
     const CellEditor editor = column(col).editor;
     if (editor == CellEditor::CheckText ||
-        (editor == CellEditor::CheckState && m_grid.cell(row, col).hasCheck())) {
+        (editor == CellEditor::CheckState && grid().cell(row, col).hasCheck())) {
         return flags | Qt::ItemIsUserCheckable;
     }
     return flags | Qt::ItemIsEditable;

@@ -3,10 +3,14 @@
 //
 // Model rows are the grid's data rows (model row i is grid row i + 1; the header row is the
 // horizontal header). Model columns are the grid's columns, column 0 being the row number.
-// A window declares its columns as data (GridSchema); every change of the data goes through the
-// model: a recorded change (change, setData, pasteBlock) or, for data the user did not make (a
-// document read, another device's rules shown), reload. The grid itself is read-only outside.
+// A window declares its columns as data (GridSchema). The grid is a core GridTable: the model's own,
+// or one an editor core owns (then the model is only the view's adapter onto it). Every change the
+// user makes is a command of the table (setData, pasteBlock, execute), run and recorded on the
+// window's history; data the user did not make (a document read, another device's rules shown)
+// comes in through reload, or, in an editor's table, through the editor followed by refresh.
+#include "common/EditCommand.h"
 #include "common/Grid.h"
+#include "common/GridTable.h"
 #include "common/GridText.h"
 
 #include <QAbstractTableModel>
@@ -14,6 +18,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QUndoCommand;
@@ -55,15 +60,19 @@ public:
     // A grid of `dataRows` data rows, numbered, with the schema's columns; "Y"/"N" columns are
     // marked in the grid, so the core row operations know them.
     GridModel(GridSchema schema, int dataRows, QObject* parent = nullptr);
+    // A view onto a table an editor core owns (its row count and check columns are the table's).
+    GridModel(GridSchema schema, GridTable& table, QObject* parent = nullptr);
 
     const GridSchema& schema() const { return m_schema; }
     const GridColumn& column(int column) const;
 
-    const Grid& grid() const { return m_grid; }
+    const Grid& grid() const { return m_table->grid(); }
 
     // Shows data the user did not make (a document read, the rules of another device): `fill`
     // rewrites grid rows first .. last (-1: to the end), which are repainted; nothing is recorded.
     void reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill);
+    // The owner of the table changed rows first .. last (-1: to the end) itself: repaints them.
+    void refresh(int firstRow = 1, int lastRow = -1);
 
     // New items for a drop-down column; the next editor opened in it offers them.
     void setValues(int column, const QStringList& values);
@@ -87,9 +96,9 @@ public:
     // the router when there is one, else recorded (when there is a recorder) with the rows
     // as they were, so that undo puts them back exactly. A change that changes nothing is not recorded.
     void change(const QString& text, int firstRow, int lastRow, const GridEdit& edit);
-    // The cells of rows first .. last, row by row; and back into the grid from row `firstRow`.
-    std::vector<GridCell> rowCells(int firstRow, int lastRow) const;
-    void setRowCells(int firstRow, const std::vector<GridCell>& cells);
+    // Runs a command of the table as one step (recorded when there is a recorder); a command that
+    // changes nothing is dropped. Returns whether it changed the table.
+    bool execute(std::unique_ptr<EditCommand> command);
 
     // ---- Blocks of cells as text (spreadsheet copy and paste) ----
     // The texts of the cells of rows first .. last in the given columns; check boxes as "Y"/"N".
@@ -118,12 +127,13 @@ signals:
     void rowsRestored(int firstRow, int lastRow);
 
 private:
+    class Step;
     int clampLastRow(int lastRow) const;
-    // Repaints grid rows first .. last (-1: to the end).
-    void gridChanged(int firstRow = 1, int lastRow = -1);
+    void markCheckColumns();
 
     GridSchema m_schema;
-    Grid m_grid;
+    GridTable m_ownTable;
+    GridTable* m_table;
     Recorder m_record;
     ChangeRouter m_router;
 };

@@ -5,14 +5,110 @@
 
 namespace fabricor {
 
+KnxEditor::KnxEditor() : m_table(kKnxMaxRows + 1, kKnxFieldCount + 1) {
+    m_table.load([](Grid& grid) {
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            grid.setCheckColumn(c, isKnxCheckColumn(c));
+        }
+        grid.numberRows();
+    });
+    clear();
+}
+
+void KnxEditor::clear() {
+    m_table.load([](Grid& grid) {
+        grid.clearData();
+        for (int r = 1; r <= grid.lastRow(); ++r) {
+            grid.setText(r, kKnxEnable, "Y");
+        }
+    });
+}
+
 void KnxEditor::load(const std::filesystem::path& documentPath) {
     m_loaded = readKnxDocument(documentPath);
     m_policy.loaded(m_loaded.complete());
+    clear();
+    m_table.load([this](Grid& grid) {
+        for (std::size_t i = 0; i < m_loaded.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+            for (int c = 1; c <= kKnxFieldCount; ++c) {
+                grid.setText(static_cast<int>(i) + 1, c, m_loaded.rows[i][c]);
+            }
+        }
+    });
 }
 
-SavePolicy::Outcome KnxEditor::confirm(const std::filesystem::path& documentPath,
-                                       std::span<const KnxRow> rows, char separator, int maxBytes,
-                                       bool replaceConfirmed) {
+std::vector<KnxRow> KnxEditor::rules() const {
+    const Grid& grid = m_table.grid();
+    std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
+    for (int r = 1; r <= grid.lastRow(); ++r) {
+        KnxRow& row = rows[static_cast<std::size_t>(r - 1)];
+        for (int c = 1; c <= kKnxFieldCount; ++c) {
+            row[c] = grid.text(r, c);
+        }
+    }
+    return rows;
+}
+
+std::unique_ptr<EditCommand> KnxEditor::setCells(std::string name, const std::vector<TextEdit>& edits) {
+    std::vector<CellEdit> cells;
+    cells.reserve(edits.size());
+    const Grid& grid = m_table.grid();
+    for (const TextEdit& edit : edits) {
+        if (edit.row >= 1 && edit.column >= 1 && grid.contains(edit.row, edit.column)) {
+            GridCell cell = grid.cell(edit.row, edit.column);
+            cell.text = edit.text;
+            cells.push_back({edit.row, edit.column, std::move(cell)});
+        }
+    }
+    return m_table.setCells(std::move(name), std::move(cells));
+}
+
+std::unique_ptr<EditCommand> KnxEditor::applyImport(std::string name,
+                                                    std::span<const std::pair<int, KnxRow>> rules) {
+    std::vector<std::pair<int, std::vector<std::string>>> rows;
+    rows.reserve(rules.size());
+    for (const auto& [row, rule] : rules) {
+        rows.emplace_back(row, std::vector<std::string>(rule.fields.begin(), rule.fields.end()));
+    }
+    return m_table.setRowTexts(std::move(name), rows);
+}
+
+std::unique_ptr<EditCommand> KnxEditor::insertRows(std::string name, std::vector<int> rows) {
+    return m_table.insertRows(std::move(name), std::move(rows), true);
+}
+
+std::unique_ptr<EditCommand> KnxEditor::deleteRows(std::string name, std::vector<int> rows) {
+    return m_table.deleteRows(std::move(name), std::move(rows));
+}
+
+std::pair<std::unique_ptr<EditCommand>, PasteResult> KnxEditor::pasteRow(std::string name, int row,
+                                                                         bool copyFlag,
+                                                                         const AskQuestion& ask,
+                                                                         const RowClipboard& clipboard) {
+    const Grid& grid = m_table.grid();
+    if (row < 1 || row > grid.lastRow()) {
+        return {nullptr, PasteResult::Declined};
+    }
+    // The row operation runs on a one-row copy; the table changes only when the command runs.
+    Grid one(2, grid.columnCount());
+    for (int c = 1; c < grid.columnCount(); ++c) {
+        one.setCheckColumn(c, grid.isCheckColumn(c));
+        one.cell(1, c) = grid.cell(row, c);
+    }
+    const PasteResult result = Paste_Grid_Row(one, 1, copyFlag, ask, clipboard);
+    if (result != PasteResult::Pasted) {
+        return {nullptr, result};
+    }
+    std::vector<CellEdit> cells;
+    for (int c = 1; c < grid.columnCount(); ++c) {
+        cells.push_back({row, c, one.cell(1, c)});
+    }
+    return {m_table.setCells(std::move(name), std::move(cells)), result};
+}
+
+SavePolicy::Outcome KnxEditor::confirm(const std::filesystem::path& documentPath, char separator,
+                                       int maxBytes, bool replaceConfirmed) {
+    const std::vector<KnxRow> rows = rules();
     const auto check = [&]() -> std::optional<std::string> {
         if (const auto error = Controllo_dati(rows, separator, maxBytes)) {
             return knxCheckMessage(*error);

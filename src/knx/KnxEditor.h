@@ -1,18 +1,29 @@
 #pragma once
-// Everything the KNX window decides, without widgets: what was read from "KNX_SetAccess.xml" and
-// whether it was read completely, the check of the rows, and OK through the shared save policy.
+// Everything the KNX window decides, without widgets: the rule list itself (a table of 1024 rows,
+// row r being rule r), what was read from "KNX_SetAccess.xml" and whether it was read completely,
+// the changes of the rules as named commands, the check of the rows, and OK through the shared
+// save policy. The window's table reads from here and changes it only by running the commands.
+#include "common/EditCommand.h"
+#include "common/GridTable.h"
 #include "common/SavePolicy.h"
 #include "knx/KnxDocument.h"
 
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace fabricor {
 
 class KnxEditor {
 public:
-    // Reads the document; a read problem is kept for the window to show.
+    KnxEditor();
+
+    // Empties the rules: every row blank with Enable "Y".
+    void clear();
+    // Reads the document into the rules; a read problem is kept for the window to show.
     void load(const std::filesystem::path& documentPath);
 
     const KnxReadResult& loaded() const { return m_loaded; }
@@ -20,11 +31,41 @@ public:
     // The message of an incomplete read, empty otherwise.
     std::string readProblemText() const { return knxReadProblemText(m_loaded); }
 
-    // OK: checks the rows, then writes them (see SavePolicy; the question is kTextKnxReplaceDocument).
-    SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, std::span<const KnxRow> rows,
-                                char separator, int maxBytes, bool replaceConfirmed = false);
+    // The rules as a table: grid row r is rule r, columns as KnxColumn.
+    const GridTable& table() const { return m_table; }
+    // For the table's model: the commands it makes run on this table.
+    GridTable& table() { return m_table; }
+    // The 1024 rules, rule 1 first.
+    std::vector<KnxRow> rules() const;
+    const std::string& text(int row, int column) const { return m_table.grid().text(row, column); }
+
+    // ---- Changes, as commands not yet run (run one with redo(), take it back with undo()) ----
+    // Cells: each edit is a row, a column and its new text.
+    struct TextEdit {
+        int row;
+        int column;
+        std::string text;
+    };
+    std::unique_ptr<EditCommand> setCells(std::string name, const std::vector<TextEdit>& edits);
+    // Whole rules put into rows (an import): each pair is a row (from 1) and its rule; rows outside
+    // the table are left out.
+    std::unique_ptr<EditCommand> applyImport(std::string name, std::span<const std::pair<int, KnxRow>> rules);
+    // An empty rule (Enable "Y") before each given row; the last rules drop off.
+    std::unique_ptr<EditCommand> insertRows(std::string name, std::vector<int> rows);
+    // Removes the given rules; empty rows come in at the end.
+    std::unique_ptr<EditCommand> deleteRows(std::string name, std::vector<int> rows);
+    // Paste Row: the copied row into `row`, after the overwrite question for a row in use. The
+    // result tells what happened; the command is there only when the row is to be pasted.
+    std::pair<std::unique_ptr<EditCommand>, PasteResult>
+    pasteRow(std::string name, int row, bool copyFlag, const AskQuestion& ask,
+             const RowClipboard& clipboard = rowClipboard());
+
+    // OK: checks the rules, then writes them (see SavePolicy; the question is kTextKnxReplaceDocument).
+    SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, char separator, int maxBytes,
+                                bool replaceConfirmed = false);
 
 private:
+    GridTable m_table;
     KnxReadResult m_loaded;
     SavePolicy m_policy;
 };

@@ -99,7 +99,8 @@ KnxRulesWindow::KnxRulesWindow(QWidget* parent)
                        {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
                        {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
                         kTextCopyRowHint, kTextPasteRowHint}}),
-      m_model(new GridModel(knxTableSchema(), kKnxMaxRows, this)), m_separator(systemDecimalSeparator()) {
+      m_model(new GridModel(knxTableSchema(), m_editor.table(), this)),
+      m_separator(systemDecimalSeparator()) {
     FormCreate();
 }
 
@@ -148,19 +149,9 @@ void KnxRulesWindow::commitPendingEdits() {
     ACG_KNX_in_Write->commitEdit();
 }
 
-void KnxRulesWindow::applyTableChange(const QString& text, int firstRow, int lastRow,
-                                      const GridModel::GridEdit& edit) {
-    m_model->change(text, firstRow, lastRow, edit);
-}
-
 void KnxRulesWindow::clearTable() {
-    m_model->reload(1, -1, [](Grid& grid) {
-        grid.clearData();
-        grid.numberRows();
-        for (int r = 1; r <= grid.lastRow(); ++r) {
-            grid.setText(r, kKnxEnable, "Y");
-        }
-    });
+    m_editor.clear();
+    m_model->refresh();
 }
 
 void KnxRulesWindow::FormShow() {
@@ -175,14 +166,7 @@ void KnxRulesWindow::FormShow() {
     m_model->setValues(kKnxPosition, positions);
 
     m_editor.load(shared().File_KNX_SetAccess);
-    const KnxReadResult& read = m_editor.loaded();
-    m_model->reload(1, -1, [&read](Grid& grid) {
-        for (std::size_t i = 0; i < read.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
-            for (int c = 1; c <= kKnxFieldCount; ++c) {
-                grid.setText(static_cast<int>(i) + 1, c, read.rows[i][c]);
-            }
-        }
-    });
+    m_model->refresh();
     Do_Copy_In_Read = false;
     Do_Copy_In_Write = false;
     ACG_KNX_in_Write->clearSelection();
@@ -194,15 +178,7 @@ void KnxRulesWindow::FormShow() {
 }
 
 std::vector<KnxRow> KnxRulesWindow::tableRows() const {
-    const Grid& grid = m_model->grid();
-    std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
-    for (int r = 1; r <= grid.lastRow(); ++r) {
-        KnxRow& row = rows[static_cast<std::size_t>(r - 1)];
-        for (int c = 1; c <= kKnxFieldCount; ++c) {
-            row[c] = grid.text(r, c);
-        }
-    }
-    return rows;
+    return m_editor.rules();
 }
 
 std::vector<KnxRow> KnxRulesWindow::currentRows() {
@@ -232,7 +208,7 @@ void KnxRulesWindow::Btn_OKClick() {
         }
     }
     if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
-            return m_editor.confirm(path, rows, m_separator, Max_Num_Byte, replaceConfirmed);
+            return m_editor.confirm(path, m_separator, Max_Num_Byte, replaceConfirmed);
         })) {
         accept();
     }
@@ -240,19 +216,17 @@ void KnxRulesWindow::Btn_OKClick() {
 
 void KnxRulesWindow::Btn_CopyRowClick() {
     ACG_KNX_in_Write->commitEdit();
-    Copy_Grid_Row(m_model->grid(), ACG_KNX_in_Write->currentGridRow());
+    Copy_Grid_Row(m_editor.table().grid(), ACG_KNX_in_Write->currentGridRow());
     Do_Copy_In_Write = true;
     Do_Copy_In_Read = false;
 }
 
 void KnxRulesWindow::Btn_PasteRowClick() {
     ACG_KNX_in_Write->commitEdit();
-    const int row = ACG_KNX_in_Write->currentGridRow();
-    PasteResult result = PasteResult::Declined;
-    applyTableChange(Btn_PasteRow->text(), row, row, [&](Grid& grid) {
-        result = Paste_Grid_Row(grid, row, Do_Copy_In_Write,
-                                [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
-    });
+    auto [command, result] = m_editor.pasteRow(
+        Btn_PasteRow->text().toStdString(), ACG_KNX_in_Write->currentGridRow(), Do_Copy_In_Write,
+        [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
+    m_model->execute(std::move(command));
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
     }
@@ -261,7 +235,7 @@ void KnxRulesWindow::Btn_PasteRowClick() {
 void KnxRulesWindow::Btn_InsRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
-    applyTableChange(Btn_InsRow->text(), row, -1, [row](Grid& grid) { Insert_Grid_Row(grid, row, true); });
+    m_model->execute(m_editor.insertRows(Btn_InsRow->text().toStdString(), {row}));
 }
 
 void KnxRulesWindow::Btn_DelRowClick() {
@@ -270,33 +244,12 @@ void KnxRulesWindow::Btn_DelRowClick() {
     if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
         return;
     }
-    applyTableChange(Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
+    m_model->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), {row}));
 }
 
 void KnxRulesWindow::applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes) {
-    const int lastRow = m_model->grid().lastRow();
-    int first = lastRow + 1;
-    int last = 0;
-    for (const auto& change : changes) {
-        if (change.first >= 1 && change.first <= lastRow) {
-            first = std::min(first, change.first);
-            last = std::max(last, change.first);
-        }
-    }
-    if (first > last) {
-        return;
-    }
     // All the changes are one step of the window's history.
-    m_model->change(text, first, last, [changes](Grid& grid) {
-        for (const auto& [row, content] : changes) {
-            if (row < 1 || row > grid.lastRow()) {
-                continue;
-            }
-            for (int c = 1; c <= kKnxFieldCount; ++c) {
-                grid.setText(row, c, content[c]);
-            }
-        }
-    });
+    m_model->execute(m_editor.applyImport(text.toStdString(), changes));
 }
 
 } // namespace fabricor

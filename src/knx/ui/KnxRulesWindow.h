@@ -63,9 +63,6 @@ public:
     GridModel* tableModel() const { return m_model; }
     const KnxEditor& editor() const { return m_editor; }
 
-    // Applies a change of table rows first .. last (-1: to the end) as one undoable step (imports and
-    // every row operation go this way).
-    void applyTableChange(const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit);
     // What OK asks before saving rules that pass the check (empty: nothing to ask); the main window
     // installs the data array's warnings about shared bits and repeated group addresses.
     using SaveQuestion = std::function<std::string(const std::vector<KnxRow>&)>;
@@ -85,10 +82,10 @@ private:
     void FormCreate();
     void clearTable();
 
+    KnxEditor m_editor; // the rules; the table's model reads them and runs its commands on them
     GridModel* m_model;
     char m_separator;
     SaveQuestion m_saveQuestion;
-    KnxEditor m_editor;
 };
 
 } // namespace fabricor

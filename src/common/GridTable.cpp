@@ -1,0 +1,243 @@
+#include "common/GridTable.h"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace fabricor {
+
+namespace {
+
+using Row = std::vector<GridCell>; // the data columns 1 .. last of one row
+
+Row takeRow(const Grid& grid, int row) {
+    Row cells;
+    cells.reserve(static_cast<std::size_t>(grid.dataColumnCount()));
+    for (int c = 1; c < grid.columnCount(); ++c) {
+        cells.push_back(grid.cell(row, c));
+    }
+    return cells;
+}
+
+void putRow(Grid& grid, int row, const Row& cells) {
+    for (int c = 1; c < grid.columnCount(); ++c) {
+        grid.cell(row, c) = cells[static_cast<std::size_t>(c - 1)];
+    }
+}
+
+// Data rows only, ascending, each once.
+std::vector<int> dataRows(const Grid& grid, std::vector<int> rows) {
+    std::erase_if(rows, [&grid](int r) { return r < 1 || r > grid.lastRow(); });
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+// Whether every data row from `first` to the end holds exactly `cells`.
+bool restAre(const Grid& grid, int first, const Row& cells) {
+    for (int r = first; r <= grid.lastRow(); ++r) {
+        for (int c = 1; c < grid.columnCount(); ++c) {
+            if (!(grid.cell(r, c) == cells[static_cast<std::size_t>(c - 1)])) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+class SetCells : public EditCommand {
+public:
+    SetCells(Grid& grid, std::string text, std::vector<CellEdit> edits)
+        : EditCommand(std::move(text)), m_grid(grid) {
+        // One edit a cell (the last given wins), in table order.
+        std::map<std::pair<int, int>, GridCell> byCell;
+        for (CellEdit& edit : edits) {
+            if (edit.column >= 1 && grid.contains(edit.row, edit.column) && edit.row >= 1) {
+                byCell[{edit.row, edit.column}] = std::move(edit.cell);
+            }
+        }
+        int first = grid.lastRow() + 1;
+        int last = 0;
+        for (auto& [at, cell] : byCell) {
+            if (grid.cell(at.first, at.second) == cell) {
+                continue; // unchanged cells are not kept
+            }
+            first = std::min(first, at.first);
+            last = std::max(last, at.first);
+            m_edits.push_back({at.first, at.second, grid.cell(at.first, at.second), std::move(cell)});
+        }
+        setRows(first, last);
+    }
+
+    void redo() override {
+        for (const Change& change : m_edits) {
+            m_grid.cell(change.row, change.column) = change.after;
+        }
+    }
+    void undo() override {
+        for (const Change& change : m_edits) {
+            m_grid.cell(change.row, change.column) = change.before;
+        }
+    }
+    bool changes() const override { return !m_edits.empty(); }
+
+private:
+    struct Change {
+        int row;
+        int column;
+        GridCell before;
+        GridCell after;
+    };
+    Grid& m_grid;
+    std::vector<Change> m_edits;
+};
+
+class InsertRows : public EditCommand {
+public:
+    InsertRows(Grid& grid, std::string text, std::vector<int> rows, bool enable)
+        : EditCommand(std::move(text)), m_grid(grid), m_rows(dataRows(grid, std::move(rows))),
+          m_enable(enable) {
+        if (!m_rows.empty()) {
+            Row inserted(static_cast<std::size_t>(grid.dataColumnCount()));
+            if (enable && !inserted.empty()) {
+                inserted[0].text.assign(1, 'Y');
+            }
+            m_changes = !restAre(grid, m_rows.front(), inserted);
+            setRows(m_rows.front(), -1);
+        }
+    }
+
+    void redo() override {
+        m_dropped.clear();
+        for (int row : m_rows) {
+            m_dropped.push_back(takeRow(m_grid, m_grid.lastRow()));
+            Insert_Grid_Row(m_grid, row, m_enable);
+        }
+    }
+    void undo() override {
+        for (std::size_t i = m_rows.size(); i-- > 0;) {
+            Delete_Grid_Row(m_grid, m_rows[i]);
+            putRow(m_grid, m_grid.lastRow(), m_dropped[i]);
+        }
+    }
+    bool changes() const override { return m_changes; }
+
+private:
+    Grid& m_grid;
+    std::vector<int> m_rows;
+    bool m_enable;
+    bool m_changes = false;
+    std::vector<Row> m_dropped; // the last row before each insert
+};
+
+class DeleteRows : public EditCommand {
+public:
+    DeleteRows(Grid& grid, std::string text, std::vector<int> rows)
+        : EditCommand(std::move(text)), m_grid(grid), m_rows(dataRows(grid, std::move(rows))) {
+        if (!m_rows.empty()) {
+            m_changes = !restAre(grid, m_rows.front(), Row(static_cast<std::size_t>(grid.dataColumnCount())));
+            setRows(m_rows.front(), -1);
+        }
+    }
+
+    void redo() override {
+        m_removed.assign(m_rows.size(), {});
+        for (std::size_t i = m_rows.size(); i-- > 0;) {
+            m_removed[i] = takeRow(m_grid, m_rows[i]);
+            Delete_Grid_Row(m_grid, m_rows[i]);
+        }
+    }
+    void undo() override {
+        for (std::size_t i = 0; i < m_rows.size(); ++i) {
+            Insert_Grid_Row(m_grid, m_rows[i], false);
+            putRow(m_grid, m_rows[i], m_removed[i]);
+        }
+    }
+    bool changes() const override { return m_changes; }
+
+private:
+    Grid& m_grid;
+    std::vector<int> m_rows;
+    bool m_changes = false;
+    std::vector<Row> m_removed;
+};
+
+class EditRows : public EditCommand {
+public:
+    EditRows(Grid& grid, std::string text, int firstRow, int lastRow, const std::function<void(Grid&)>& edit)
+        : EditCommand(std::move(text)), m_grid(grid) {
+        firstRow = std::max(firstRow, 1);
+        if (lastRow < 0 || lastRow > grid.lastRow()) {
+            lastRow = grid.lastRow();
+        }
+        // The edit runs once, on a copy; only the rows it really changed are kept.
+        Grid after = grid;
+        edit(after);
+        int first = firstRow;
+        int last = lastRow;
+        while (first <= last && takeRow(grid, first) == takeRow(after, first)) {
+            ++first;
+        }
+        while (last >= first && takeRow(grid, last) == takeRow(after, last)) {
+            --last;
+        }
+        for (int r = first; r <= last; ++r) {
+            m_before.push_back(takeRow(grid, r));
+            m_after.push_back(takeRow(after, r));
+        }
+        m_first = first;
+        setRows(first, last);
+    }
+
+    void redo() override { put(m_after); }
+    void undo() override { put(m_before); }
+    bool changes() const override { return !m_after.empty(); }
+
+private:
+    void put(const std::vector<Row>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            putRow(m_grid, m_first + static_cast<int>(i), rows[i]);
+        }
+    }
+    Grid& m_grid;
+    int m_first = 1;
+    std::vector<Row> m_before;
+    std::vector<Row> m_after;
+};
+
+} // namespace
+
+std::unique_ptr<EditCommand> GridTable::setCells(std::string text, std::vector<CellEdit> edits) {
+    return std::make_unique<SetCells>(m_grid, std::move(text), std::move(edits));
+}
+
+std::unique_ptr<EditCommand>
+GridTable::setRowTexts(std::string text, const std::vector<std::pair<int, std::vector<std::string>>>& rows) {
+    std::vector<CellEdit> edits;
+    for (const auto& [row, texts] : rows) {
+        if (row < 1 || row > m_grid.lastRow()) {
+            continue;
+        }
+        for (int c = 1; c < m_grid.columnCount() && c <= static_cast<int>(texts.size()); ++c) {
+            GridCell cell = m_grid.cell(row, c);
+            cell.text = texts[static_cast<std::size_t>(c - 1)];
+            edits.push_back({row, c, std::move(cell)});
+        }
+    }
+    return setCells(std::move(text), std::move(edits));
+}
+
+std::unique_ptr<EditCommand> GridTable::insertRows(std::string text, std::vector<int> rows, bool enable) {
+    return std::make_unique<InsertRows>(m_grid, std::move(text), std::move(rows), enable);
+}
+
+std::unique_ptr<EditCommand> GridTable::deleteRows(std::string text, std::vector<int> rows) {
+    return std::make_unique<DeleteRows>(m_grid, std::move(text), std::move(rows));
+}
+
+std::unique_ptr<EditCommand> GridTable::editRows(std::string text, int firstRow, int lastRow,
+                                                 const std::function<void(Grid&)>& edit) {
+    return std::make_unique<EditRows>(m_grid, std::move(text), firstRow, lastRow, edit);
+}
+
+} // namespace fabricor
