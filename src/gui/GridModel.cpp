@@ -273,6 +273,39 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
     return {};
 }
 
+bool GridModel::clearCells(const QString& text, const std::vector<CellPos>& cells) {
+    std::vector<CellEdit> edits;
+    int first = grid().lastRow() + 1;
+    int last = 0;
+    for (const CellPos& at : cells) {
+        if (isReadOnly(at.row, at.column)) {
+            continue;
+        }
+        const CellEditor editor = column(at.column).editor;
+        if (editor == CellEditor::CheckText || editor == CellEditor::CheckState ||
+            editor == CellEditor::RowNumber) {
+            continue;
+        }
+        GridCell cell = grid().cell(at.row, at.column);
+        cell.text.clear();
+        edits.push_back({at.row, at.column, std::move(cell)});
+        first = std::min(first, at.row);
+        last = std::max(last, at.row);
+    }
+    if (edits.empty()) {
+        return false;
+    }
+    if (m_router) {
+        change(text, first, last, [&edits](Grid& grid) {
+            for (const CellEdit& edit : edits) {
+                grid.cell(edit.row, edit.column) = edit.cell;
+            }
+        });
+        return true;
+    }
+    return execute(m_table->setCells(text.toStdString(), std::move(edits)));
+}
+
 bool GridModel::isReadOnly(int row, int column) const {
     if (column == 0 || !grid().contains(row, column)) {
         return true;

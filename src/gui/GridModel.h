@@ -110,6 +110,10 @@ public:
     std::string pasteBlock(const QString& text, int firstRow, const TextBlock& block,
                            const std::vector<int>& columns);
 
+    // Empties the texts of the given cells (grid row, column) as one step; check boxes, read-only cells
+    // and the row numbers keep theirs. Returns whether anything changed.
+    bool clearCells(const QString& text, const std::vector<CellPos>& cells);
+
     QModelIndex cellIndex(int row, int column) const { return index(row - 1, column); }
     static int gridRow(const QModelIndex& index) { return index.row() + 1; }
 

@@ -13,6 +13,9 @@
 #include <QLineEdit>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <utility>
+
 namespace fabricor {
 
 namespace {
@@ -314,14 +317,79 @@ bool GridView::pasteText(const QString& text) {
         dialogs().error(window(), qtext(langText(5608)));
         return false;
     }
-    const int row = currentGridRow();
-    const std::string refusal = m_model->pasteBlock(QStringLiteral("Paste"), row, block,
-                                                    shownColumns(std::max(currentGridColumn(), 1)));
+    int row = currentGridRow();
+    std::vector<int> columns = shownColumns(std::max(currentGridColumn(), 1));
+    TextBlock pasted = block;
+    const std::vector<CellPos> selected = selectedCells();
+    if (block.size() == 1 && block.front().size() == 1 && selected.size() > 1) {
+        // One copied cell onto a selection: every selected block cell gets it.
+        int top = selected.front().row;
+        int bottom = top;
+        int left = selected.front().column;
+        int right = left;
+        for (const CellPos& at : selected) {
+            top = std::min(top, at.row);
+            bottom = std::max(bottom, at.row);
+            left = std::min(left, at.column);
+            right = std::max(right, at.column);
+        }
+        columns.clear();
+        for (int c : shownColumns(left)) {
+            if (c <= right) {
+                columns.push_back(c);
+            }
+        }
+        row = top;
+        pasted.assign(static_cast<std::size_t>(bottom - top + 1),
+                      std::vector<std::string>(columns.size(), block.front().front()));
+    }
+    const std::string refusal = m_model->pasteBlock(QStringLiteral("Paste"), row, pasted, columns);
     if (!refusal.empty()) {
         dialogs().error(window(), qtext(refusal));
         return false;
     }
     return true;
+}
+
+std::vector<CellPos> GridView::selectedCells() const {
+    std::vector<CellPos> cells;
+    if (m_model == nullptr) {
+        return cells;
+    }
+    for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+        if (index.column() > 0 && !isColumnHidden(index.column())) {
+            cells.push_back({GridModel::gridRow(index), index.column()});
+        }
+    }
+    if (cells.empty()) {
+        cells.push_back({currentGridRow(), currentGridColumn()});
+    }
+    std::sort(cells.begin(), cells.end(), [](const CellPos& a, const CellPos& b) {
+        return std::pair(a.row, a.column) < std::pair(b.row, b.column);
+    });
+    return cells;
+}
+
+std::vector<int> GridView::selectedGridRows() const {
+    std::vector<int> rows;
+    if (m_model != nullptr) {
+        for (const QModelIndex& index : selectionModel()->selectedIndexes()) {
+            rows.push_back(GridModel::gridRow(index));
+        }
+    }
+    if (rows.empty()) {
+        rows.push_back(currentGridRow());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void GridView::clearSelectedCells() {
+    if (m_model != nullptr) {
+        commitEdit();
+        m_model->clearCells(QString(), selectedCells());
+    }
 }
 
 void GridView::pasteClipboard() {
@@ -368,6 +436,11 @@ void GridView::keyPressEvent(QKeyEvent* event) {
                 redo ? QStringLiteral("Act_Redo") : QStringLiteral("Act_Undo"), Qt::FindDirectChildrenOnly)) {
             action->trigger();
         }
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !isEditing()) {
+        runGuarded(window(), [this] { clearSelectedCells(); });
         event->accept();
         return;
     }

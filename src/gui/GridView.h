@@ -11,7 +11,9 @@
 //   scrolls sideways (as the header row does when it scrolls down);
 // - a block of cells can be selected; Ctrl+C puts it on the system clipboard as tab-separated text,
 //   Ctrl+V pastes tab-separated text (from a spreadsheet or from a table of this program) from the
-//   current cell on, as one undoable step, each cell through its column's rules.
+//   current cell on, as one undoable step, each cell through its column's rules; one copied cell
+//   pasted onto a selection of several cells fills all of them;
+// - Delete empties the texts of the selected cells, as one undoable step.
 #include "common/Grid.h"
 #include "gui/GridModel.h"
 
@@ -73,6 +75,12 @@ public:
 
     // Selects grid row `row` entirely.
     void selectGridRow(int row);
+    // The grid rows holding a selected cell, ascending; the current row when nothing is selected.
+    std::vector<int> selectedGridRows() const;
+    // The selected cells (the current cell when nothing is selected), in grid coordinates.
+    std::vector<CellPos> selectedCells() const;
+    // Delete: empties the texts of the selected cells (see GridModel::clearCells).
+    void clearSelectedCells();
 
     // Back to the schema's column widths.
     void applyColumnWidths();

@@ -111,6 +111,37 @@ std::optional<KnxCheckError> Controllo_dati(std::span<const KnxRow> rows, char s
     return std::nullopt;
 }
 
+int knxCheckColumn(const KnxCheckError& error) {
+    switch (error.text) {
+    case kTextSource:
+        return kKnxSource;
+    case kTextDestinationIndividual:
+    case kTextDestinationGroup:
+        return kKnxDestination;
+    case kTextApci:
+        return kKnxApci;
+    case kTextPriority:
+        return kKnxPriority;
+    case kTextFormat:
+        return kKnxFormat;
+    case kTextFactor:
+        return kKnxFactor;
+    case kTextPollTime:
+        return kKnxPollTime;
+    case kTextPosition:
+        return kKnxPosition;
+    case kTextBitMode:
+        return kKnxBitMode;
+    case kTextLength:
+    case kTextPositionPlusLength:
+        return kKnxLength;
+    case kTextTimeOut:
+        return kKnxTimeOut;
+    default:
+        return kKnxEnable;
+    }
+}
+
 std::string knxCheckMessage(const KnxCheckError& error) {
     std::string text = langText(kTextKnxErrorRow) + std::to_string(error.row) + langText(error.text);
     if (error.number) {

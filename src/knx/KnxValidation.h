@@ -25,6 +25,9 @@ struct KnxCheckError {
 std::optional<KnxCheckError> Controllo_dati(std::span<const KnxRow> rows, char separator,
                                             int maxNumByte = kKnxDataBytes);
 
+// The table column (KnxColumn) of the field a failure is about.
+int knxCheckColumn(const KnxCheckError& error);
+
 // The message text: text 5348, the row number, the message text, then the number if any.
 std::string knxCheckMessage(const KnxCheckError& error);
 

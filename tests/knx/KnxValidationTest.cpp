@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -133,6 +134,11 @@ TEST(KnxValidation, StepsOfOneRule) {
             } else {
                 ASSERT_TRUE(error.has_value());
                 EXPECT_EQ(*error, (KnxCheckError{1, c.text, c.number}));
+                // The window makes the refused cell current: one of the cells the case changed.
+                const int column = knxCheckColumn(*error);
+                EXPECT_TRUE(
+                    std::ranges::any_of(c.cells, [column](const auto& cell) { return cell.first == column; }))
+                    << "column " << column;
             }
         }
     }

@@ -201,7 +201,12 @@ void KnxRulesWindow::Btn_OKClick() {
     const std::vector<KnxRow> rows = tableRows();
     // Rules that pass the check but share bits or a group address are saved only when the user
     // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
-    if (m_saveQuestion && !fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte)) {
+    const auto failure = fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte);
+    if (failure) {
+        // The refused cell is made current, so the user sees what the message is about.
+        ACG_KNX_in_Write->setCurrentCell(failure->row, knxCheckColumn(*failure));
+    }
+    if (m_saveQuestion && !failure) {
         if (const std::string question = m_saveQuestion(rows);
             !question.empty() && !dialogs().ask(this, qtext(question))) {
             return;
@@ -240,11 +245,16 @@ void KnxRulesWindow::Btn_InsRowClick() {
 
 void KnxRulesWindow::Btn_DelRowClick() {
     ACG_KNX_in_Write->commitEdit();
-    const int row = ACG_KNX_in_Write->currentGridRow();
-    if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + std::to_string(row)))) {
+    // Every row holding a selected cell goes, after one question naming them, as one step.
+    const std::vector<int> rows = ACG_KNX_in_Write->selectedGridRows();
+    std::string names;
+    for (int row : rows) {
+        names += (names.empty() ? "" : ", ") + std::to_string(row);
+    }
+    if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + names))) {
         return;
     }
-    m_model->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), {row}));
+    m_model->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), rows));
 }
 
 void KnxRulesWindow::applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes) {

@@ -6,10 +6,13 @@
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
+#include <QAction>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -182,6 +185,71 @@ TEST_F(KnxWindowTest, InsertAndDeleteMoveRowsWithinTheFixedTable) {
     }
 }
 
+// What the user selects is what Delete Row, the Delete key and a paste of one cell act on, each as
+// one step of the history.
+TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
+    std::vector<KnxRow> rows;
+    for (int i = 1; i <= 7; ++i) {
+        rows.push_back(validRule("rule " + std::to_string(i)));
+    }
+    showWith(rows);
+    GridView* view = window.ACG_KNX_in_Write;
+    GridModel* model = window.tableModel();
+    const auto select = [&](std::initializer_list<std::pair<int, int>> cells) {
+        view->selectionModel()->clearSelection();
+        for (const auto& [row, column] : cells) {
+            view->selectionModel()->select(model->cellIndex(row, column), QItemSelectionModel::Select);
+        }
+    };
+    const std::vector<KnxRow> shown = window.tableRows();
+    const auto undoOnce = [&] {
+        EXPECT_EQ(window.undoStack()->count(), 1);
+        window.undoAction()->trigger();
+        EXPECT_EQ(window.tableRows(), shown) << "one undo takes the whole action back";
+        window.undoStack()->clear();
+    };
+
+    // Delete Row: rows apart, one question naming them all.
+    select({{4, kKnxMnemonic}, {2, kKnxSource}, {4, kKnxSource}});
+    boxes->answers = {true};
+    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList{text(5360) + "2, 4"});
+    const std::vector<std::string> left{"rule 1", "rule 3", "rule 5", "rule 6", "rule 7", ""};
+    for (int r = 1; r <= 6; ++r) {
+        EXPECT_EQ(mnemonic(r), left[static_cast<std::size_t>(r - 1)]) << r;
+    }
+    undoOnce();
+
+    // The Delete key empties the texts of a block; check boxes keep their state.
+    select({{1, kKnxEnable}, {1, kKnxSource}, {3, kKnxEnable}, {3, kKnxSource}, {3, kKnxMnemonic}});
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_EQ(cell(1, kKnxSource), "");
+    EXPECT_EQ(cell(3, kKnxSource), "");
+    EXPECT_EQ(mnemonic(3), "");
+    EXPECT_EQ(cell(3, kKnxEnable), "Y");
+    EXPECT_EQ(mnemonic(1), "rule 1");
+    EXPECT_EQ(cell(2, kKnxSource), "1.1.20");
+    undoOnce();
+
+    // One copied cell pasted onto a selected block fills every cell of it.
+    select({{2, kKnxMnemonic}, {5, kKnxMnemonic}});
+    view->setCurrentIndex(model->cellIndex(2, kKnxMnemonic));
+    select({{2, kKnxMnemonic}, {3, kKnxMnemonic}, {4, kKnxMnemonic}, {5, kKnxMnemonic}});
+    ASSERT_TRUE(view->pasteText("same"));
+    for (int r = 2; r <= 5; ++r) {
+        EXPECT_EQ(mnemonic(r), "same") << r;
+    }
+    EXPECT_EQ(mnemonic(6), "rule 6");
+    undoOnce();
+
+    // A fill refused by one cell's rules changes nothing.
+    select({{2, kKnxPriority}, {3, kKnxPriority}});
+    EXPECT_FALSE(view->pasteText("Sometimes"));
+    EXPECT_EQ(window.tableRows(), shown);
+    EXPECT_EQ(window.undoStack()->count(), 0);
+}
+
 TEST_F(KnxWindowTest, EnterJumpWrapsFromTheLastCellToRowOneColumnOne) {
     shared().Enable_Jump_Field_Tables = true;
     showWith({});
@@ -205,6 +273,8 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
 
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "3" + text(5358) + "14"});
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 3) << "the refused cell is made current";
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), kKnxLength);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(std::filesystem::exists(document()));
 
@@ -217,6 +287,8 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
     setRow(4, noSource);
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "4" + text(5349)});
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 4);
+    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), kKnxSource);
     EXPECT_FALSE(std::filesystem::exists(document()));
 }
 
