@@ -6,6 +6,10 @@
 
 namespace fabricor {
 
+struct GridTableAccess {
+    static Grid& edit(GridTable& table) { return table.edit(); }
+};
+
 namespace {
 
 using Row = std::vector<GridCell>; // the data columns 1 .. last of one row
@@ -47,8 +51,9 @@ bool restAre(const Grid& grid, int first, const Row& cells) {
 
 class SetCells : public EditCommand {
 public:
-    SetCells(Grid& grid, std::string text, std::vector<CellEdit> edits)
-        : EditCommand(std::move(text)), m_grid(grid) {
+    SetCells(GridTable& table, std::string text, std::vector<CellEdit> edits)
+        : EditCommand(std::move(text)), m_table(table) {
+        const Grid& grid = table.grid();
         // One edit a cell (the last given wins), in table order.
         std::map<std::pair<int, int>, GridCell> byCell;
         for (CellEdit& edit : edits) {
@@ -70,13 +75,15 @@ public:
     }
 
     void redo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         for (const Change& change : m_edits) {
-            m_grid.cell(change.row, change.column) = change.after;
+            grid.cell(change.row, change.column) = change.after;
         }
     }
     void undo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         for (const Change& change : m_edits) {
-            m_grid.cell(change.row, change.column) = change.before;
+            grid.cell(change.row, change.column) = change.before;
         }
     }
     bool changes() const override { return !m_edits.empty(); }
@@ -88,15 +95,16 @@ private:
         GridCell before;
         GridCell after;
     };
-    Grid& m_grid;
+    GridTable& m_table;
     std::vector<Change> m_edits;
 };
 
 class InsertRows : public EditCommand {
 public:
-    InsertRows(Grid& grid, std::string text, std::vector<int> rows, bool enable)
-        : EditCommand(std::move(text)), m_grid(grid), m_rows(dataRows(grid, std::move(rows))),
+    InsertRows(GridTable& table, std::string text, std::vector<int> rows, bool enable)
+        : EditCommand(std::move(text)), m_table(table), m_rows(dataRows(table.grid(), std::move(rows))),
           m_enable(enable) {
+        const Grid& grid = table.grid();
         if (!m_rows.empty()) {
             Row inserted(static_cast<std::size_t>(grid.dataColumnCount()));
             if (enable && !inserted.empty()) {
@@ -108,22 +116,24 @@ public:
     }
 
     void redo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         m_dropped.clear();
         for (int row : m_rows) {
-            m_dropped.push_back(takeRow(m_grid, m_grid.lastRow()));
-            Insert_Grid_Row(m_grid, row, m_enable);
+            m_dropped.push_back(takeRow(grid, grid.lastRow()));
+            Insert_Grid_Row(grid, row, m_enable);
         }
     }
     void undo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         for (std::size_t i = m_rows.size(); i-- > 0;) {
-            Delete_Grid_Row(m_grid, m_rows[i]);
-            putRow(m_grid, m_grid.lastRow(), m_dropped[i]);
+            Delete_Grid_Row(grid, m_rows[i]);
+            putRow(grid, grid.lastRow(), m_dropped[i]);
         }
     }
     bool changes() const override { return m_changes; }
 
 private:
-    Grid& m_grid;
+    GridTable& m_table;
     std::vector<int> m_rows;
     bool m_enable;
     bool m_changes = false;
@@ -132,8 +142,9 @@ private:
 
 class DeleteRows : public EditCommand {
 public:
-    DeleteRows(Grid& grid, std::string text, std::vector<int> rows)
-        : EditCommand(std::move(text)), m_grid(grid), m_rows(dataRows(grid, std::move(rows))) {
+    DeleteRows(GridTable& table, std::string text, std::vector<int> rows)
+        : EditCommand(std::move(text)), m_table(table), m_rows(dataRows(table.grid(), std::move(rows))) {
+        const Grid& grid = table.grid();
         if (!m_rows.empty()) {
             m_changes = !restAre(grid, m_rows.front(), Row(static_cast<std::size_t>(grid.dataColumnCount())));
             setRows(m_rows.front(), -1);
@@ -141,22 +152,24 @@ public:
     }
 
     void redo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         m_removed.assign(m_rows.size(), {});
         for (std::size_t i = m_rows.size(); i-- > 0;) {
-            m_removed[i] = takeRow(m_grid, m_rows[i]);
-            Delete_Grid_Row(m_grid, m_rows[i]);
+            m_removed[i] = takeRow(grid, m_rows[i]);
+            Delete_Grid_Row(grid, m_rows[i]);
         }
     }
     void undo() override {
+        Grid& grid = GridTableAccess::edit(m_table);
         for (std::size_t i = 0; i < m_rows.size(); ++i) {
-            Insert_Grid_Row(m_grid, m_rows[i], false);
-            putRow(m_grid, m_rows[i], m_removed[i]);
+            Insert_Grid_Row(grid, m_rows[i], false);
+            putRow(grid, m_rows[i], m_removed[i]);
         }
     }
     bool changes() const override { return m_changes; }
 
 private:
-    Grid& m_grid;
+    GridTable& m_table;
     std::vector<int> m_rows;
     bool m_changes = false;
     std::vector<Row> m_removed;
@@ -164,8 +177,10 @@ private:
 
 class EditRows : public EditCommand {
 public:
-    EditRows(Grid& grid, std::string text, int firstRow, int lastRow, const std::function<void(Grid&)>& edit)
-        : EditCommand(std::move(text)), m_grid(grid) {
+    EditRows(GridTable& table, std::string text, int firstRow, int lastRow,
+             const std::function<void(Grid&)>& edit)
+        : EditCommand(std::move(text)), m_table(table) {
+        const Grid& grid = table.grid();
         firstRow = std::max(firstRow, 1);
         if (lastRow < 0 || lastRow > grid.lastRow()) {
             lastRow = grid.lastRow();
@@ -195,11 +210,12 @@ public:
 
 private:
     void put(const std::vector<Row>& rows) {
+        Grid& grid = GridTableAccess::edit(m_table);
         for (std::size_t i = 0; i < rows.size(); ++i) {
-            putRow(m_grid, m_first + static_cast<int>(i), rows[i]);
+            putRow(grid, m_first + static_cast<int>(i), rows[i]);
         }
     }
-    Grid& m_grid;
+    GridTable& m_table;
     int m_first = 1;
     std::vector<Row> m_before;
     std::vector<Row> m_after;
@@ -208,7 +224,7 @@ private:
 } // namespace
 
 std::unique_ptr<EditCommand> GridTable::setCells(std::string text, std::vector<CellEdit> edits) {
-    return std::make_unique<SetCells>(m_grid, std::move(text), std::move(edits));
+    return std::make_unique<SetCells>(*this, std::move(text), std::move(edits));
 }
 
 std::unique_ptr<EditCommand>
@@ -228,16 +244,16 @@ GridTable::setRowTexts(std::string text, const std::vector<std::pair<int, std::v
 }
 
 std::unique_ptr<EditCommand> GridTable::insertRows(std::string text, std::vector<int> rows, bool enable) {
-    return std::make_unique<InsertRows>(m_grid, std::move(text), std::move(rows), enable);
+    return std::make_unique<InsertRows>(*this, std::move(text), std::move(rows), enable);
 }
 
 std::unique_ptr<EditCommand> GridTable::deleteRows(std::string text, std::vector<int> rows) {
-    return std::make_unique<DeleteRows>(m_grid, std::move(text), std::move(rows));
+    return std::make_unique<DeleteRows>(*this, std::move(text), std::move(rows));
 }
 
 std::unique_ptr<EditCommand> GridTable::editRows(std::string text, int firstRow, int lastRow,
                                                  const std::function<void(Grid&)>& edit) {
-    return std::make_unique<EditRows>(m_grid, std::move(text), firstRow, lastRow, edit);
+    return std::make_unique<EditRows>(*this, std::move(text), firstRow, lastRow, edit);
 }
 
 } // namespace fabricor

@@ -29,9 +29,15 @@ public:
     GridTable(int rows, int columns) : m_grid(rows, columns) {}
 
     const Grid& grid() const { return m_grid; }
+    // Counts the changes of the table (loads and every run of a command, either way), so a reader can
+    // tell whether what it derived from the table is still current.
+    unsigned long long revision() const { return m_revision; }
 
     // Puts in data the user did not make; nothing is recorded.
-    void load(const std::function<void(Grid&)>& fill) { fill(m_grid); }
+    void load(const std::function<void(Grid&)>& fill) {
+        ++m_revision;
+        fill(m_grid);
+    }
 
     // The cells given get the contents given; cells outside the table are left out.
     std::unique_ptr<EditCommand> setCells(std::string text, std::vector<CellEdit> edits);
@@ -48,7 +54,15 @@ public:
                                           const std::function<void(Grid&)>& edit);
 
 private:
+    friend struct GridTableAccess;
+    // The grid for a command about to change it.
+    Grid& edit() {
+        ++m_revision;
+        return m_grid;
+    }
+
     Grid m_grid;
+    unsigned long long m_revision = 0;
 };
 
 } // namespace fabricor

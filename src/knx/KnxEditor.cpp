@@ -37,15 +37,20 @@ void KnxEditor::load(const std::filesystem::path& documentPath) {
     });
 }
 
-std::vector<KnxRow> KnxEditor::rules() const {
+const std::vector<KnxRow>& KnxEditor::rules() const {
+    if (m_rulesRevision == m_table.revision()) {
+        return m_rules;
+    }
     const Grid& grid = m_table.grid();
-    std::vector<KnxRow> rows(static_cast<std::size_t>(grid.lastRow()));
+    std::vector<KnxRow>& rows = m_rules;
+    rows.resize(static_cast<std::size_t>(grid.lastRow()));
     for (int r = 1; r <= grid.lastRow(); ++r) {
         KnxRow& row = rows[static_cast<std::size_t>(r - 1)];
         for (int c = 1; c <= kKnxFieldCount; ++c) {
             row[c] = grid.text(r, c);
         }
     }
+    m_rulesRevision = m_table.revision();
     return rows;
 }
 
@@ -108,7 +113,7 @@ std::pair<std::unique_ptr<EditCommand>, PasteResult> KnxEditor::pasteRow(std::st
 
 SavePolicy::Outcome KnxEditor::confirm(const std::filesystem::path& documentPath, char separator,
                                        int maxBytes, bool replaceConfirmed) {
-    const std::vector<KnxRow> rows = rules();
+    const std::vector<KnxRow>& rows = rules();
     const auto check = [&]() -> std::optional<std::string> {
         if (const auto error = Controllo_dati(rows, separator, maxBytes)) {
             return knxCheckMessage(*error);

@@ -35,8 +35,8 @@ public:
     const GridTable& table() const { return m_table; }
     // For the table's model: the commands it makes run on this table.
     GridTable& table() { return m_table; }
-    // The 1024 rules, rule 1 first.
-    std::vector<KnxRow> rules() const;
+    // The 1024 rules, rule 1 first (made again only after the table changed).
+    const std::vector<KnxRow>& rules() const;
     const std::string& text(int row, int column) const { return m_table.grid().text(row, column); }
 
     // ---- Changes, as commands not yet run (run one with redo(), take it back with undo()) ----
@@ -66,6 +66,8 @@ public:
 
 private:
     GridTable m_table;
+    mutable std::vector<KnxRow> m_rules; // the rules as of m_rulesRevision
+    mutable unsigned long long m_rulesRevision = ~0ULL;
     KnxReadResult m_loaded;
     SavePolicy m_policy;
 };

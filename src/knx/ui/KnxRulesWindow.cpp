@@ -156,7 +156,6 @@ void KnxRulesWindow::clearTable() {
 
 void KnxRulesWindow::FormShow() {
     ACG_KNX_in_Write->commitEdit();
-    clearTable();
     Max_Num_Byte = kKnxDataBytes;
     QStringList positions;
     positions.reserve(Max_Num_Byte);
@@ -198,7 +197,7 @@ bool KnxRulesWindow::validate() {
 void KnxRulesWindow::Btn_OKClick() {
     ACG_KNX_in_Write->commitEdit();
     const std::filesystem::path path = shared().File_KNX_SetAccess;
-    const std::vector<KnxRow> rows = tableRows();
+    const std::vector<KnxRow>& rows = m_editor.rules();
     // Rules that pass the check but share bits or a group address are saved only when the user
     // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
     const auto failure = fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte);
