@@ -75,6 +75,7 @@ constexpr int kTextNotSent = 5899;
 // Shared with the Data Array window.
 constexpr int kTextKnxRow = 5756;
 constexpr int kTextByte = 5777;
+constexpr int kTextBytes = 5794;
 constexpr int kTextClose = 5780;
 constexpr int kTextCloseHint = 5781;
 constexpr int kTextNoProject = 5791;
@@ -155,6 +156,7 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->verticalHeader()->hide();
     m_log->horizontalHeader()->setStretchLastSection(true);
+    m_log->horizontalHeader()->setSectionResizeMode(ColumnOutcome, QHeaderView::Stretch); // in its tool tip
     m_log->setWordWrap(false);
 
     m_details = new QPlainTextEdit(this);
@@ -201,7 +203,7 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     middle->setChildrenCollapsible(false);
     middle->addWidget(top);
     middle->addWidget(m_details);
-    middle->setStretchFactor(0, 3);
+    middle->setStretchFactor(0, 0);
     middle->setStretchFactor(1, 1);
 
     auto* bottom = new QHBoxLayout;
@@ -499,8 +501,11 @@ QString GatewayTwinWindow::detailsText(const twin::EventResult& r) const {
     if (!r.arrayChanges.empty()) {
         section(text(kTextArrayChanges));
         for (const twin::ArrayChange& c : r.arrayChanges) {
-            lines << QStringLiteral("  ") + text(kTextByte, {c.position}) + QStringLiteral(": ") +
-                         hex(c.before) + kArrow + hex(c.after);
+            const auto last = static_cast<long long>(c.position) + static_cast<long long>(c.after.size()) - 1;
+            const QString where =
+                c.after.size() == 1 ? text(kTextByte, {c.position}) : text(kTextBytes, {c.position, last});
+            lines << QStringLiteral("  ") + where + QStringLiteral(": ") + hex(c.before) + kArrow +
+                         hex(c.after);
         }
     }
     if (!r.knx.empty()) {

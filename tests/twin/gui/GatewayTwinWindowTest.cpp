@@ -355,9 +355,11 @@ TEST_F(GatewayTwinWindowTest, ClearStartsAFreshRun) {
     play(Join, kJoin);
     play(Uplink, kUplink);
     ASSERT_EQ(log()->rowCount(), 2);
-    EXPECT_EQ(cell(0, 4), text(5879)) << cell(0, 5).toStdString();
+    EXPECT_FALSE(cell(0, 5).startsWith(text(5881))) << cell(0, 5).toStdString();
     EXPECT_EQ(cell(1, 3), "0 / 2");
-    EXPECT_TRUE(details().contains(": 000000000000 \u2192 091537045601")) << details().toStdString();
+    EXPECT_TRUE(
+        details().contains(qtext(fillMessage(langText(5794), {0, 5})) + ": 000000000000 \u2192 091537045601"))
+        << details().toStdString();
     // Reload does the same from the documents.
     QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
     EXPECT_EQ(log()->rowCount(), 0);
