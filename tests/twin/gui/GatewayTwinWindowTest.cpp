@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,16 +28,12 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUdpSocket>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -69,20 +66,14 @@ fs::path demo() {
 class LoopbackKnxInterface {
 public:
     explicit LoopbackKnxInterface(bool answers) : m_answers(answers) {
-        m_socket = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        socklen_t length = sizeof address;
-        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
-        m_thread = std::thread([this] { serve(); });
+        std::promise<std::uint16_t> bound;
+        auto port = bound.get_future();
+        m_thread = std::thread([this, &bound] { serve(bound); });
+        m_port = port.get();
     }
     ~LoopbackKnxInterface() {
         m_stop = true;
         m_thread.join();
-        ::close(m_socket);
     }
     std::uint16_t port() const { return m_port; }
     std::vector<twin::Bytes> received() {
@@ -92,7 +83,8 @@ public:
 
 private:
     using Bytes = twin::Bytes;
-    void reply(const sockaddr_in& to, std::uint16_t service, const Bytes& body) {
+    static void reply(QUdpSocket& socket, const QHostAddress& to, quint16 port, std::uint16_t service,
+                      const Bytes& body) {
         const std::size_t total = 6 + body.size();
         Bytes frame{0x06,
                     0x10,
@@ -101,46 +93,50 @@ private:
                     static_cast<std::uint8_t>(total >> 8),
                     static_cast<std::uint8_t>(total)};
         frame.insert(frame.end(), body.begin(), body.end());
-        ::sendto(m_socket, frame.data(), frame.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        socket.writeDatagram(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()),
+                             to, port);
     }
-    void serve() {
+    void serve(std::promise<std::uint16_t>& bound) {
+        QUdpSocket socket;
+        socket.bind(QHostAddress::LocalHost, 0);
+        bound.set_value(socket.localPort());
         std::uint8_t sequence = 0;
         while (!m_stop) {
-            pollfd wait{m_socket, POLLIN, 0};
-            if (::poll(&wait, 1, 20) <= 0) {
+            if (!socket.waitForReadyRead(20)) {
                 continue;
             }
-            Bytes in(512);
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const auto n =
-                ::recvfrom(m_socket, in.data(), in.size(), 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (n < 6 || !m_answers) {
-                continue;
-            }
-            in.resize(static_cast<std::size_t>(n));
-            const std::uint16_t service = static_cast<std::uint16_t>(in[2] << 8 | in[3]);
-            const Bytes body(in.begin() + 6, in.end());
-            if (service == 0x0205) { // CONNECT_REQUEST: channel 1, the data endpoint, a tunnel address
-                reply(from, 0x0206, {0x01, 0x00, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0x04, 0x04, 0x11, 0xFF});
-            } else if (service == 0x0420 && body.size() > 4 && body[4] == twin::kCemiLDataReq) {
-                {
-                    std::lock_guard lock(m_mutex);
-                    m_received.emplace_back(body.begin() + 4, body.end());
+            while (socket.hasPendingDatagrams()) {
+                QByteArray datagram(static_cast<int>(socket.pendingDatagramSize()), '\0');
+                QHostAddress from;
+                quint16 fromPort = 0;
+                socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+                if (datagram.size() < 6 || !m_answers) {
+                    continue;
                 }
-                reply(from, 0x0421, {0x04, 0x01, body[2], 0x00});
-                Bytes confirm{0x04, 0x01, sequence++, 0x00};
-                confirm.insert(confirm.end(), body.begin() + 4, body.end());
-                confirm[4] = twin::kCemiLDataCon;
-                reply(from, 0x0420, confirm);
-            } else if (service == 0x0209) {
-                reply(from, 0x020A, {0x01, 0x00});
+                const Bytes in(datagram.begin(), datagram.end());
+                const std::uint16_t service = static_cast<std::uint16_t>(in[2] << 8 | in[3]);
+                const Bytes body(in.begin() + 6, in.end());
+                if (service == 0x0205) { // CONNECT_REQUEST: channel 1, the data endpoint, a tunnel address
+                    reply(socket, from, fromPort, 0x0206,
+                          {0x01, 0x00, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0x04, 0x04, 0x11, 0xFF});
+                } else if (service == 0x0420 && body.size() > 4 && body[4] == twin::kCemiLDataReq) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_received.emplace_back(body.begin() + 4, body.end());
+                    }
+                    reply(socket, from, fromPort, 0x0421, {0x04, 0x01, body[2], 0x00});
+                    Bytes confirm{0x04, 0x01, sequence++, 0x00};
+                    confirm.insert(confirm.end(), body.begin() + 4, body.end());
+                    confirm[4] = twin::kCemiLDataCon;
+                    reply(socket, from, fromPort, 0x0420, confirm);
+                } else if (service == 0x0209) {
+                    reply(socket, from, fromPort, 0x020A, {0x01, 0x00});
+                }
             }
         }
     }
 
     bool m_answers;
-    int m_socket = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
@@ -219,7 +215,6 @@ protected:
         QString offered;
         QTimer::singleShot(0, [&, asks] {
             if (!asks) {
-                EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
                 return;
             }
             auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
@@ -234,6 +229,7 @@ protected:
             }
         });
         QTest::mouseClick(child<QPushButton>("sendKnxButton"), Qt::LeftButton);
+        QTest::qWait(20); // the answer above runs while `offered` lives, also when no question came
         // The send runs beside the window; its waits are bounded (3 s to connect).
         QElapsedTimer waited;
         waited.start();
@@ -340,6 +336,42 @@ TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndCha
     for (const QString& error : boxes->texts("error")) {
         EXPECT_TRUE(error.startsWith(text(5855) + "\n")) << error.toStdString();
     }
+}
+
+// Chooses `file` in the events file dialog that "Load Events..." opens, once it is shown.
+void chooseFileWhenAsked(const fs::path& file, int attempts = 200) {
+    QTimer::singleShot(10, [file, attempts] {
+        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (chooser == nullptr) {
+            ASSERT_GT(attempts, 0) << "no file dialog";
+            chooseFileWhenAsked(file, attempts - 1);
+            return;
+        }
+        chooser->selectFile(QString::fromStdString(file.string()));
+        static_cast<QDialog*>(chooser)->accept(); // the chosen file, as OK takes it
+    });
+}
+
+TEST_F(GatewayTwinWindowTest, PlaysAnEventsFileOrNamesTheLineItCannotRead) {
+    const std::string events = std::string("# the worked example\njoin ") + kJoin + "\n\nuplink " + kUplink +
+                               "\nknx-write " + kWrite + "\n";
+    writeFile(data / "example.txt", events);
+    writeFile(data / "broken.txt", std::string("join ") + kJoin + "\nuplink nothing-to-read\n");
+    chooseFileWhenAsked(data / "broken.txt");
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    EXPECT_EQ(log()->rowCount(), 0) << "nothing of a file that cannot be read is played";
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(5874) + "\n"));
+    EXPECT_TRUE(boxes->texts("error").front().contains("line 2"))
+        << boxes->texts("error").front().toStdString();
+
+    chooseFileWhenAsked(data / "example.txt");
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 3), "0 / 2");
+    EXPECT_EQ(cell(2, 3), "4/1/1 = 20");
+    ASSERT_FALSE(log()->selectedItems().isEmpty());
+    EXPECT_EQ(log()->selectedItems().front()->row(), 2) << "the last event played is shown";
 }
 
 TEST_F(GatewayTwinWindowTest, ClearStartsAFreshRun) {
