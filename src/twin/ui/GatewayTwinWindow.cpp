@@ -270,7 +270,7 @@ void GatewayTwinWindow::Set_Lang() {
             m_log->item(row, column)->setText(logText(m_results[static_cast<std::size_t>(row)], column));
         }
     }
-    m_log->resizeColumnsToContents();
+    fitLogColumns();
     showSelected();
     if (m_twin) {
         m_project->setText(text(kTextProject) + QLatin1Char(' ') + qtext(shared().Project_Name));
@@ -278,6 +278,12 @@ void GatewayTwinWindow::Set_Lang() {
         m_project->setText(text(kTextNoProject));
     } else {
         m_project->setText(text(kTextProjectUnreadable) + QLatin1Char(' ') + m_problem);
+    }
+}
+
+void GatewayTwinWindow::fitLogColumns() {
+    for (int column = 0; column < ColumnOutcome; ++column) {
+        m_log->resizeColumnToContents(column); // the outcome takes the rest, the whole text in its tool tip
     }
 }
 
@@ -359,7 +365,7 @@ void GatewayTwinWindow::playEvents(std::vector<twin::TwinEvent> events) {
         addLogRow(m_results.back());
     }
     if (!events.empty()) {
-        m_log->resizeColumnsToContents();
+        fitLogColumns();
         m_log->selectRow(m_log->rowCount() - 1);
     }
     updateButtons();

@@ -76,6 +76,7 @@ private:
     void addLogRow(const twin::EventResult& result);
     void showSelected();
     void updateKindHint();
+    void fitLogColumns();
     void updateButtons();
     const twin::EventResult* selected() const;
     QString logText(const twin::EventResult& result, int column) const;
