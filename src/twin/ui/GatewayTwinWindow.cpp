@@ -231,6 +231,7 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     connect(m_log, &QTableWidget::itemSelectionChanged, this,
             [this] { runGuarded(this, [this] { showSelected(); }); });
 
+    m_chooseFile = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, text(kTextLoad)); };
     resize(1440, 860);
     Set_Lang();
     updateButtons();
@@ -375,14 +376,10 @@ void GatewayTwinWindow::loadEvents() {
     if (!m_twin) {
         return;
     }
-    QFileDialog chooser(this, text(kTextLoad));
-    chooser.setObjectName(QStringLiteral("eventsFileDialog"));
-    chooser.setFileMode(QFileDialog::ExistingFile);
-    chooser.setOption(QFileDialog::DontUseNativeDialog);
-    if (chooser.exec() != QDialog::Accepted || chooser.selectedFiles().isEmpty()) {
+    const QString file = m_chooseFile(this);
+    if (file.isEmpty()) {
         return;
     }
-    const QString file = chooser.selectedFiles().front();
     std::ifstream in(file.toStdString(), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();

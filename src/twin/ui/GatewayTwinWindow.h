@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -58,6 +59,9 @@ public:
     ~GatewayTwinWindow() override;
 
     void Set_Lang() override;
+    // Asks for the events file "Load Events..." plays (empty: none chosen); a file dialog by default.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+    void setEventsFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
     // Builds the twin anew from the active project's documents and starts a fresh run.
     void reloadProject();
 
@@ -105,6 +109,7 @@ private:
     QString m_problem; // why there is no twin
     std::vector<twin::EventResult> m_results;
     QThread* m_sending = nullptr;
+    FileChooser m_chooseFile;
 };
 
 } // namespace fabricor

@@ -19,7 +19,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,26 +337,13 @@ TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndCha
     }
 }
 
-// Chooses `file` in the events file dialog that "Load Events..." opens, once it is shown.
-void chooseFileWhenAsked(const fs::path& file, int attempts = 200) {
-    QTimer::singleShot(10, [file, attempts] {
-        auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (chooser == nullptr) {
-            ASSERT_GT(attempts, 0) << "no file dialog";
-            chooseFileWhenAsked(file, attempts - 1);
-            return;
-        }
-        chooser->selectFile(QString::fromStdString(file.string()));
-        static_cast<QDialog*>(chooser)->accept(); // the chosen file, as OK takes it
-    });
-}
-
 TEST_F(GatewayTwinWindowTest, PlaysAnEventsFileOrNamesTheLineItCannotRead) {
     const std::string events = std::string("# the worked example\njoin ") + kJoin + "\n\nuplink " + kUplink +
                                "\nknx-write " + kWrite + "\n";
     writeFile(data / "example.txt", events);
     writeFile(data / "broken.txt", std::string("join ") + kJoin + "\nuplink nothing-to-read\n");
-    chooseFileWhenAsked(data / "broken.txt");
+    fs::path chosen = data / "broken.txt";
+    window().setEventsFileChooser([&chosen](QWidget*) { return QString::fromStdString(chosen.string()); });
     QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
     EXPECT_EQ(log()->rowCount(), 0) << "nothing of a file that cannot be read is played";
     ASSERT_EQ(boxes->texts("error").size(), 1);
@@ -365,7 +351,7 @@ TEST_F(GatewayTwinWindowTest, PlaysAnEventsFileOrNamesTheLineItCannotRead) {
     EXPECT_TRUE(boxes->texts("error").front().contains("line 2"))
         << boxes->texts("error").front().toStdString();
 
-    chooseFileWhenAsked(data / "example.txt");
+    chosen = data / "example.txt";
     QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
     ASSERT_EQ(log()->rowCount(), 3);
     EXPECT_EQ(cell(1, 3), "0 / 2");
