@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/DataArrayLinks.h"
+#include "app/ui/GatewayTwinLinks.h"
 #include "app/ui/ImportLinks.h"
 #include "app/ui/NewProjectDialog.h"
 #include "app/ui/OpenProjectDialog.h"
@@ -183,6 +184,7 @@ void MainWindow::createLayout() {
     Btn_KNX_Access = stepButton("Btn_KNX_Access", 80, 244);
     Btn_CreateBin = stepButton("Btn_CreateBin", 80, 288);
     dataArrayButton = stepButton("dataArrayButton", 258, 288);
+    gatewayTwinButton = stepButton("gatewayTwinButton", 258, 244); // beside KNX, above the data array
 
     L_Quillon = makeLabel(this, "L_Quillon", 565, L_Step[4]->y(), true); // level with step 5
     setLabelText(L_Quillon, makerDisplayAddress());
@@ -200,8 +202,9 @@ void MainWindow::createLayout() {
     LL_Update->installEventFilter(this);
     LL_Update->hide();
 
-    for (QPushButton* button : {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen,
-                                Btn_LoRaWAN_Access, Btn_KNX_Access, Btn_CreateBin, dataArrayButton}) {
+    for (QPushButton* button :
+         {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_LoRaWAN_Access, Btn_KNX_Access,
+          Btn_CreateBin, dataArrayButton, gatewayTwinButton}) {
         button->setAutoDefault(false);
         connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
     }
@@ -220,8 +223,9 @@ void MainWindow::createLayout() {
 }
 
 void MainWindow::createWindows() {
-    for (const Later which : {Later::LoRaWAN, Later::NewProject, Later::OpenProject, Later::About,
-                              Later::Options, Later::Update, Later::ParGen, Later::Knx, Later::DataArray}) {
+    for (const Later which :
+         {Later::LoRaWAN, Later::NewProject, Later::OpenProject, Later::About, Later::Options, Later::Update,
+          Later::ParGen, Later::Knx, Later::DataArray, Later::GatewayTwin}) {
         createWindow(which);
     }
 }
@@ -230,6 +234,13 @@ void MainWindow::openDataArray() {
     runGuarded(this, [this] {
         createWindow(Later::DataArray);
         showModal(m_windows.dataArray);
+    });
+}
+
+void MainWindow::openGatewayTwin() {
+    runGuarded(this, [this] {
+        createWindow(Later::GatewayTwin);
+        showModal(m_windows.gatewayTwin);
     });
 }
 
@@ -309,6 +320,13 @@ void MainWindow::createWindow(Later which) {
             dataArray->setRuleOpener(
                 dataArrayRuleOpener(dataArray, dynamic_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog),
                                     dynamic_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog)));
+            dataArray->addButton("gatewayTwinButton", kTextGatewayTwinButton, kTextGatewayTwinHint,
+                                 [this] { openGatewayTwin(); });
+        }
+        break;
+    case Later::GatewayTwin:
+        if (m_windows.gatewayTwin.dialog == nullptr) {
+            m_windows.gatewayTwin = AppWindow::of(new GatewayTwinWindow(this, makeTwinArrayGrid()));
         }
         break;
     }
@@ -339,6 +357,8 @@ void MainWindow::Set_Lang() {
     }
     setButtonText(dataArrayButton, langText(kTextDataArrayButton));
     setPlainToolTip(dataArrayButton, langText(kTextDataArrayHint));
+    setButtonText(gatewayTwinButton, langText(kTextGatewayTwinButton));
+    setPlainToolTip(gatewayTwinButton, langText(kTextGatewayTwinHint));
     LL_Update->setText(qtext(langText(19)));
     LL_Update->resize(std::max(294, LL_Update->sizeHint().width()),
                       LL_Update->height()); // a longer text grows it
@@ -367,8 +387,10 @@ void MainWindow::Change_Language() {
                 window->Set_Lang();
             }
         }
-        if (w.dataArray.lang != nullptr) {
-            w.dataArray.lang->Set_Lang();
+        for (const AppWindow* later : {&w.dataArray, &w.gatewayTwin}) {
+            if (later->lang != nullptr) {
+                later->lang->Set_Lang();
+            }
         }
     });
 }
@@ -409,6 +431,8 @@ void MainWindow::Btn_Click(QObject* sender) {
             Update_Device();
         } else if (sender == dataArrayButton) {
             openDataArray();
+        } else if (sender == gatewayTwinButton) {
+            openGatewayTwin();
         }
     });
 }

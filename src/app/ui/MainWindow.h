@@ -56,6 +56,7 @@ struct AppWindows {
     AppWindow parGen;      // CommunicationWindow, the communication parameters
     AppWindow knxAccess;   // KnxRulesWindow
     AppWindow dataArray;   // DataArrayWindow, the data-array map
+    AppWindow gatewayTwin; // GatewayTwinWindow, the twin of the gateway's rule engine
 };
 
 // The outside effects the main window and the windows it creates use; an empty entry takes the
@@ -132,6 +133,7 @@ public:
     QPushButton* Btn_KNX_Access = nullptr;
     QPushButton* Btn_CreateBin = nullptr;
     QPushButton* dataArrayButton = nullptr;
+    QPushButton* gatewayTwinButton = nullptr;
     QLabel* L_Quillon = nullptr;
     QFrame* Shape1 = nullptr;
     QLabel* LL_Update = nullptr;
@@ -145,12 +147,24 @@ protected:
 private:
     void FormCreate(const std::filesystem::path& exeDir);
     void createLayout();
-    enum class Later { LoRaWAN, NewProject, OpenProject, About, Options, Update, ParGen, Knx, DataArray };
+    enum class Later {
+        LoRaWAN,
+        NewProject,
+        OpenProject,
+        About,
+        Options,
+        Update,
+        ParGen,
+        Knx,
+        DataArray,
+        GatewayTwin
+    };
     // Creates the window when it does not exist yet (the data-array map with the two rule
     // editors it opens rules in).
     void createWindow(Later which);
     void createWindows();
     void openDataArray();
+    void openGatewayTwin();
     void Create_New_Project();
     void Open_Project();
     void showActiveConfiguration();

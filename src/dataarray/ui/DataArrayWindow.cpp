@@ -348,13 +348,13 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     auto* middle = new QHBoxLayout;
     middle->addLayout(left);
     middle->addLayout(right, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_summary, 1);
-    bottom->addWidget(m_close);
+    m_bottom = new QHBoxLayout;
+    m_bottom->addWidget(m_summary, 1);
+    m_bottom->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_description);
     layout->addLayout(middle, 1);
-    layout->addLayout(bottom);
+    layout->addLayout(m_bottom);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_view, &DataArrayView::byteDoubleClicked, this, [this](int byte, QPoint globalPos) {
@@ -404,9 +404,26 @@ void DataArrayWindow::Set_Lang() {
     m_hint->setText(text(kTextHint));
     m_close->setText(text(kTextClose));
     m_close->setToolTip(plainToolTip(text(kTextCloseHint)));
+    for (const AddedButton& added : m_added) {
+        added.button->setText(qcaption(langText(added.caption)));
+        added.button->setToolTip(plainToolTip(text(added.hint)));
+    }
     if (isVisible()) {
         refresh(); // the messages are built in the interface language
     }
+}
+
+QPushButton* DataArrayWindow::addButton(const char* objectName, int captionText, int hintText,
+                                        std::function<void()> handler) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setAutoDefault(false);
+    m_bottom->insertWidget(m_bottom->indexOf(m_close), button);
+    m_added.push_back({button, captionText, hintText});
+    connect(button, &QPushButton::clicked, this,
+            [this, handler = std::move(handler)] { runGuarded(this, handler); });
+    Set_Lang();
+    return button;
 }
 
 void DataArrayWindow::showEvent(QShowEvent* event) {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -103,6 +104,10 @@ public:
 
     void setRuleOpener(RuleOpener opener) { m_opener = std::move(opener); }
     void setRuleChooser(RuleChooser chooser) { m_chooser = std::move(chooser); }
+    // Adds a button before Close (the host's links to other windows); its caption and tool tip are
+    // the string-table entries `captionText` and `hintText`.
+    QPushButton* addButton(const char* objectName, int captionText, int hintText,
+                           std::function<void()> handler);
 
     // The map shown; empty when no project is open or a document could not be read.
     const std::optional<DataArrayMap>& map() const { return m_map; }
@@ -135,6 +140,13 @@ private:
     QLabel* m_hint;
     QLabel* m_summary;
     QPushButton* m_close;
+    QHBoxLayout* m_bottom;
+    struct AddedButton {
+        QPushButton* button;
+        int caption;
+        int hint;
+    };
+    std::vector<AddedButton> m_added;
 
     std::optional<DataArrayMap> m_map;
     QString m_problem;

@@ -68,8 +68,8 @@ protected:
     static std::vector<QWidget*> windowsOf(MainWindow& w) {
         AppWindows& a = w.windows();
         std::vector<QWidget*> all = {&w, a.newProject, a.openConf};
-        for (const AppWindow* slot :
-             {&a.loRaWanGateway, &a.about, &a.softOptions, &a.boot, &a.parGen, &a.knxAccess}) {
+        for (const AppWindow* slot : {&a.loRaWanGateway, &a.about, &a.softOptions, &a.boot, &a.parGen,
+                                      &a.knxAccess, &a.dataArray, &a.gatewayTwin}) {
             all.push_back(slot->dialog);
         }
         std::erase(all, nullptr);

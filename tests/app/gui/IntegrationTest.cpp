@@ -178,11 +178,12 @@ TEST_F(Integration, WindowsAreCreatedWhenFirstOpenedAndOnlyOnce) {
 
     w->windows();
     w->windows();
-    EXPECT_EQ(created(), (std::vector<std::string>{"fabricor::AboutBox", "fabricor::LoRaWANDevicesWindow",
-                                                   "fabricor::NewProjectDialog",
-                                                   "fabricor::OpenProjectDialog", "fabricor::OptionsDialog",
-                                                   "fabricor::UpdateWindow", "fabricor::CommunicationWindow",
-                                                   "fabricor::KnxRulesWindow", "fabricor::DataArrayWindow"}));
+    EXPECT_EQ(created(),
+              (std::vector<std::string>{"fabricor::AboutBox", "fabricor::LoRaWANDevicesWindow",
+                                        "fabricor::NewProjectDialog", "fabricor::OpenProjectDialog",
+                                        "fabricor::OptionsDialog", "fabricor::UpdateWindow",
+                                        "fabricor::CommunicationWindow", "fabricor::KnxRulesWindow",
+                                        "fabricor::DataArrayWindow", "fabricor::GatewayTwinWindow"}));
     EXPECT_EQ(w->windows().about.lang, nullptr) << "the about box takes its texts at every showing";
     EXPECT_TRUE(rowClipboard().Copy_Row_Values.empty())
         << "the start sequence creates the row clipboard empty";

@@ -498,6 +498,7 @@ TEST_F(Shell, MainWindowLayout) {
         {w->Btn_KNX_Access, {80, 244, 170, 36}},
         {w->Btn_CreateBin, {80, 288, 170, 36}},
         {w->dataArrayButton, {258, 288, 170, 36}},
+        {w->gatewayTwinButton, {258, 244, 170, 36}},
         {w->L_Quillon, {565, 304, 0, 0}},
         {w->Shape1, {10, 339, 674, 1}},
         {w->LL_Update, {208, 19, 294, 17}},
@@ -518,7 +519,8 @@ TEST_F(Shell, MainWindowLayout) {
     }
     EXPECT_TRUE(w->LL_Update->isHidden());
     EXPECT_EQ(w->findChild<QWidget*>("Btn_Modbus_Set_Access"), nullptr) << "sibling buttons are not built";
-    EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 10) << "with Data Array";
+    EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 11)
+        << "with Data Array and Gateway Twin";
 
     NewProjectDialog* dialog = w->windows().newProject;
     EXPECT_EQ(dialog->size(), QSize(331, 162));

@@ -1,0 +1,504 @@
+// The "Gateway Twin" window offscreen, driven through its controls: the worked example of the
+// twin's documentation played on the demo project (log, lit bytes, telegrams and downlinks as the
+// core and the command line give them), a refused frame, Clear, a project that cannot be read, the
+// telegrams sent to a loopback KNXnet/IP interface, and the window opened from the main window and
+// from the Data Array window.
+#include "twin/ui/GatewayTwinWindow.h"
+#include "app/ui/GatewayTwinLinks.h"
+#include "app/ui/MainWindow.h"
+#include "common/SharedState.h"
+#include "lang/StringTable.h"
+#include "options/gui/FakeHttpGetter.h"
+#include "support/RunCli.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/ShippedFiles.h"
+#include "support/TempDir.h"
+#include "twin/GatewayTwin.h"
+#include "twin/TwinSettings.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+namespace fabricor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The worked example: device 1 of the demo joins, sends its first frame, and a write to 4/1/1
+// fills the valve set point that device 5's downlink rule sends.
+const char* const kJoin = "00000000d07ed5b370011000d07ed5b370341220a3f801";
+const char* const kUplink = "QAEQCyYAAAACNtpQXod4+T0SHQ==";
+const char* const kWrite = "4/1/1=20";
+// Device 6 (ABP) with its last MIC byte changed.
+const char* const kBadMic = "4006100b260000000187f60965ff032e";
+
+enum Kind { Uplink, Join, KnxWrite, KnxResponse };
+
+QString text(int index) {
+    return qtext(langText(index));
+}
+
+fs::path demo() {
+    return sourceRoot() / "examples" / "Demo Plant";
+}
+
+// A KNXnet/IP interface on 127.0.0.1 that answers a tunnel as an interface does (CONNECT, ACK,
+// L_Data.con, DISCONNECT) and keeps the cEMI frames it was sent; or, silent, answers nothing.
+class LoopbackKnxInterface {
+public:
+    explicit LoopbackKnxInterface(bool answers) : m_answers(answers) {
+        std::promise<std::uint16_t> bound;
+        auto port = bound.get_future();
+        m_thread = std::thread([this, &bound] { serve(bound); });
+        m_port = port.get();
+    }
+    ~LoopbackKnxInterface() {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::uint16_t port() const { return m_port; }
+    std::vector<twin::Bytes> received() {
+        std::lock_guard lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    using Bytes = twin::Bytes;
+    static void reply(QUdpSocket& socket, const QHostAddress& to, quint16 port, std::uint16_t service,
+                      const Bytes& body) {
+        const std::size_t total = 6 + body.size();
+        Bytes frame{0x06,
+                    0x10,
+                    static_cast<std::uint8_t>(service >> 8),
+                    static_cast<std::uint8_t>(service),
+                    static_cast<std::uint8_t>(total >> 8),
+                    static_cast<std::uint8_t>(total)};
+        frame.insert(frame.end(), body.begin(), body.end());
+        socket.writeDatagram(reinterpret_cast<const char*>(frame.data()), static_cast<qint64>(frame.size()),
+                             to, port);
+    }
+    void serve(std::promise<std::uint16_t>& bound) {
+        QUdpSocket socket;
+        socket.bind(QHostAddress::LocalHost, 0);
+        bound.set_value(socket.localPort());
+        std::uint8_t sequence = 0;
+        while (!m_stop) {
+            if (!socket.waitForReadyRead(20)) {
+                continue;
+            }
+            while (socket.hasPendingDatagrams()) {
+                QByteArray datagram(static_cast<int>(socket.pendingDatagramSize()), '\0');
+                QHostAddress from;
+                quint16 fromPort = 0;
+                socket.readDatagram(datagram.data(), datagram.size(), &from, &fromPort);
+                if (datagram.size() < 6 || !m_answers) {
+                    continue;
+                }
+                const Bytes in(datagram.begin(), datagram.end());
+                const std::uint16_t service = static_cast<std::uint16_t>(in[2] << 8 | in[3]);
+                const Bytes body(in.begin() + 6, in.end());
+                if (service == 0x0205) { // CONNECT_REQUEST: channel 1, the data endpoint, a tunnel address
+                    reply(socket, from, fromPort, 0x0206,
+                          {0x01, 0x00, 0x08, 0x01, 0, 0, 0, 0, 0, 0, 0x04, 0x04, 0x11, 0xFF});
+                } else if (service == 0x0420 && body.size() > 4 && body[4] == twin::kCemiLDataReq) {
+                    {
+                        std::lock_guard lock(m_mutex);
+                        m_received.emplace_back(body.begin() + 4, body.end());
+                    }
+                    reply(socket, from, fromPort, 0x0421, {0x04, 0x01, body[2], 0x00});
+                    Bytes confirm{0x04, 0x01, sequence++, 0x00};
+                    confirm.insert(confirm.end(), body.begin() + 4, body.end());
+                    confirm[4] = twin::kCemiLDataCon;
+                    reply(socket, from, fromPort, 0x0420, confirm);
+                } else if (service == 0x0209) {
+                    reply(socket, from, fromPort, 0x020A, {0x01, 0x00});
+                }
+            }
+        }
+    }
+
+    bool m_answers;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::vector<Bytes> m_received;
+};
+
+class GatewayTwinWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+        shared().Data_Dir = data.path();
+        openProject(demo());
+    }
+    void TearDown() override { resetShared(); }
+
+    static void openProject(const fs::path& dir) {
+        shared().Project_Dir = dir;
+        shared().Project_Name = dir.filename().string();
+        Set_Files(shared());
+    }
+
+    GatewayTwinWindow& window() {
+        if (!m_window) {
+            m_window = std::make_unique<GatewayTwinWindow>(nullptr, makeTwinArrayGrid());
+            m_window->show();
+            QApplication::processEvents();
+        }
+        return *m_window;
+    }
+    template <class T> T* child(const char* name) {
+        T* found = window().findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QTableWidget* log() { return child<QTableWidget>("eventLog"); }
+    QString details() { return child<QPlainTextEdit>("eventDetails")->toPlainText(); }
+    TwinArrayView* grid() { return child<TwinArrayView>("dataArrayView"); }
+    QString cell(int row, int column) {
+        const QTableWidgetItem* item = log()->item(row, column);
+        return item == nullptr ? QString() : item->text();
+    }
+
+    void play(Kind kind, const QString& event) {
+        child<QComboBox>("eventKindCombo")->setCurrentIndex(kind);
+        child<QLineEdit>("eventEdit")->setText(event);
+        QTest::mouseClick(child<QPushButton>("playButton"), Qt::LeftButton);
+    }
+    void playWorkedExample() {
+        play(Join, kJoin);
+        play(Uplink, kUplink);
+        play(KnxWrite, kWrite);
+    }
+    void select(int row) { log()->selectRow(row); }
+    std::set<int> litBytes() {
+        std::set<int> lit;
+        for (const auto& [byte, tip] : grid()->lit()) {
+            lit.insert(byte);
+        }
+        return lit;
+    }
+    static std::set<int> changedBytes(const twin::EventResult& result) {
+        std::set<int> changed;
+        for (const twin::ArrayChange& c : result.arrayChanges) {
+            for (std::size_t i = 0; i < c.after.size(); ++i) {
+                changed.insert(c.position + static_cast<int>(i));
+            }
+        }
+        return changed;
+    }
+
+    // Clicks "Send to KNX/IP..." and answers the address question with `address` (none: Cancel);
+    // returns the address the question offered. Waits until the send has ended.
+    QString send(const std::optional<QString>& address, bool asks = true) {
+        QString offered;
+        QTimer::singleShot(0, [&, asks] {
+            if (!asks) {
+                return;
+            }
+            auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(ask, nullptr);
+            EXPECT_EQ(ask->objectName(), "knxInterfaceDialog");
+            offered = ask->textValue();
+            if (address) {
+                ask->setTextValue(*address);
+                ask->accept();
+            } else {
+                ask->reject();
+            }
+        });
+        QTest::mouseClick(child<QPushButton>("sendKnxButton"), Qt::LeftButton);
+        QTest::qWait(20); // the answer above runs while `offered` lives, also when no question came
+        // The send runs beside the window; its waits are bounded (3 s to connect).
+        QElapsedTimer waited;
+        waited.start();
+        while (!child<QPushButton>("closeButton")->isEnabled() && waited.elapsed() < 20000) {
+            QTest::qWait(20);
+        }
+        return offered;
+    }
+
+    TempDir data;
+    ScopedDialogs boxes;
+    std::unique_ptr<GatewayTwinWindow> m_window;
+};
+
+TEST_F(GatewayTwinWindowTest, PlaysTheWorkedExampleAsTheCoreAndTheCommandLineDo) {
+    EXPECT_EQ(window().windowTitle(), text(5850));
+    EXPECT_EQ(child<QLabel>("modelNoteLabel")->text(), text(5853)) << "the window says it is a model";
+    playWorkedExample();
+    ASSERT_TRUE(boxes->shown().empty()) << boxes->shown().front().text.toStdString();
+    ASSERT_EQ(log()->rowCount(), 3);
+
+    // The same events through the core and through the command line.
+    auto reference = twin::GatewayTwin::create(demo(), {});
+    ASSERT_TRUE(reference.ok());
+    std::vector<twin::EventResult> core;
+    for (const auto& [kind, event] : {std::pair{"join", kJoin}, {"uplink", kUplink}, {"knx-write", kWrite}}) {
+        core.push_back((*reference)->apply(twin::readEvent(kind, event)->front()));
+    }
+    const CliRun run =
+        cli({"twin", demo().string(), "--json", "--join", kJoin, "--uplink", kUplink, "--knx-write", kWrite});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto json = nlohmann::json::parse(run.out)["events"];
+
+    // The uplink's row: kind, device, counter and port, MIC, what it did.
+    EXPECT_EQ(cell(1, 1), text(5858));
+    EXPECT_EQ(cell(1, 2), "1 (260b1001)");
+    EXPECT_EQ(cell(1, 3), "0 / 2");
+    EXPECT_EQ(cell(1, 4), text(5879));
+    EXPECT_EQ(cell(1, 5), qtext(fillMessage(langText(5882), {6, 4, 0})));
+    EXPECT_EQ(cell(2, 3), "4/1/1 = 20");
+
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(row);
+        select(row);
+        // The bytes lit are the bytes the core changed, each tool tip with its before and after.
+        EXPECT_FALSE(changedBytes(core[static_cast<std::size_t>(row)]).empty() && row != 0);
+        EXPECT_EQ(litBytes(), changedBytes(core[static_cast<std::size_t>(row)]));
+        // Telegrams and downlinks carry the command line's bytes.
+        for (const auto& knx : json[static_cast<std::size_t>(row)].value("knx", nlohmann::json::array())) {
+            EXPECT_TRUE(details().contains(QStringLiteral("cEMI ") + qtext(knx["cemi"].get<std::string>())))
+                << knx.dump() << "\n"
+                << details().toStdString();
+        }
+        for (const auto& down : json[static_cast<std::size_t>(row)]["downlinks"]) {
+            EXPECT_TRUE(details().contains(qtext(down["phy_payload"].get<std::string>())))
+                << down.dump() << "\n"
+                << details().toStdString();
+        }
+    }
+    // The temperature's bytes as they are drawn and named: 21.5 degrees C, 0915 from the sensor.
+    select(1);
+    EXPECT_TRUE(grid()->toolTipText(0).endsWith(QStringLiteral("00 \u2192 09")))
+        << grid()->toolTipText(0).toStdString();
+    EXPECT_FALSE(grid()->toolTipText(40).contains(QStringLiteral("\u2192")));
+    const QImage image = grid()->grab().toImage();
+    const auto edge = [&](int byte) {
+        const QRect r = grid()->cellRect(byte);
+        return image.pixelColor(r.left() + 2, r.top() + r.height() / 2);
+    };
+    EXPECT_EQ(edge(0), TwinArrayView::litColour());
+    EXPECT_NE(edge(40), TwinArrayView::litColour());
+    EXPECT_TRUE(details().contains(text(5883).replace("%d", "1") + " " + text(5884)))
+        << details().toStdString();
+}
+
+TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndChangesNothing) {
+    play(Uplink, kBadMic);
+    ASSERT_EQ(log()->rowCount(), 1);
+    EXPECT_TRUE(cell(0, 5).startsWith(text(5881) + " the MIC does not match")) << cell(0, 5).toStdString();
+    EXPECT_EQ(cell(0, 4), text(5880));
+    select(0);
+    EXPECT_TRUE(grid()->lit().empty());
+    EXPECT_TRUE(details().contains(text(5881))) << details().toStdString();
+    // Nothing was written or counted: the valve's own frame, played next, changes what it changes
+    // on a fresh twin.
+    play(Uplink, "4006100b260000000187f60965ff032d");
+    auto fresh = twin::GatewayTwin::create(demo(), {});
+    const auto expected =
+        (*fresh)->apply(twin::readEvent("uplink", "4006100b260000000187f60965ff032d")->front());
+    ASSERT_FALSE(expected.refused);
+    EXPECT_EQ(litBytes(), changedBytes(expected));
+    EXPECT_EQ(cell(1, 4), text(5879));
+    // A refused event sends nothing to KNX.
+    select(0);
+    send(std::nullopt, false); // no question: the event has no telegram
+    EXPECT_EQ(boxes->texts("information"), QStringList{text(5896)});
+
+    // A text that is no frame is reported and adds no row.
+    boxes->clear();
+    play(Uplink, "zz");
+    play(KnxWrite, "4/1/1");
+    EXPECT_EQ(log()->rowCount(), 2);
+    ASSERT_EQ(boxes->texts("error").size(), 2);
+    for (const QString& error : boxes->texts("error")) {
+        EXPECT_TRUE(error.startsWith(text(5855) + "\n")) << error.toStdString();
+    }
+}
+
+TEST_F(GatewayTwinWindowTest, PlaysAnEventsFileOrNamesTheLineItCannotRead) {
+    const std::string events = std::string("# the worked example\njoin ") + kJoin + "\n\nuplink " + kUplink +
+                               "\nknx-write " + kWrite + "\n";
+    writeFile(data / "example.txt", events);
+    writeFile(data / "broken.txt", std::string("join ") + kJoin + "\nuplink nothing-to-read\n");
+    fs::path chosen = data / "broken.txt";
+    window().setEventsFileChooser([&chosen](QWidget*) { return QString::fromStdString(chosen.string()); });
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    EXPECT_EQ(log()->rowCount(), 0) << "nothing of a file that cannot be read is played";
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(5874) + "\n"));
+    EXPECT_TRUE(boxes->texts("error").front().contains("line 2"))
+        << boxes->texts("error").front().toStdString();
+
+    chosen = data / "example.txt";
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 3), "0 / 2");
+    EXPECT_EQ(cell(2, 3), "4/1/1 = 20");
+    ASSERT_FALSE(log()->selectedItems().isEmpty());
+    EXPECT_EQ(log()->selectedItems().front()->row(), 2) << "the last event played is shown";
+}
+
+TEST_F(GatewayTwinWindowTest, ClearStartsAFreshRun) {
+    playWorkedExample();
+    ASSERT_EQ(log()->rowCount(), 3);
+    QTest::mouseClick(child<QPushButton>("clearButton"), Qt::LeftButton);
+    EXPECT_EQ(log()->rowCount(), 0);
+    EXPECT_TRUE(details().isEmpty());
+    EXPECT_TRUE(grid()->lit().empty());
+    EXPECT_FALSE(child<QPushButton>("sendKnxButton")->isEnabled());
+    // The sessions and counters are gone too: the same join is no replay, the first frame counts
+    // from 0 again and finds the array at zero.
+    play(Join, kJoin);
+    play(Uplink, kUplink);
+    ASSERT_EQ(log()->rowCount(), 2);
+    EXPECT_FALSE(cell(0, 5).startsWith(text(5881))) << cell(0, 5).toStdString();
+    EXPECT_EQ(cell(1, 3), "0 / 2");
+    EXPECT_TRUE(
+        details().contains(qtext(fillMessage(langText(5794), {0, 5})) + ": 000000000000 \u2192 091537045601"))
+        << details().toStdString();
+    // Reload does the same from the documents.
+    QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
+    EXPECT_EQ(log()->rowCount(), 0);
+}
+
+TEST_F(GatewayTwinWindowTest, AProjectTheCompilerCannotReadIsNamedAndNothingPlays) {
+    TempDir broken;
+    writeFile(broken / "KNX_SetAccess.xml", "<BACnet_to_KNX>");
+    openProject(broken.path());
+    EXPECT_TRUE(child<QLabel>("projectLabel")->text().startsWith(text(5856) + " "))
+        << child<QLabel>("projectLabel")->text().toStdString();
+    EXPECT_FALSE(child<QPushButton>("playButton")->isEnabled());
+    EXPECT_TRUE(boxes->shown().empty());
+
+    // Mended and reloaded, it plays.
+    writeFile(broken / "KNX_SetAccess.xml", readFile(demo() / "KNX_SetAccess.xml"));
+    for (const char* name : {"LoRaWAN_Gateway.xml", "ParGen.xml"}) {
+        writeFile(broken / name, readFile(demo() / name));
+    }
+    QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("projectLabel")->text(),
+              text(5854) + " " + qtext(broken.path().filename().string()));
+    play(KnxWrite, kWrite);
+    EXPECT_EQ(log()->rowCount(), 1);
+
+    resetShared();
+    QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("projectLabel")->text(), text(5791));
+    EXPECT_FALSE(child<QPushButton>("playButton")->isEnabled());
+}
+
+TEST_F(GatewayTwinWindowTest, SendsTheSelectedTelegramsToAKnxIpInterfaceAndRemembersItsAddress) {
+    LoopbackKnxInterface knx(true);
+    playWorkedExample();
+    select(1);
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(knx.port());
+    EXPECT_EQ(send(address), QString()) << "nothing remembered yet";
+    ASSERT_EQ(boxes->texts("error"), QStringList());
+    EXPECT_EQ(boxes->texts("information"),
+              QStringList{qtext(fillMessage(langText(5898), {4})) + " " + address});
+    std::vector<twin::Bytes> expected;
+    auto reference = twin::GatewayTwin::create(demo(), {});
+    (*reference)->apply(twin::readEvent("join", kJoin)->front());
+    for (const twin::KnxTelegram& t : (*reference)->apply(twin::readEvent("uplink", kUplink)->front()).knx) {
+        expected.push_back(t.cemi);
+    }
+    EXPECT_EQ(knx.received(), expected);
+    EXPECT_EQ(twin::readTwinInterface(data / std::string(twin::kTwinSettingsFileName)),
+              address.toStdString());
+
+    // The next send offers the address used last; Cancel sends nothing.
+    boxes->clear();
+    EXPECT_EQ(send(std::nullopt), address);
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_EQ(knx.received().size(), expected.size());
+
+    // An address that is none is named; nothing is sent.
+    EXPECT_EQ(send(QStringLiteral("knx.local:3671")), address);
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(5895) + "\nknx.local:3671"});
+}
+
+TEST_F(GatewayTwinWindowTest, AnInterfaceThatDoesNotAnswerGivesAClearErrorAndTheWindowStaysUsable) {
+    LoopbackKnxInterface silent(false);
+    playWorkedExample();
+    select(1);
+    QElapsedTimer took;
+    took.start();
+    send(QStringLiteral("127.0.0.1:%1").arg(silent.port()));
+    EXPECT_LT(took.elapsed(), 15000) << "the wait is bounded";
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(5899) + "\n"));
+    EXPECT_TRUE(boxes->texts("error").front().contains("does not answer"))
+        << boxes->texts("error").front().toStdString();
+    EXPECT_TRUE(child<QPushButton>("sendKnxButton")->isEnabled());
+    play(KnxWrite, "4/1/1=21");
+    EXPECT_EQ(log()->rowCount(), 4);
+}
+
+TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
+    Load_Default_Strings();
+    resetShared();
+    TempDir exe;
+    fs::create_directories(exe / "PROJECTS");
+    fs::copy(demo(), exe / "PROJECTS" / "Demo Plant");
+    writeFile(exe / "Fabricor.xml",
+              "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
+    ScopedDialogs boxes;
+    MainWindowServices services;
+    services.openUrl = [](const QUrl&) {};
+    services.versionGetter = std::make_unique<FakeHttpGetter>();
+    MainWindow main(exe.path(), std::move(services));
+    EXPECT_EQ(main.createdWindows().gatewayTwin.dialog, nullptr) << "created when first opened";
+
+    // Each opening shows the twin of the active project.
+    QStringList seen;
+    const auto closeTwinWhenShown = [&] {
+        QTimer::singleShot(0, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            auto* label = modal == nullptr ? nullptr : modal->findChild<QLabel*>("projectLabel");
+            seen << (label == nullptr ? QStringLiteral("?") : modal->objectName() + ": " + label->text());
+            if (modal != nullptr) {
+                qobject_cast<QDialog*>(modal)->reject();
+            }
+        });
+    };
+    closeTwinWhenShown();
+    QTest::mouseClick(main.gatewayTwinButton, Qt::LeftButton);
+    ASSERT_NE(main.createdWindows().gatewayTwin.dialog, nullptr);
+
+    auto* dataArray = main.windows().dataArray.dialog;
+    QTimer::singleShot(0, dataArray, [&] {
+        closeTwinWhenShown();
+        QTest::mouseClick(dataArray->findChild<QPushButton*>("gatewayTwinButton"), Qt::LeftButton);
+        dataArray->reject();
+    });
+    dataArray->exec();
+    const QString expected = "gatewayTwinWindow: " + text(5854) + " Demo Plant";
+    EXPECT_EQ(seen, QStringList({expected, expected}));
+    EXPECT_TRUE(boxes->shown().empty());
+    resetShared();
+}
+
+} // namespace
+} // namespace fabricor::test
