@@ -19,7 +19,7 @@ struct LaunchRequest {
     bool hidden = false; // no window of its own (where the platform shows one)
     // Where the waiting window's "Stop" puts the updater's stop request (see kStopFileName); empty:
     // no "Stop". A request left from an earlier run is removed before the start.
-    std::filesystem::path stopFile;
+    std::filesystem::path stopFile = {};
 };
 
 struct LaunchOutcome {
