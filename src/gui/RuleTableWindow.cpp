@@ -144,8 +144,11 @@ void RuleTableWindow::restoreWindowLayout() {
         }
     }
     for (QSplitter* splitter : findChildren<QSplitter*>()) {
-        if (const auto it = layouts.find(layoutKey(splitter->objectName())); it != layouts.end()) {
-            splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(it->second)));
+        const auto it = layouts.find(layoutKey(splitter->objectName()));
+        if (it == layouts.end() ||
+            !splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
+            // The panes share the height alike, so a lower table shows more than a few rows.
+            splitter->setSizes(QList<int>(splitter->count(), 1000));
         }
     }
 }

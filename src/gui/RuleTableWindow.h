@@ -6,9 +6,9 @@
 //
 // Its size and place, its splitters and its tables' column widths are remembered in the settings
 // (the shared state's Window_Layouts, under the window's object name) when it hides and restored
-// when it shows; the first showing without a remembered layout uses most of the screen and fits
-// the columns to their headers and contents. Every showing starts with the keyboard focus in the
-// first table in view, on its first cell.
+// when it shows; the first showing without a remembered layout uses most of the screen, gives the
+// panes of a splitter equal shares and fits the columns to their headers and contents. Every
+// showing starts with the keyboard focus in the first table in view, on its first cell.
 #include "gui/EditorDialog.h"
 #include "gui/LangWindow.h"
 #include "gui/RuleButtons.h"

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTest>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -113,6 +114,9 @@ TEST_F(WindowLayout, SizeSplitterAndColumnWidthsComeBackAfterARestart) {
         auto* splitter = lora->findChild<QSplitter*>(QStringLiteral("Splitter"));
         ASSERT_NE(splitter, nullptr);
         const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+        // At first the rules get as much height as the devices, not a strip of two rows.
+        EXPECT_LE(std::abs(splitter->sizes().value(0) - splitter->sizes().value(1)), total / 10)
+            << splitter->sizes().value(0) << " / " << splitter->sizes().value(1);
         splitter->setSizes({total / 4, total - total / 4});
         GridView* devices = table(lora, "ASG_LoRaWAN_Device_List");
         devices->setColumnWidth(2, devices->columnWidth(2) + 55);
