@@ -13,6 +13,9 @@ struct FlagElement {
     bool SharedState::*flag;
 };
 
+// A hand-edited file cannot make the program keep an endless list of window layouts.
+constexpr std::size_t kMaxWindowLayouts = 200;
+
 // The four flags inside "lastinternet", in the order they are written.
 constexpr FlagElement kFlags[] = {
     {"enable_internet", &SharedState::Enable_Internet},
@@ -29,6 +32,7 @@ void setDefaults(SharedState& state) {
     for (const auto& f : kFlags) {
         state.*f.flag = false;
     }
+    state.Window_Layouts.clear();
 }
 
 // The element text of group/name, or nothing when either element is missing.
@@ -63,6 +67,12 @@ LoadState readSettings(const std::filesystem::path& file, SharedState& state) {
         const pugi::xml_node element = internet.child(f.name);
         state.*f.flag = element && std::string_view(element.text().get()) == "1";
     }
+    for (const pugi::xml_node window : root.child("windows").children("window")) {
+        const std::string name = window.attribute("name").value();
+        if (!name.empty() && state.Window_Layouts.size() < kMaxWindowLayouts) {
+            state.Window_Layouts[name] = window.text().get();
+        }
+    }
     return LoadState::Loaded;
 }
 
@@ -76,6 +86,14 @@ void buildDocument(const SharedState& state, pugi::xml_document& doc) {
     pugi::xml_node internet = root.append_child("lastinternet");
     for (const auto& f : kFlags) {
         internet.append_child(f.name).text().set(state.*f.flag ? "1" : "0");
+    }
+    if (!state.Window_Layouts.empty()) {
+        pugi::xml_node windows = root.append_child("windows");
+        for (const auto& [name, layout] : state.Window_Layouts) {
+            pugi::xml_node window = windows.append_child("window");
+            window.append_attribute("name").set_value(name.c_str());
+            window.text().set(layout.c_str());
+        }
     }
 }
 } // namespace

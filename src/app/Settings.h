@@ -1,7 +1,8 @@
 #pragma once
 // The program settings file "Fabricor.xml" in the base folder (beside the executable for a portable
 // copy, in the user's data folder for an installed one): the last active configuration,
-// the last device address, the language and the four option flags.
+// the last device address, the language, the four option flags and, after them in a group
+// "windows" written only when there is one, the windows' remembered layouts.
 #include "common/Result.h"
 #include "common/SharedState.h"
 #include "common/XmlDoc.h"

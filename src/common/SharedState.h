@@ -5,6 +5,7 @@
 
 #include <array>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -83,6 +84,10 @@ struct SharedState {
     bool Enable_Update = false;
     bool Enable_Jump_Field_Tables = false;
     bool Double_Click_Auto_Size = false;
+
+    // Each window's remembered layout (size and place, splitter positions, column widths), by
+    // window and part ("FKNXAccess/geometry"), as the window wrote it.
+    std::map<std::string, std::string> Window_Layouts;
 
     bool hasProject() const { return !Project_Dir.empty(); }
 };

@@ -16,34 +16,56 @@ std::unique_ptr<Dialogs>& current() {
     return service;
 }
 
-QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& text,
-                                 QMessageBox::StandardButtons buttons,
-                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton) {
-    QMessageBox box(icon, parent != nullptr ? parent->windowTitle() : QString(), text, buttons, parent);
-    box.setTextFormat(Qt::PlainText);
-    if (defaultButton != QMessageBox::NoButton) {
-        box.setDefaultButton(defaultButton);
-    }
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+bool show(QWidget* parent, BoxKind kind, const QString& text) {
+    const std::unique_ptr<QMessageBox> box = makeMessageBox(parent, kind, text);
+    return box->exec() == QMessageBox::Yes;
 }
 } // namespace
 
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, BoxKind kind, const QString& text) {
+    QMessageBox::Icon icon = QMessageBox::Question;
+    QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
+    switch (kind) {
+    case BoxKind::Error:
+        icon = QMessageBox::Critical;
+        buttons = QMessageBox::Ok;
+        break;
+    case BoxKind::Warning:
+        icon = QMessageBox::Warning;
+        buttons = QMessageBox::Ok;
+        break;
+    case BoxKind::Information:
+        icon = QMessageBox::Information;
+        buttons = QMessageBox::Ok;
+        break;
+    case BoxKind::Question:
+    case BoxKind::DiscardQuestion:
+        break;
+    }
+    auto box = std::make_unique<QMessageBox>(icon, parent != nullptr ? parent->windowTitle() : QString(),
+                                             text, buttons, parent);
+    box->setTextFormat(Qt::PlainText);
+    if (kind == BoxKind::DiscardQuestion) {
+        box->setDefaultButton(QMessageBox::No);
+    }
+    return box;
+}
+
 void MessageBoxDialogs::error(QWidget* parent, const QString& text) {
-    show(parent, QMessageBox::Critical, text, QMessageBox::Ok);
+    show(parent, BoxKind::Error, text);
 }
 void MessageBoxDialogs::warning(QWidget* parent, const QString& text) {
-    show(parent, QMessageBox::Warning, text, QMessageBox::Ok);
+    show(parent, BoxKind::Warning, text);
 }
 void MessageBoxDialogs::information(QWidget* parent, const QString& text) {
-    show(parent, QMessageBox::Information, text, QMessageBox::Ok);
+    show(parent, BoxKind::Information, text);
 }
 bool MessageBoxDialogs::ask(QWidget* parent, const QString& text) {
-    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    return show(parent, BoxKind::Question, text);
 }
 
 bool MessageBoxDialogs::askDiscard(QWidget* parent, const QString& text) {
-    return show(parent, QMessageBox::Question, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-           QMessageBox::Yes;
+    return show(parent, BoxKind::DiscardQuestion, text);
 }
 
 Dialogs& dialogs() {

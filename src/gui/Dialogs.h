@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class QMessageBox;
 class QWidget;
 
 namespace fabricor {
@@ -31,6 +32,11 @@ public:
     bool ask(QWidget* parent, const QString& text) override;
     bool askDiscard(QWidget* parent, const QString& text) override;
 };
+
+// The box MessageBoxDialogs shows for each kind of message, built but not shown (its buttons carry
+// Qt's texts in the language chosen).
+enum class BoxKind { Error, Warning, Information, Question, DiscardQuestion };
+std::unique_ptr<QMessageBox> makeMessageBox(QWidget* parent, BoxKind kind, const QString& text);
 
 // The service in use (a MessageBoxDialogs until another one is installed).
 Dialogs& dialogs();

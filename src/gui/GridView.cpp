@@ -20,6 +20,10 @@ namespace fabricor {
 
 namespace {
 
+// A column fitted to long cell texts stays within reach; the user may still widen it.
+constexpr int kMaxFittedWidth = 480;
+constexpr int kMaxRememberedWidth = 4000;
+
 bool isEnterKey(const QKeyEvent* event) {
     return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -117,6 +121,7 @@ GridView::GridView(QWidget* parent) : QTableView(parent), m_delegate(new GridDel
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setStretchLastSection(true);
     setWordWrap(false);
     connect(horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, &GridView::onHeaderDoubleClicked);
     connect(this, &QTableView::clicked, this, &GridView::onClicked);
@@ -203,6 +208,55 @@ void GridView::applyColumnWidths() {
     for (int c = 0; c < m_model->columnCount(); ++c) {
         setColumnWidth(c, m_model->column(c).width);
     }
+}
+
+void GridView::fitColumns() {
+    if (m_model == nullptr) {
+        return;
+    }
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (isColumnHidden(c)) {
+            continue;
+        }
+        const int width =
+            std::max({m_model->column(c).width, header->sectionSizeHint(c), sizeHintForColumn(c)});
+        setColumnWidth(c, std::min(width, kMaxFittedWidth));
+    }
+}
+
+QString GridView::columnWidthsText() const {
+    QStringList widths;
+    if (m_model != nullptr) {
+        for (int c = 0; c < m_model->columnCount(); ++c) {
+            widths << QString::number(columnWidth(c));
+        }
+    }
+    return widths.join(QLatin1Char(','));
+}
+
+bool GridView::restoreColumnWidths(const QString& text) {
+    const QStringList parts = text.split(QLatin1Char(','));
+    if (m_model == nullptr || parts.size() != m_model->columnCount()) {
+        return false;
+    }
+    std::vector<int> widths;
+    for (const QString& part : parts) {
+        bool ok = false;
+        const int width = part.toInt(&ok);
+        if (!ok || width < 0 || width > kMaxRememberedWidth) {
+            return false;
+        }
+        widths.push_back(width);
+    }
+    QHeaderView* header = horizontalHeader();
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        if (!isColumnHidden(c)) {
+            // A remembered width never cuts the header's text (the language may have changed).
+            setColumnWidth(c, std::max(widths[static_cast<std::size_t>(c)], header->sectionSizeHint(c)));
+        }
+    }
+    return true;
 }
 
 int GridView::currentGridRow() const {

@@ -84,6 +84,13 @@ public:
 
     // Back to the schema's column widths.
     void applyColumnWidths();
+    // Widens every shown column to its header text and to the cells in view (never narrower than
+    // the schema's width); the last column takes the width left over.
+    void fitColumns();
+    // The column widths as text ("40,96,120"), and back: a text for another number of columns or
+    // with a width out of range changes nothing; returns true when the widths were taken.
+    QString columnWidthsText() const;
+    bool restoreColumnWidths(const QString& text);
 
     // The shown data columns (hidden ones left out) from `fromColumn` on, in order.
     std::vector<int> shownColumns(int fromColumn = 1) const;

@@ -7,14 +7,28 @@
 #include "gui/GridView.h"
 #include "lang/StringTable.h"
 
+#include <QEvent>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace fabricor {
+
+namespace {
+
+// The first showing takes this share of the screen's free area, within these bounds.
+constexpr double kScreenShare = 0.8;
+constexpr int kMaxFirstWidth = 1800;
+constexpr int kMaxFirstHeight = 1100;
+
+} // namespace
 
 RuleTableWindow::RuleTableWindow(QWidget* parent, SkeletonTexts texts)
     : EditorDialog(parent), m_texts(texts) {}
@@ -75,6 +89,113 @@ void RuleTableWindow::retranslateSkeleton() {
     }
     retranslateAddedButtons(m_buttons);
     P_Find->retranslate();
+}
+
+} // namespace fabricor
+
+namespace fabricor {
+
+std::string RuleTableWindow::layoutKey(const QString& part) const {
+    return (objectName() + QLatin1Char('/') + part).toStdString();
+}
+
+void RuleTableWindow::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        restoreWindowLayout();
+    } else if (!visible && isVisible()) {
+        saveLayout();
+    }
+    EditorDialog::setVisible(visible);
+}
+
+bool RuleTableWindow::event(QEvent* event) {
+    // The window's own show handling (reading its document) runs first, inside the base's event().
+    const bool showing = event->type() == QEvent::Show && !event->spontaneous();
+    const bool handled = EditorDialog::event(event);
+    if (showing) {
+        runGuarded(this, [this] {
+            restoreTableLayout();
+            startInFirstTable();
+        });
+    }
+    return handled;
+}
+
+void RuleTableWindow::restoreWindowLayout() {
+    const auto& layouts = shared().Window_Layouts;
+    if (const auto it = layouts.find(layoutKey(QStringLiteral("geometry")));
+        it == layouts.end() ||
+        !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
+        QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
+        if (screen != nullptr) {
+            const QRect free = screen->availableGeometry();
+            const int width =
+                std::min(free.width(),
+                         std::max(this->width(),
+                                  std::min(kMaxFirstWidth, static_cast<int>(free.width() * kScreenShare))));
+            const int height =
+                std::min(free.height(),
+                         std::max(this->height(),
+                                  std::min(kMaxFirstHeight, static_cast<int>(free.height() * kScreenShare))));
+            resize(width, height);
+            QRect frame = frameGeometry();
+            frame.moveCenter(free.center());
+            move(frame.topLeft());
+        }
+    }
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        const auto it = layouts.find(layoutKey(splitter->objectName()));
+        if (it == layouts.end() ||
+            !splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
+            // The panes share the height alike, so a lower table shows more than a few rows.
+            splitter->setSizes(QList<int>(splitter->count(), 1000));
+        }
+    }
+}
+
+void RuleTableWindow::restoreTableLayout() {
+    const auto& layouts = shared().Window_Layouts;
+    for (GridView* view : findChildren<GridView*>()) {
+        const auto it = layouts.find(layoutKey(view->objectName()));
+        if (it == layouts.end() || !view->restoreColumnWidths(QString::fromStdString(it->second))) {
+            view->fitColumns();
+        }
+    }
+}
+
+void RuleTableWindow::saveLayout() {
+    auto& layouts = shared().Window_Layouts;
+    layouts[layoutKey(QStringLiteral("geometry"))] = saveGeometry().toBase64().toStdString();
+    for (QSplitter* splitter : findChildren<QSplitter*>()) {
+        layouts[layoutKey(splitter->objectName())] = splitter->saveState().toBase64().toStdString();
+    }
+    for (GridView* view : findChildren<GridView*>()) {
+        layouts[layoutKey(view->objectName())] = view->columnWidthsText().toStdString();
+    }
+}
+
+void RuleTableWindow::startInFirstTable() {
+    // The first table in view is the top one (the left one of two side by side); a table on a
+    // hidden tab or panel is not in view. The layout has placed every table by the time of the show.
+    GridView* first = nullptr;
+    QPoint firstAt;
+    for (GridView* view : findChildren<GridView*>()) {
+        if (!view->isVisibleTo(this)) {
+            continue;
+        }
+        const QPoint at = view->mapTo(this, QPoint(0, 0));
+        if (first == nullptr || at.y() < firstAt.y() || (at.y() == firstAt.y() && at.x() < firstAt.x())) {
+            first = view;
+            firstAt = at;
+        }
+    }
+    if (first == nullptr) {
+        return;
+    }
+    if (const std::vector<int> columns = first->shownColumns(); !columns.empty()) {
+        first->setCurrentCell(1, columns.front());
+    }
+    first->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace fabricor

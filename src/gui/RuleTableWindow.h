@@ -3,12 +3,19 @@
 // ("P_Title": the software code and the window's description), the window's own body, the button
 // row (OK, Cancel and the row buttons, and the buttons added to it) and the find bar. The row
 // buttons' clicks are user actions (EditorDialog::onAction).
+//
+// Its size and place, its splitters and its tables' column widths are remembered in the settings
+// (the shared state's Window_Layouts, under the window's object name) when it hides and restored
+// when it shows; the first showing without a remembered layout uses most of the screen, gives the
+// panes of a splitter equal shares and fits the columns to their headers and contents. Every
+// showing starts with the keyboard focus in the first table in view, on its first cell.
 #include "gui/EditorDialog.h"
 #include "gui/LangWindow.h"
 #include "gui/RuleButtons.h"
 
 #include <array>
 #include <functional>
+#include <string>
 
 class QFrame;
 class QLabel;
@@ -59,7 +66,19 @@ protected:
     // The skeleton's texts from the string table (title, description, buttons, find bar).
     void retranslateSkeleton();
 
+public:
+    void setVisible(bool visible) override;
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    void restoreWindowLayout();
+    void restoreTableLayout();
+    void saveLayout();
+    void startInFirstTable();
+    std::string layoutKey(const QString& part) const;
+
     SkeletonTexts m_texts;
     RuleButtons m_buttons;
 };

@@ -101,6 +101,10 @@ std::optional<std::filesystem::path> missingFirmwareFile(const BootJob& job) {
     return file;
 }
 
+std::filesystem::path stopFilePath(const std::filesystem::path& jobFile) {
+    return jobFile.parent_path() / kStopFileName;
+}
+
 std::filesystem::path defaultJobFilePath(const std::filesystem::path& updaterDir,
                                          const WritableProbe& writable,
                                          const std::filesystem::path& workingDir) {

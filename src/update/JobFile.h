@@ -16,6 +16,14 @@ namespace fabricor {
 inline constexpr const char* kJobFileName = "Ethernet_Update.xml";
 inline constexpr const char* kFirmwareFileName = "SimZ4R09.sim";
 
+// A stop request: the updater looks for this file beside its job file before every packet it
+// sends; once it is there, the updater sends nothing more and ends with kUpdaterStopped, leaving
+// the device as it is at that moment (the boot loader running, the images partly written).
+// The file works alike on every system, where a signal would not.
+inline constexpr const char* kStopFileName = "Ethernet_Update.stop";
+inline constexpr int kUpdaterStopped = 3; // the updater's exit code after a stop request
+std::filesystem::path stopFilePath(const std::filesystem::path& jobFile);
+
 // Where the updater reads the job file when none is named: the base folder decided for the
 // updater's own folder, its working directory standing for the user's data folder (the
 // configurator starts it there). So a portable updater reads the file beside itself, an installed

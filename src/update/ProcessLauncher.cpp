@@ -3,6 +3,8 @@
 #include "common/BaseFolder.h"
 #include "common/Text.h"
 #include "lang/StringTable.h"
+#include "update/JobFile.h"
+#include "update/UpdateTexts.h"
 
 #include <map>
 
@@ -62,6 +64,9 @@ std::string updateResultText(const LaunchOutcome& outcome) {
     }
     if (outcome.exitCode == 0 && !outcome.crashed) {
         return updateText(kTextUpdateDone);
+    }
+    if (outcome.exitCode == kUpdaterStopped && !outcome.crashed) {
+        return langText(kTextUpdateStopped);
     }
     const std::string reason = outcome.errorText.empty()
                                    ? fillMessage(updateText(kTextExitCode), {outcome.exitCode})

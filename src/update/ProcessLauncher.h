@@ -17,6 +17,9 @@ struct LaunchRequest {
     std::filesystem::path workingDir;
     int limitMs = kStartProgramLimitMs;
     bool hidden = false; // no window of its own (where the platform shows one)
+    // Where the waiting window's "Stop" puts the updater's stop request (see kStopFileName); empty:
+    // no "Stop". A request left from an earlier run is removed before the start.
+    std::filesystem::path stopFile = {};
 };
 
 struct LaunchOutcome {

@@ -6,6 +6,7 @@
 #include "compiler/Compiler.h"
 #include "compiler/Layout.h"
 #include "lang/StringTable.h"
+#include "update/JobFile.h"
 #include "update/UpdateTexts.h"
 
 namespace fabricor {
@@ -63,6 +64,9 @@ UpdateFailure classifyUpdaterOutcome(const LaunchOutcome& outcome) {
     }
     if (outcome.exitCode == 0 && !outcome.crashed) {
         return UpdateFailure::None;
+    }
+    if (outcome.exitCode == kUpdaterStopped && !outcome.crashed) {
+        return UpdateFailure::Stopped;
     }
     // The updater's failure line: "... read-back differs at 0x..." or "... CRC mismatch ..." for
     // other bytes in the device, "... does not answer on port ..." for a device gone silent,

@@ -31,6 +31,7 @@ enum class UpdateFailure {
     DeviceSilent,      // the device stopped answering the updater
     TimeOut,           // the updater did not end within the time limit
     UpdaterFailed,     // any other failure the updater reported
+    Stopped,           // the user asked the updater to stop; the device is left as the updater left it
 };
 
 struct UpdateStepResult {

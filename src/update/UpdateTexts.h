@@ -18,7 +18,12 @@ inline constexpr int kTextProgressWritingFirmware = 5657;
 inline constexpr int kTextProgressWritingConfiguration = 5658;
 inline constexpr int kTextProgressReadingBack = 5659;
 inline constexpr int kTextProgressRestarting = 5660;
-inline constexpr int kTextProgressBytes = 5661; // "%d of %d bytes"
+inline constexpr int kTextProgressBytes = 5661;    // "%d of %d bytes"
+inline constexpr int kTextOperationWritten = 5966; // number, count, "%s" the file, percent written
+inline constexpr int kTextOperation = 5967;        // number, count, "%s" the file
+inline constexpr int kTextStopUpdate = 5968;       // the waiting window's button
+inline constexpr int kTextStopping = 5969;
+inline constexpr int kTextUpdateStopped = 5970;
 
 // The command-line update (fabricor-cli update).
 inline constexpr int kTextCliDataArrayRefused =

@@ -171,3 +171,28 @@ TEST(Settings, HandWrittenFileWithDeclarationAndCommentsIsRead) {
     EXPECT_EQ(s.Language_Sel, "Fran\xC3\xA7"
                               "ais");
 }
+
+// The windows' layouts follow the fixed groups, come back as written, and a file from before they
+// existed (or a hand-edited one with nameless entries) reads without them.
+TEST(Settings, WindowLayoutsComeBackAfterTheFixedGroups) {
+    TempDir dir;
+    SharedState written = nonDefaultState();
+    written.Window_Layouts = {{"FKNXAccess/geometry", "AdnQywADAAA="},
+                              {"FKNXAccess/ACG_KNX_in_Write", "40,96,120"}};
+    const std::string text = settingsDocumentText(written);
+    EXPECT_NE(
+        text.find("</lastinternet><windows><window name=\"FKNXAccess/ACG_KNX_in_Write\">40,96,120</window>"),
+        std::string::npos)
+        << text;
+    ASSERT_TRUE(writeSettings(dir / "Fabricor.xml", written).ok());
+    SharedState read;
+    read.Window_Layouts["stale"] = "x";
+    ASSERT_EQ(readSettings(dir / "Fabricor.xml", read), LoadState::Loaded);
+    EXPECT_EQ(read.Window_Layouts, written.Window_Layouts);
+
+    writeFile(dir / "Fabricor.xml",
+              "<Conf_Settings><windows><window>1,2</window><window name=\"W/t\">3</window>"
+              "</windows></Conf_Settings>");
+    ASSERT_EQ(readSettings(dir / "Fabricor.xml", read), LoadState::Loaded);
+    EXPECT_EQ(read.Window_Layouts, (std::map<std::string, std::string>{{"W/t", "3"}}));
+}

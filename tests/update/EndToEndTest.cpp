@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 using namespace fabricor;
 using namespace fabricor::test;
 
@@ -271,4 +274,51 @@ TEST(GatewaySim, RefusesAnAddressOutsideLoopback) {
                      dir / "o", dir / "e");
     EXPECT_EQ(sim.wait(5000), 1);
     EXPECT_NE(readFile(dir / "e").find("loopback"), std::string::npos);
+}
+
+// A stop request beside the job file ends the updater between packets with its own exit code; the
+// gateway keeps what was written up to then and nothing after.
+TEST(UpdaterStop, AStopFileEndsTheUpdateBetweenPacketsAndLeavesTheGatewayAsItWas) {
+    LoopbackRig s;
+    s.firmware = patternBytes(300 * 1024, 5); // long enough to be stopped in the middle
+    writeFile(s.masterDir / "SimZ4R09.sim", s.firmware);
+    s.writeJob(static_cast<int>(UpdateOption::Firmware), false);
+    auto sim = s.startGateway({"--drop", "20", "--seed", "77"});
+    const std::filesystem::path stop = stopFilePath(s.exeDir / kJobFileName);
+
+    ChildProcess updater(FABRICOR_UPDATER_PATH,
+                         {"--job", (s.exeDir / kJobFileName).string(), "--reply-timeout-ms", "60"},
+                         s.dir / "upd.out", s.dir / "upd.err");
+    // Once some chunks are written, ask for the stop.
+    bool writing = false;
+    for (int i = 0; i < 600 && !writing; ++i) {
+        writing = std::filesystem::exists(s.dir / "upd.out") &&
+                  readFile(s.dir / "upd.out").find("PROGRESS firmware 2048 ") != std::string::npos;
+        if (!writing) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(writing) << readFile(s.dir / "upd.out") << readFile(s.dir / "upd.err");
+    writeFile(stop, "");
+    EXPECT_EQ(updater.wait(20000), kUpdaterStopped) << readFile(s.dir / "upd.err");
+    EXPECT_NE(readFile(s.dir / "upd.err").find("Stopped: "), std::string::npos)
+        << readFile(s.dir / "upd.err");
+    const std::string out = readFile(s.dir / "upd.out");
+    EXPECT_EQ(out.find("verified"), std::string::npos) << "no CRC check after the stop";
+    EXPECT_EQ(out.find("PROGRESS start"), std::string::npos) << "the application is not started";
+    sim->stop();
+    // The first chunk is there, the end of the file is not.
+    EXPECT_EQ(s.flashAt(0x8000, 1024), s.firmware.substr(0, 1024));
+    EXPECT_NE(s.flashAt(0x8000 + s.firmware.size() - 1024, 1024),
+              s.firmware.substr(s.firmware.size() - 1024));
+}
+
+TEST(UpdaterStop, AStopAskedBeforeTheStartSendsNothing) {
+    LoopbackRig s;
+    s.writeJob(static_cast<int>(UpdateOption::Configuration), false);
+    auto sim = s.startGateway();
+    writeFile(stopFilePath(s.exeDir / kJobFileName), "");
+    EXPECT_EQ(s.runUpdater(), kUpdaterStopped) << readFile(s.dir / "upd.err");
+    sim->stop();
+    EXPECT_EQ(readFile(s.flashDir / "regions.txt"), ""); // nothing was written
 }

@@ -3,6 +3,7 @@
 #include "update/UpdateRoad.h"
 #include "lang/StringTable.h"
 #include "support/TempDir.h"
+#include "update/JobFile.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +54,10 @@ TEST(UpdateRoad, UpdaterOutcomesAreToldApart) {
          UpdateFailure::UpdaterRefused},
         {finished(2, "The file \"/p/bin/bank1.bin\" does not exist"), UpdateFailure::UpdaterFailed},
         {finished(1, "Ethernet_Update.xml: no element \"Operations\""), UpdateFailure::UpdaterFailed},
+        // A stop on request is its own end, whatever its line says; a crash with that code is not.
+        {finished(kUpdaterStopped, "Stopped: stopped on request; the device is left as it is"),
+         UpdateFailure::Stopped},
+        {finished(kUpdaterStopped, "", true), UpdateFailure::UpdaterFailed},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(classifyUpdaterOutcome(c.outcome), c.expected) << c.outcome.errorText;

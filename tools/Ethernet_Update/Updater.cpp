@@ -64,6 +64,13 @@ Result<proto::Packet> Updater::request(std::uint16_t port, proto::Command comman
     packet.address = address;
     packet.data = std::move(data);
     const std::vector<std::uint8_t> bytes = proto::encode(packet);
+    // The stop request is honoured between packets only: a packet is never cut, and nothing is
+    // sent once the request is there.
+    std::error_code ec;
+    if (!m_settings.stopFile.empty() && std::filesystem::exists(m_settings.stopFile, ec)) {
+        m_stopped = true;
+        return Error{"stopped on request; the device is left as it is"};
+    }
     const int attempts = tries > 0 ? tries : m_settings.retries;
     std::string sendError;
     for (int attempt = 0; attempt < attempts; ++attempt) {
@@ -137,6 +144,8 @@ Status Updater::loadOperation(std::size_t index, const JobOperation& op,
     const std::string name = "Operation " + std::to_string(index + 1) + "/" +
                              std::to_string(m_job.operations.size()) + " (" +
                              pathUtf8(op.fileName.filename()) + ")";
+    m_progress(operationLine({static_cast<int>(index + 1), static_cast<int>(m_job.operations.size()),
+                              pathUtf8(op.fileName.filename())}));
     m_progress(name + ": " + std::to_string(bytes.size()) + " bytes at " + hex(op.startAddress));
     if (Status s = enterBoot(op.port); !s) {
         return s;

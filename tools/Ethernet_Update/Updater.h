@@ -6,15 +6,17 @@
 #include "update/UdpSocket.h"
 #include "update/UpdateProtocol.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
 namespace fabricor {
 
 struct UpdaterSettings {
-    int replyTimeoutMs = 250; // per try
-    int retries = 15;         // tries per request
-    int helloTries = 2;       // quick look whether the boot loader already runs
+    int replyTimeoutMs = 250;       // per try
+    int retries = 15;               // tries per request
+    int helloTries = 2;             // quick look whether the boot loader already runs
+    std::filesystem::path stopFile; // its presence asks the updater to stop; empty: never asked
 };
 
 class Updater {
@@ -24,6 +26,8 @@ public:
 
     // Runs the whole job. Failure text names what went wrong.
     Status run();
+    // The run ended because the stop file appeared.
+    bool stopped() const { return m_stopped; }
 
 private:
     Status checkFiles(std::vector<std::vector<std::uint8_t>>& contents);
@@ -40,6 +44,7 @@ private:
     UdpSocket m_socket;
     std::uint32_t m_sequence = 0;
     bool m_inBoot = false;
+    bool m_stopped = false;
 };
 
 } // namespace fabricor

@@ -1,6 +1,7 @@
 // Ethernet_Update: loads the files of the job file "Ethernet_Update.xml" (beside this program, or
 // in the working directory when this program is installed; --job names another) into the device over UDP.
-// Exit code 0 only when every operation succeeded and every read-back matched.
+// Exit code 0 only when every operation succeeded and every read-back matched; 3 when a stop file
+// "Ethernet_Update.stop" beside the job file asked it to stop (checked before every packet).
 #include "Updater.h"
 #include "common/Utf8Path.h"
 
@@ -43,9 +44,14 @@ int main(int argc, char** argv) {
         std::cerr << "Error: " << parsed.error() << std::endl;
         return 1;
     }
+    settings.stopFile = fabricor::stopFilePath(job);
     fabricor::Updater updater(std::move(*parsed), settings,
                               [](const std::string& line) { std::cout << line << std::endl; });
     const fabricor::Status status = updater.run();
+    if (!status && updater.stopped()) {
+        std::cerr << "Stopped: " << status.errorText << std::endl;
+        return fabricor::kUpdaterStopped;
+    }
     if (!status) {
         std::cerr << "Error: " << status.errorText << std::endl;
         return 2;

@@ -43,6 +43,7 @@ enum UpdateExit {
     kExitTimeOut = 17,
     kExitUpdaterNotStarted = 18,
     kExitUpdaterFailed = 19,
+    kExitStopped = 20,
 };
 
 constexpr const char* kExitCodeHelp = R"(Exit codes:
@@ -60,6 +61,8 @@ constexpr const char* kExitCodeHelp = R"(Exit codes:
   17  the updater did not end within 150 s (it may still be running)
   18  the updater is missing or cannot start
   19  any other failure of the updater
+  20  the updater was stopped on request (a file "Ethernet_Update.stop" put beside the gateway's
+      job file, UPDATE/<address>/ in the project's base folder); the gateway is left as it was then
 With several gateways the exit code is that of the first one that failed.)";
 
 int exitCodeOf(UpdateFailure failure) {
@@ -91,6 +94,8 @@ int exitCodeOf(UpdateFailure failure) {
         return kExitUpdaterNotStarted;
     case UpdateFailure::UpdaterFailed:
         return kExitUpdaterFailed;
+    case UpdateFailure::Stopped:
+        return kExitStopped;
     }
     return kExitUpdaterFailed;
 }
@@ -282,6 +287,8 @@ UpdateStepResult updateGateway(const Ipv4Address& address, const BootJob& plan,
     request.program = updaterProgramPath(exeDir);
     request.arguments = {"--job", pathUtf8(workDir / kJobFileName)};
     request.workingDir = workDir;
+    request.stopFile = stopFilePath(workDir / kJobFileName);
+    std::filesystem::remove(request.stopFile, ec); // a stop asked for an earlier run is no request now
     const LaunchOutcome outcome = launcher.run(request);
     const UpdateFailure failure = classifyUpdaterOutcome(outcome);
     if (failure == UpdateFailure::None) {

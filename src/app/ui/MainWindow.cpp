@@ -289,7 +289,8 @@ void MainWindow::createWindow(Later which) {
             services.launcher = m_launcher;
             auto* boot = new UpdateWindow(this, services);
             boot->setStartProgram([this](const LaunchRequest& request) {
-                return Start_Program(request.program, request.arguments, request.hidden, request.limitMs);
+                return Start_Program(request.program, request.arguments, request.hidden, request.limitMs,
+                                     request.stopFile);
             });
             m_windows.boot = AppWindow::of(boot);
         }
@@ -483,7 +484,8 @@ void MainWindow::Update_Device() {
 }
 
 LaunchOutcome MainWindow::Start_Program(const std::filesystem::path& NomeSW,
-                                        const std::vector<std::string>& Parameter, bool tipo, int limitMs) {
+                                        const std::vector<std::string>& Parameter, bool tipo, int limitMs,
+                                        const std::filesystem::path& stopFile) {
     LaunchRequest request;
     request.program = NomeSW;
     request.arguments = Parameter;
@@ -492,6 +494,7 @@ LaunchOutcome MainWindow::Start_Program(const std::filesystem::path& NomeSW,
     request.workingDir = shared().Data_Dir;
     request.limitMs = limitMs;
     request.hidden = tipo;
+    request.stopFile = stopFile;
     return m_launcher->run(request);
 }
 

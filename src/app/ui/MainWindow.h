@@ -93,10 +93,12 @@ public:
     void Update_Device();
     // Runs the program `NomeSW` (absolute path) with the arguments `Parameter`, without a shell,
     // in the program's folder; `tipo` true starts it without a window of its own. Returns when the
-    // program has ended or after `limitMs`; a program still running then is left running.
+    // program has ended or after `limitMs`; a program still running then is left running. With a
+    // `stopFile`, the waiting window offers "Stop", which puts that file down for the program.
     LaunchOutcome Start_Program(const std::filesystem::path& NomeSW,
                                 const std::vector<std::string>& Parameter = {}, bool tipo = false,
-                                int limitMs = kStartProgramLimitMs);
+                                int limitMs = kStartProgramLimitMs,
+                                const std::filesystem::path& stopFile = {});
     // Writes the settings file; shows the error and answers false when it cannot be written.
     bool Save_Setting();
     // One tick of the version timer (a check now, then one every two hours).

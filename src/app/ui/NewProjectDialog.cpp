@@ -13,14 +13,10 @@
 
 namespace fabricor {
 
-NewProjectDialog::NewProjectDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FNew_Project"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    applyShellLook(this);
+NewProjectDialog::NewProjectDialog(QWidget* parent)
+    : ProjectDialog(parent, "FNew_Project", Qt::MSWindowsFixedSizeDialogHint,
+                    {100, 101, 102, 103, 109, 104, 110, 108}) {
     setFixedSize(331, 162);
-
-    title = makeTitleArea(this, shared().SW_Code);
     title.panel->setGeometry(0, 0, 331, 52);
 
     nameLabel = makeLabel(this, "L_Name", 16, 64);
@@ -28,34 +24,16 @@ NewProjectDialog::NewProjectDialog(QWidget* parent) : QDialog(parent) {
     E_New_Proj->setObjectName(QStringLiteral("E_New_Proj"));
     E_New_Proj->setGeometry(16, 82, 299, 24);
 
-    Btn_OK = new QPushButton(this);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
     Btn_OK->setGeometry(16, 122, 110, 28);
-    Btn_Cancel = new QPushButton(this);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     Btn_Cancel->setGeometry(134, 122, 110, 28);
     // Enter is handled by the name box alone, so it never runs OK twice.
-    for (QPushButton* button : {Btn_OK, Btn_Cancel}) {
-        button->setAutoDefault(false);
-        button->setDefault(false);
-    }
+    Btn_OK->setDefault(false);
 
     connect(Btn_OK, &QPushButton::clicked, this, &NewProjectDialog::Btn_OKClick);
     connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewProjectDialog::Btn_OKClick);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    setBody(nameLabel, E_New_Proj);
     Set_Lang();
-}
-
-void NewProjectDialog::Set_Lang() {
-    setWindowTitle(qtext(langText(100)));
-    setLabelText(title.L_SW_Desc, langText(101));
-    setLabelText(nameLabel, langText(102));
-    setButtonText(Btn_OK, langText(103));
-    setPlainToolTip(Btn_OK, langText(109));
-    setButtonText(Btn_Cancel, langText(104));
-    setPlainToolTip(Btn_Cancel, langText(110));
-    setPlainToolTip(E_New_Proj, langText(108));
 }
 
 void NewProjectDialog::showEvent(QShowEvent* event) {

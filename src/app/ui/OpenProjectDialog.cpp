@@ -15,24 +15,15 @@
 
 namespace fabricor {
 
-OpenProjectDialog::OpenProjectDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("FOpenConf"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    applyShellLook(this);
-
-    title = makeTitleArea(this, shared().SW_Code);
+OpenProjectDialog::OpenProjectDialog(QWidget* parent)
+    : ProjectDialog(parent, "FOpenConf", {}, {200, 201, 202, 203, 206, 204, 207, 205}) {
     listLabel = makeLabel(this, "L_List", 0, 0);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    Btn_OK = new QPushButton(this);
-    Btn_OK->setObjectName(QStringLiteral("Btn_OK"));
-    Btn_Cancel = new QPushButton(this);
-    Btn_Cancel->setObjectName(QStringLiteral("Btn_Cancel"));
     for (QPushButton* button : {Btn_OK, Btn_Cancel}) {
         button->setFixedSize(110, 28);
-        button->setAutoDefault(false);
     }
     Btn_OK->setDefault(true);
 
@@ -60,21 +51,10 @@ OpenProjectDialog::OpenProjectDialog(QWidget* parent) : QDialog(parent) {
     });
     connect(ListBox1, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 
+    setBody(listLabel, ListBox1);
     Set_Lang();
     resize(377, 351);
-}
-
-void OpenProjectDialog::Set_Lang() {
-    setWindowTitle(qtext(langText(200)));
-    setLabelText(title.L_SW_Desc, langText(201));
-    setLabelText(listLabel, langText(202));
-    setButtonText(Btn_OK, langText(203));
-    setPlainToolTip(Btn_OK, langText(206));
-    setButtonText(Btn_Cancel, langText(204));
-    setPlainToolTip(Btn_Cancel, langText(207));
-    setPlainToolTip(ListBox1, langText(205));
 }
 
 void OpenProjectDialog::Load_Existing_Configuration() {

@@ -1,34 +1,27 @@
 #pragma once
 // The open configuration dialog: lists the configurations below Projects_Dir, with the active one
 // selected, and gives back the chosen name.
-#include "app/ui/ShellLookQt.h"
-#include "gui/LangWindow.h"
+#include "app/ui/ProjectDialog.h"
 
-#include <QDialog>
 #include <string>
 #include <string_view>
 #include <vector>
 
 class QLabel;
 class QListWidget;
-class QPushButton;
 
 namespace fabricor {
 
-class OpenProjectDialog : public QDialog, public LangWindow {
+class OpenProjectDialog : public ProjectDialog {
     Q_OBJECT
 public:
     explicit OpenProjectDialog(QWidget* parent = nullptr);
 
-    void Set_Lang() override;
     // Fills SL with the configuration names found below Projects_Dir, sorted without regard to case.
     void Load_Existing_Configuration();
 
-    TitleArea title;
     QLabel* listLabel = nullptr;
     QListWidget* ListBox1 = nullptr;
-    QPushButton* Btn_OK = nullptr;
-    QPushButton* Btn_Cancel = nullptr;
 
     std::vector<std::string> SL; // the configuration names found
     std::string Name_Conf;       // the name chosen; empty when the list is empty

@@ -10,6 +10,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -31,6 +32,8 @@ constexpr int kTextExported = 5744;
 constexpr int kTextEtsFilter = 5745;
 constexpr int kTextDeviceFilter = 5746;
 constexpr int kTextImported = 5748;
+constexpr int kTextFile = 5971;
+constexpr int kTextDeviceNote = 5972; // names cut to 16 characters, the fields that take defaults
 
 ImportFileChooser& fileChooser() {
     static ImportFileChooser chooser;
@@ -51,8 +54,9 @@ QString chooseFile(QWidget* parent, bool save, int filterText) {
                 : QFileDialog::getOpenFileName(parent, QString(), folder, filter);
 }
 
-bool confirm(QWidget* parent, const std::vector<ImportItem>& items, const std::string& refusal) {
-    ImportPreview preview(items, refusal, parent);
+bool confirm(QWidget* parent, const QString& file, const std::string& note,
+             const std::vector<ImportItem>& items, const std::string& refusal) {
+    ImportPreview preview(items, refusal, parent, file, note);
     if (previewAnswer()) {
         return previewAnswer()(preview);
     }
@@ -69,14 +73,57 @@ void reportApplied(QWidget* parent, const std::vector<ImportItem>& items) {
                           qtext(fillMessage(langText(kTextImported), {counts.added, counts.updated})));
 }
 
+// One import: the file chosen and read, its plan (or the message why there is none), the preview,
+// and on Import the plan applied and counted.
+template <class Plan>
+void importFromFile(QWidget* parent, int filterText, const std::string& note,
+                    const std::function<Result<Plan>(const std::string& bytes)>& makePlan,
+                    const std::function<void(const Plan&)>& apply) {
+    const QString file = chooseFile(parent, false, filterText);
+    if (file.isEmpty()) {
+        return;
+    }
+    const auto bytes = readImportFile(toPath(file));
+    if (!bytes) {
+        dialogs().error(parent, qtext(bytes.error()));
+        return;
+    }
+    const Result<Plan> plan = makePlan(*bytes);
+    if (!plan) {
+        dialogs().error(parent, qtext(plan.error()));
+        return;
+    }
+    if (!confirm(parent, file, note, plan->items, plan->refusal) || plan->refused()) {
+        return;
+    }
+    apply(*plan);
+    reportApplied(parent, plan->items);
+}
+
+QString fileText(const QString& file) {
+    return qtext(langText(kTextFile)) + QLatin1Char(' ') + QDir::toNativeSeparators(file);
+}
+
 } // namespace
 
 ImportPreview::ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
-                             QWidget* parent)
+                             QWidget* parent, const QString& file, const std::string& note)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FImportPreview"));
     setWindowTitle(qtext(langText(kTextCaption)));
     setModal(true);
+
+    L_File = new QLabel(file.isEmpty() ? QString() : fileText(file), this);
+    L_File->setObjectName(QStringLiteral("L_File"));
+    L_File->setTextFormat(Qt::PlainText);
+    L_File->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    L_File->setWordWrap(true);
+    L_File->setVisible(!file.isEmpty());
+    L_Note = new QLabel(qtext(note), this);
+    L_Note->setObjectName(QStringLiteral("L_Note"));
+    L_Note->setTextFormat(Qt::PlainText);
+    L_Note->setWordWrap(true);
+    L_Note->setVisible(!note.empty());
 
     T_Items = new QTableWidget(static_cast<int>(items.size()), 5, this);
     T_Items->setObjectName(QStringLiteral("T_Items"));
@@ -131,6 +178,8 @@ ImportPreview::ImportPreview(const std::vector<ImportItem>& items, const std::st
     buttons->addWidget(Btn_Import);
     buttons->addWidget(Btn_Cancel);
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(L_File);
+    layout->addWidget(L_Note);
     layout->addWidget(T_Items, 1);
     layout->addWidget(L_Refusal);
     layout->addLayout(buttons);
@@ -147,70 +196,54 @@ void setImportPreviewAnswer(ImportPreviewAnswer answer) {
 
 void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
                 const std::function<void(const KnxImportPlan&)>& apply) {
-    const QString file = chooseFile(parent, false, kTextEtsFilter);
-    if (file.isEmpty()) {
-        return;
-    }
-    const auto bytes = readImportFile(toPath(file));
-    if (!bytes) {
-        dialogs().error(parent, qtext(bytes.error()));
-        return;
-    }
-    const auto export_ = readGroupAddressExport(*bytes);
-    if (!export_) {
-        dialogs().error(parent, qtext(export_.error()));
-        return;
-    }
-    // The LoRaWAN rules as saved: their bytes are not given to the KNX rules.
-    const SharedState& state = shared();
-    const LoRaWANLoad lora = readLoRaWANGateway(state.File_LoRaWAN_Gateway, Is_a_Master(state.File_ParGen));
-    if (!lora.complete()) {
-        dialogs().error(parent, qtext(langText(kTextLoRaIncomplete) + " " + lora.problem.text()));
-        return;
-    }
-    const KnxImportPlan plan =
-        planKnxImport(tableRows, *export_, loraUsedBytes(lora.devices), gatewayKnxAddress(state.File_ParGen));
-    if (!confirm(parent, plan.items, plan.refusal) || plan.refused()) {
-        return;
-    }
-    apply(plan);
-    reportApplied(parent, plan.items);
+    importFromFile<KnxImportPlan>(
+        parent, kTextEtsFilter, {},
+        [&](const std::string& bytes) -> Result<KnxImportPlan> {
+            const auto export_ = readGroupAddressExport(bytes);
+            if (!export_) {
+                return export_.failure();
+            }
+            // The LoRaWAN rules as saved: their bytes are not given to the KNX rules.
+            const SharedState& state = shared();
+            const LoRaWANLoad lora =
+                readLoRaWANGateway(state.File_LoRaWAN_Gateway, Is_a_Master(state.File_ParGen));
+            if (!lora.complete()) {
+                return Error{langText(kTextLoRaIncomplete) + " " + lora.problem.text()};
+            }
+            return planKnxImport(tableRows, *export_, loraUsedBytes(lora.devices),
+                                 gatewayKnxAddress(state.File_ParGen));
+        },
+        apply);
 }
 
 void Import_Devices(QWidget* parent, const DeviceList& devices, bool modeMaster,
                     const std::function<void(const DeviceImportPlan&)>& apply) {
-    const QString file = chooseFile(parent, false, kTextDeviceFilter);
-    if (file.isEmpty()) {
-        return;
-    }
-    const auto bytes = readImportFile(toPath(file));
-    if (!bytes) {
-        dialogs().error(parent, qtext(bytes.error()));
-        return;
-    }
-    const auto rows = readDeviceCsv(*bytes);
-    if (!rows) {
-        dialogs().error(parent, qtext(rows.error()));
-        return;
-    }
-    const DeviceImportPlan plan = planDeviceImport(devices, *rows, modeMaster);
-    if (!confirm(parent, plan.items, plan.refusal) || plan.refused()) {
-        return;
-    }
-    apply(plan);
-    reportApplied(parent, plan.items);
+    importFromFile<DeviceImportPlan>(
+        parent, kTextDeviceFilter, langText(kTextDeviceNote),
+        [&](const std::string& bytes) -> Result<DeviceImportPlan> {
+            const auto rows = readDeviceCsv(bytes);
+            if (!rows) {
+                return rows.failure();
+            }
+            return planDeviceImport(devices, *rows, modeMaster);
+        },
+        apply);
 }
 
 void Export_Devices(QWidget* parent, const DeviceList& devices) {
-    const QString file = chooseFile(parent, true, kTextDeviceFilter);
+    QString file = chooseFile(parent, true, kTextDeviceFilter);
     if (file.isEmpty()) {
         return;
+    }
+    if (!file.endsWith(QStringLiteral(".csv"), Qt::CaseInsensitive)) {
+        file += QStringLiteral(".csv");
     }
     if (const Status written = writeFileAtomic(toPath(file), deviceCsvText(devices)); !written) {
         dialogs().error(parent, qtext(langText(5749) + " " + written.errorText));
         return;
     }
-    dialogs().information(parent, qtext(fillMessage(langText(kTextExported), {usedDeviceCount(devices)})));
+    dialogs().information(parent, qtext(fillMessage(langText(kTextExported), {usedDeviceCount(devices)})) +
+                                      QLatin1Char('\n') + fileText(file));
 }
 
 } // namespace fabricor

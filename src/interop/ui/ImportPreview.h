@@ -1,7 +1,8 @@
 #pragma once
-// The import preview: what an import will add, update, leave and skip (and why), with Import and
-// Cancel; and the import and export actions of the KNX and LoRaWAN windows, which read the file,
-// plan with the core calls of src/interop, show the preview and hand the plan to the window.
+// The import preview: the file read, what an import will add, update, leave and skip (and why),
+// what the import does to every row besides (`note`), with Import and Cancel; and the import and export
+// actions of the KNX and LoRaWAN windows, which read the file, plan with the core calls of src/interop, show
+// the preview and hand the plan to the window.
 #include "interop/ImportReport.h"
 #include "knx/KnxRules.h"
 #include "lorawan/LoRaWANModel.h"
@@ -33,9 +34,11 @@ class ImportPreview : public QDialog {
     Q_OBJECT
 public:
     // `refusal` not empty: the import cannot go on; it is shown and Import is disabled.
-    ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal,
-                  QWidget* parent = nullptr);
+    ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal, QWidget* parent = nullptr,
+                  const QString& file = {}, const std::string& note = {});
 
+    QLabel* L_File;
+    QLabel* L_Note;
     QTableWidget* T_Items;
     QLabel* L_Summary;
     QLabel* L_Refusal;
@@ -58,7 +61,8 @@ void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
 // "Import devices...": the same for a device file and the LoRaWAN window's device list.
 void Import_Devices(QWidget* parent, const DeviceList& devices, bool modeMaster,
                     const std::function<void(const DeviceImportPlan&)>& apply);
-// "Export devices...": asks for a file and writes the used devices into it.
+// "Export devices...": asks for a file (a name without ".csv" gets it) and writes the used devices
+// into it; the confirmation names the file.
 void Export_Devices(QWidget* parent, const DeviceList& devices);
 
 } // namespace fabricor

@@ -3,6 +3,7 @@
 
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
+#include "update/JobFile.h"
 #include "update/UpdateProgress.h"
 #include "update/UpdateTexts.h"
 
@@ -15,6 +16,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -23,10 +26,12 @@ namespace fabricor {
 namespace {
 
 // The small window shown while the configurator waits: the rest of the program takes no input,
-// but everything stays painted. It cannot be closed by the user.
+// but everything stays painted. It cannot be closed by the user; with a stop file, its "Stop"
+// asks the updater to end after the packet under way.
 class WaitWindow : public QDialog {
 public:
-    explicit WaitWindow(QWidget* parent) : QDialog(parent) {
+    WaitWindow(QWidget* parent, std::filesystem::path stopFile)
+        : QDialog(parent), m_stopFile(std::move(stopFile)) {
         setObjectName("updaterWaitWindow");
         setWindowTitle(qtext(updateText(kTextProgressCaption)));
         setWindowModality(Qt::ApplicationModal);
@@ -48,18 +53,43 @@ public:
         m_line = new QLabel(this);
         m_line->setObjectName("line");
         m_line->setTextFormat(Qt::PlainText);
-        m_line->setMinimumWidth(360);
+        m_line->setMinimumWidth(480);
         m_line->setWordWrap(true); // a long line from the updater wraps instead of being cut
+        m_line->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::MinimumExpanding);
+        layout->setSizeConstraint(QLayout::SetMinAndMaxSize); // grows with a line that wraps
         layout->addWidget(m_elapsed);
         layout->addWidget(m_operation);
         layout->addWidget(m_bar);
         layout->addWidget(m_bytes);
         layout->addWidget(m_line);
+        if (!m_stopFile.empty()) {
+            m_stop = new QPushButton(qcaption(langText(kTextStopUpdate)), this);
+            m_stop->setObjectName("Btn_Stop");
+            m_stop->setAutoDefault(false);
+            layout->addWidget(m_stop, 0, Qt::AlignRight);
+            connect(m_stop, &QPushButton::clicked, this,
+                    [this] { runGuarded(this, [this] { requestStop(); }); });
+        }
+    }
+    // Puts the stop request down for the updater; it ends after the packet under way.
+    void requestStop() {
+        QSaveFile file(QString::fromStdString(pathUtf8(m_stopFile)));
+        if (!file.open(QIODevice::WriteOnly) || !file.commit()) {
+            dialogs().error(this, qtext(langText(kTextStopUpdate)) + ": " + file.errorString());
+            return;
+        }
+        m_stop->setEnabled(false);
+        m_stopping = true;
+        m_line->setText(qtext(langText(kTextStopping)));
     }
     // `output` is the tail of what the updater wrote on its standard output.
     void update(qint64 elapsedMs, const std::string& output) {
         m_elapsed->setText(qtext(fillMessage(updateText(kTextProgressElapsed), {elapsedMs / 1000})));
-        m_line->setText(qtext(lastReadableLine(output)));
+        if (!m_stopping) {
+            // The operation in the user's language; the updater's own words until it names one.
+            const std::string detail = progressDetailText(output);
+            m_line->setText(qtext(detail.empty() ? lastReadableLine(output) : detail));
+        }
         const auto progress = lastProgress(output);
         if (!progress) {
             return;
@@ -92,7 +122,17 @@ private:
     QProgressBar* m_bar;
     QLabel* m_bytes;
     QLabel* m_line;
+    std::filesystem::path m_stopFile;
+    QPushButton* m_stop = nullptr;
+    bool m_stopping = false;
 };
+
+void removeStopFile(const std::filesystem::path& stopFile) {
+    std::error_code ec;
+    if (!stopFile.empty()) {
+        std::filesystem::remove(stopFile, ec); // a request nobody can see any more
+    }
+}
 
 std::string tailOf(QTemporaryFile& file) {
     // Only the tail matters: read at most the last 4 KiB.
@@ -179,6 +219,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
         out.errorText = pathUtf8(request.program) + " (not executable)";
         return out;
     }
+    removeStopFile(request.stopFile);
     m_output = std::make_unique<QTemporaryFile>();
     m_errors = std::make_unique<QTemporaryFile>();
     if (!m_output->open() || !m_errors->open()) {
@@ -208,7 +249,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
 
     QElapsedTimer elapsed;
     elapsed.start();
-    WaitWindow wait(QApplication::activeWindow());
+    WaitWindow wait(QApplication::activeWindow(), request.stopFile);
     wait.update(0, {});
     wait.show();
     QEventLoop loop;
@@ -232,6 +273,7 @@ LaunchOutcome QProcessLauncher::run(const LaunchRequest& request) {
     wait.hide();
 
     if (m_process && m_process->state() == QProcess::NotRunning) {
+        removeStopFile(request.stopFile);
         out = finishedOutcome();
         m_process->deleteLater();
         m_process.clear();

@@ -360,6 +360,7 @@ void UpdateWindow::Btn_UpdateClick() {
         // working directory when installed.
         request.workingDir = state.Data_Dir;
         request.limitMs = startProgramLimitMs;
+        request.stopFile = stopFilePath(state.Data_Dir / kJobFileName);
         const LaunchOutcome outcome = m_startProgram ? m_startProgram(request) : m_launcher->run(request);
         if (outcome.state == LaunchOutcome::State::NotStarted) {
             dialogs().error(this, qtext(updateText(kTextUpdaterCannotStart) + "\n" + outcome.errorText));
@@ -374,11 +375,14 @@ void UpdateWindow::showResult(const LaunchOutcome& outcome) {
     m_resultLabel->setToolTip({}); // the whole text is in view
     const bool done =
         outcome.state == LaunchOutcome::State::Finished && outcome.exitCode == 0 && !outcome.crashed;
-    const bool failed = !done && outcome.state != LaunchOutcome::State::StillRunning;
+    const bool stopped = outcome.state == LaunchOutcome::State::Finished &&
+                         outcome.exitCode == kUpdaterStopped && !outcome.crashed;
+    const bool failed = !done && !stopped && outcome.state != LaunchOutcome::State::StillRunning;
     // Success reads as such at a glance: green and bold, and the way out is "Close", not "Cancel".
-    m_resultLabel->setStyleSheet(done     ? QStringLiteral("QLabel { color: #1b7f2a; font-weight: bold; }")
-                                 : failed ? QStringLiteral("QLabel { color: #b3261e; font-weight: bold; }")
-                                          : QString());
+    m_resultLabel->setStyleSheet(done      ? QStringLiteral("QLabel { color: #1b7f2a; font-weight: bold; }")
+                                 : failed  ? QStringLiteral("QLabel { color: #b3261e; font-weight: bold; }")
+                                 : stopped ? QStringLiteral("QLabel { font-weight: bold; }")
+                                           : QString());
     if (done) {
         Btn_Cancel->setText(qcaption(langText(kTextCloseAfterUpdate)));
         arrangeButtons();

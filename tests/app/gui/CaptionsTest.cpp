@@ -1,9 +1,12 @@
 // The captions of every window, walked in English and in the shipped Italian: a caption is never
-// wider than its control, and "&" in a caption shows as itself.
+// wider than its control, a table's header text never wider than its column, and "&" in a caption
+// shows as itself. The boxes of the dialog service carry Qt's buttons in the language chosen.
 #include "app/ui/MainWindow.h"
 #include "app/ui/NewProjectDialog.h"
 #include "app/ui/OpenProjectDialog.h"
 #include "common/SharedState.h"
+#include "gui/Dialogs.h"
+#include "gui/QtTranslationQt.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"
 #include "support/ScriptedDialogsQt.h"
@@ -13,11 +16,15 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
@@ -61,6 +68,7 @@ protected:
         if (!file.empty()) {
             Load_Language_File(file);
         }
+        followLanguageInQt(file.empty() ? "English" : file.stem().string());
         w.Change_Language();
     }
 
@@ -177,6 +185,23 @@ QStringList clippedCaptions(const std::vector<QWidget*>& windows) {
                 }
             }
         }
+        for (QTableView* table : window->findChildren<QTableView*>()) {
+            if (!own(table) || table->model() == nullptr) {
+                continue;
+            }
+            QHeaderView* header = table->horizontalHeader();
+            const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int c = 0; c < header->count(); ++c) {
+                if (header->isSectionHidden(c)) {
+                    continue;
+                }
+                const QString text = table->model()->headerData(c, Qt::Horizontal).toString();
+                const int needs = header->fontMetrics().horizontalAdvance(text) + margins;
+                if (needs > header->sectionSize(c)) {
+                    report(window, table, QStringLiteral("header ") + text, needs, header->sectionSize(c));
+                }
+            }
+        }
         for (QWidget* panel : onDemand) {
             panel->hide();
         }
@@ -194,6 +219,38 @@ TEST_F(Captions, EveryCaptionFitsItsControlInEnglishAndItalian) {
         switchTo(*w, language);
         const QStringList clipped = clippedCaptions(windowsOf(*w));
         EXPECT_TRUE(clipped.isEmpty()) << clipped.join("\n").toStdString();
+    }
+}
+
+// Every kind of box the dialog service shows: no button left in English in Italian, and each
+// button's text fits it.
+TEST_F(Captions, TheServicesBoxesHaveTheirButtonsInTheLanguageAndUncut) {
+    auto w = start();
+    const BoxKind kinds[] = {BoxKind::Error, BoxKind::Warning, BoxKind::Information, BoxKind::Question,
+                             BoxKind::DiscardQuestion};
+    const QStringList english = {"OK", "Yes", "No"};
+    for (const bool italian : {false, true}) {
+        SCOPED_TRACE(italian ? "Italiano" : "English");
+        switchTo(*w, italian ? dir / "LANGUAGE" / "Italiano.lng" : fs::path());
+        for (const BoxKind kind : kinds) {
+            const auto box = makeMessageBox(w.get(), kind, QStringLiteral("?"));
+            box->show();
+            QApplication::processEvents();
+            QStringList shown;
+            for (QAbstractButton* button : box->buttons()) {
+                const QString text = shownText(button->text());
+                shown << text;
+                EXPECT_LE(button->sizeHint().width(), button->width()) << text.toStdString();
+            }
+            shown.sort();
+            const bool question = kind == BoxKind::Question || kind == BoxKind::DiscardQuestion;
+            if (!italian) {
+                EXPECT_EQ(shown.join("/"), question ? "No/Yes" : "OK");
+            } else if (question) {
+                EXPECT_EQ(shown.join("/"), QString::fromUtf8("No/S\u00EC"));
+            }
+            box->hide();
+        }
     }
 }
 

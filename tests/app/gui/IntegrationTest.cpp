@@ -507,6 +507,8 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
                   dir.path(), [](const fs::path&) { return false; }, launcher.requests[0].workingDir),
               data / kJobFileName)
         << "the updater reads the job file the configurator wrote";
+    EXPECT_EQ(launcher.requests[0].stopFile, stopFilePath(data / kJobFileName))
+        << "the waiting window's Stop reaches the updater beside its job file";
 }
 
 // From a new configuration to the updater's start, as a user does it, with the device on a

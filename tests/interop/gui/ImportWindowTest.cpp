@@ -163,7 +163,7 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     chooseFile(QString::fromStdString(out.string()));
     click(window, "Btn_ExportDevices");
     EXPECT_EQ(readFile(out), deviceCsvText(window.editor().devices()));
-    EXPECT_EQ(boxes->texts("information").back(), qtext(fillMessage(langText(5744), {2})));
+    EXPECT_TRUE(boxes->texts("information").back().startsWith(qtext(fillMessage(langText(5744), {2}))));
 
     // A refused file: the line in the message, the table as it was.
     chooseFile(interop("tts_bad_eui.csv"));

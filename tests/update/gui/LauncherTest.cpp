@@ -1,10 +1,13 @@
 #include "lang/StringTable.h"
 #include "support/TempDir.h"
+#include "update/JobFile.h"
 #include "update/ui/ProcessLauncherQt.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -121,4 +124,66 @@ TEST(QProcessLauncher, ProgramThatCannotStart) {
         EXPECT_NE(out.errorText.find(program.string()), std::string::npos) << out.errorText;
         EXPECT_FALSE(launcher.isRunning());
     }
+}
+
+// "Stop" in the waiting window against the real updater and the simulated gateway on loopback:
+// the updater ends between packets with its own exit code, the window says so in the user's
+// language, and the stop request is gone afterwards so the next update is not stopped by it.
+TEST(QProcessLauncher, StopEndsTheRealUpdaterBetweenPackets) {
+    Load_Default_Strings();
+    Lang_Strings.set(5966, "Operazione %d/%d (%s): scritto il %d%"); // as the Italian file has it
+    TempDir dir;
+    const auto flash = dir / "flash";
+    QProcess sim;
+    sim.start(FABRICOR_GATEWAY_SIM_PATH,
+              {"--address", "127.0.0.3", "--flash", QString::fromStdString(flash.string()), "--timeout",
+               "120", "--drop", "20", "--seed", "5"});
+    ASSERT_TRUE(sim.waitForStarted(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(flash / "ready"), 5000);
+
+    std::string firmware(300 * 1024, '\0');
+    for (std::size_t i = 0; i < firmware.size(); ++i) {
+        firmware[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    writeFile(dir / "MASTER" / kFirmwareFileName, firmware);
+    const BootJob job{"127.0.0.3", static_cast<int>(UpdateOption::Firmware), false, dir / "MASTER",
+                      dir / "P"};
+    ASSERT_TRUE(Compile_XML_Parameter_New_Boot(job, dir.path()));
+    const auto stopFile = stopFilePath(dir / kJobFileName);
+    writeFile(stopFile, ""); // left from an earlier run: no request for this one
+
+    LaunchRequest request{FABRICOR_UPDATER_PATH,
+                          {"--job", (dir / kJobFileName).string(), "--reply-timeout-ms", "60"},
+                          dir.path(),
+                          60000,
+                          false};
+    request.stopFile = stopFile;
+    QString detail, after;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != "updaterWaitWindow" || !top->isVisible()) {
+                continue;
+            }
+            auto* stop = top->findChild<QPushButton*>("Btn_Stop");
+            const QString line = top->findChild<QLabel*>("line")->text();
+            if (stop != nullptr && stop->isEnabled() && line.contains("scritto il")) {
+                detail = line;
+                stop->click();
+                after = top->findChild<QLabel*>("line")->text();
+            }
+        }
+    });
+    look.start(20);
+    QProcessLauncher launcher;
+    const LaunchOutcome out = launcher.run(request);
+    ASSERT_EQ(out.state, LaunchOutcome::State::Finished);
+    EXPECT_TRUE(detail.startsWith("Operazione 1/1 (SimZ4R09.sim): scritto il ")) << detail.toStdString();
+    EXPECT_EQ(after.toStdString(), langText(5969));
+    EXPECT_EQ(out.exitCode, kUpdaterStopped) << out.errorText;
+    EXPECT_EQ(updateResultText(out), langText(5970));
+    EXPECT_FALSE(std::filesystem::exists(stopFile)) << "the request is removed once the updater ended";
+    sim.terminate();
+    sim.waitForFinished(5000);
+    Load_Default_Strings();
 }

@@ -1,0 +1,95 @@
+// The import previews name the file they show; the device preview says what the import does to
+// every device besides; an export's file gets ".csv" when the name typed has none, and the
+// confirmation says where the file went.
+#include "common/SharedState.h"
+#include "interop/DeviceCsv.h"
+#include "interop/ui/ImportPreview.h"
+#include "lang/StringTable.h"
+#include "support/ScriptedDialogsQt.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QLabel>
+#include <gtest/gtest.h>
+
+using namespace fabricor;
+using fabricor::test::fixture;
+using fabricor::test::readFile;
+using fabricor::test::ScopedDialogs;
+using fabricor::test::TempDir;
+
+namespace {
+
+class ImportFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Load_Default_Strings();
+        resetShared();
+        shared().Project_Dir = dir.path();
+        Set_Files(shared());
+        setImportPreviewAnswer([this](ImportPreview& preview) {
+            file = preview.L_File->isHidden() ? QString() : preview.L_File->text();
+            note = preview.L_Note->isHidden() ? QString() : preview.L_Note->text();
+            return false;
+        });
+    }
+    void TearDown() override {
+        setImportFileChooser({});
+        setImportPreviewAnswer({});
+        resetShared();
+    }
+    void chooseFile(const QString& chosen) {
+        setImportFileChooser([chosen](QWidget*, bool, const QString&) { return chosen; });
+    }
+
+    TempDir dir;
+    ScopedDialogs boxes;
+    QString file;
+    QString note;
+};
+
+QString nativePath(const std::filesystem::path& path) {
+    return QDir::toNativeSeparators(QString::fromStdString(path.string()));
+}
+
+TEST_F(ImportFile, EachPreviewNamesItsFileAndTheDevicePreviewWhatItDoesBesides) {
+    const std::filesystem::path devices = fixture("interop/tts_otaa.csv");
+    chooseFile(QString::fromStdString(devices.string()));
+    Import_Devices(nullptr, DeviceList(), true, [](const DeviceImportPlan&) { FAIL() << "not imported"; });
+    EXPECT_EQ(file, qtext(langText(5971)) + " " + nativePath(devices));
+    EXPECT_EQ(note, qtext(langText(5972)));
+    EXPECT_TRUE(note.contains("16") && note.contains("RX2")) << note.toStdString();
+
+    const std::filesystem::path ets = fixture("interop/ets5_en_semicolon_bom.csv");
+    chooseFile(QString::fromStdString(ets.string()));
+    Import_ETS(nullptr, {}, [](const KnxImportPlan&) { FAIL() << "not imported"; });
+    EXPECT_EQ(file, qtext(langText(5971)) + " " + nativePath(ets));
+    EXPECT_EQ(note, QString()) << "group addresses take nothing by default";
+}
+
+TEST_F(ImportFile, AnExportGetsCsvWhenTheNameHasNoneAndTheConfirmationSaysWhere) {
+    DeviceList devices;
+    devices[0].DeviceEUI = "70B3D57ED0000001";
+    devices[0].DeviceName = "Meter";
+    const struct {
+        const char* typed;
+        const char* written;
+    } cases[] = {
+        {"plain", "plain.csv"},
+        {"upper.CSV", "upper.CSV"},
+        {"two.parts", "two.parts.csv"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes->clear();
+        chooseFile(QString::fromStdString((dir / c.typed).string()));
+        Export_Devices(nullptr, devices);
+        EXPECT_EQ(readFile(dir / c.written), deviceCsvText(devices));
+        ASSERT_EQ(boxes->texts("information").size(), 1U) << boxes->texts().join("\n").toStdString();
+        EXPECT_TRUE(boxes->texts("information").front().endsWith(nativePath(dir / c.written)))
+            << boxes->texts("information").front().toStdString();
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "plain")) << "no file without the suffix";
+}
+
+} // namespace
