@@ -35,6 +35,9 @@ int main(int argc, char** argv) {
     using namespace fabricor::cli;
     fabricor::Load_Default_Strings();
     CLI::App app{"Fabricor command line: compile, check and inspect configurator projects"};
+    // Options are written --name on every system: a path such as /data/plant is an argument, never an option
+    // (the Windows build would otherwise read "/x" as option x).
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("fabricor-cli ") + FABRICOR_VERSION);
     int exitCode = kExitOk;
