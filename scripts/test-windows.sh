@@ -115,7 +115,8 @@ if [ ! -f "$flash/ready" ]; then
   cat "$scratch/sim.out" >&2
   fail "the simulated gateway did not start"
 else
-  (cd "$work" && wine "$out/core/bin/Ethernet_Update.exe" --reply-timeout-ms 500) >"$scratch/update.out" 2>&1 ||
+  (cd "$work" && wine "$out/core/bin/Ethernet_Update.exe" --job "$(winepath -w "$work/Ethernet_Update.xml")" \
+     --reply-timeout-ms 500) >"$scratch/update.out" 2>&1 ||
     { cat "$scratch/update.out" >&2; fail "Ethernet_Update.exe"; }
   grep -q "Update done" "$scratch/update.out" || fail "no update reported"
   cmp -n 2048 -i 0:0x7000 "$project/bin/bank1.bin" "$flash/flash.bin" || fail "the gateway does not hold bank1.bin"
