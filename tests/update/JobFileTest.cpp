@@ -3,6 +3,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include <string>
@@ -89,6 +91,10 @@ TEST(JobFile, FirmwareAndConfigurationDocumentIsExact) {
         "<Ope_Start_Address>0x80000</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
         "<Ope_Bank_Type>2</Ope_Bank_Type><Ope_Read_Back>1</Ope_Read_Back><Ope_Write_CSS>0</Ope_Write_CSS>" +
         tail + "<Ope_GoToApp_After>1</Ope_GoToApp_After></Operation></Operations></Ethernet_Update>";
+#ifdef _WIN32
+    // Windows joins the folders with its own separator.
+    std::replace(xml->begin(), xml->end(), '\\', '/');
+#endif
     EXPECT_EQ(*xml, expected);
 }
 

@@ -52,7 +52,8 @@ ProbeReport readReport(const fs::path& file) {
 LaunchRequest probeRequest(const std::string& exitCode, const std::string& sleepMs,
                            std::vector<std::string> arguments = {}) {
     LaunchRequest request;
-    request.program = fs::path(FABRICOR_SPAWN_PROBE_PATH);
+    request.program =
+        fs::absolute(fs::path(FABRICOR_SPAWN_PROBE_PATH)); // "/work/..." has no drive on Windows
     request.arguments = {exitCode, sleepMs};
     request.arguments.insert(request.arguments.end(), arguments.begin(), arguments.end());
     request.limitMs = 60000;
@@ -125,7 +126,8 @@ TEST(SpawnLauncher, RefusesWhatItCannotStart) {
         {"a relative path", fs::path(FABRICOR_SPAWN_PROBE_PATH).filename(), {}, "(not found)"},
         {"a missing program", tmp.path() / "missing.exe", {}, "(not found)"},
         {"a folder", tmp.path(), {}, "(not found)"},
-        {"a missing working folder", fs::path(FABRICOR_SPAWN_PROBE_PATH), tmp.path() / "gone", ""},
+        {"a missing working folder", fs::absolute(fs::path(FABRICOR_SPAWN_PROBE_PATH)), tmp.path() / "gone",
+         ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
