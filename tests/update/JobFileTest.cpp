@@ -91,11 +91,12 @@ TEST(JobFile, FirmwareAndConfigurationDocumentIsExact) {
         "<Ope_Start_Address>0x80000</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
         "<Ope_Bank_Type>2</Ope_Bank_Type><Ope_Read_Back>1</Ope_Read_Back><Ope_Write_CSS>0</Ope_Write_CSS>" +
         tail + "<Ope_GoToApp_After>1</Ope_GoToApp_After></Operation></Operations></Ethernet_Update>";
+    std::string written = *xml;
 #ifdef _WIN32
     // Windows joins the folders with its own separator.
-    std::replace(xml->begin(), xml->end(), '\\', '/');
+    std::replace(written.begin(), written.end(), '\\', '/');
 #endif
-    EXPECT_EQ(*xml, expected);
+    EXPECT_EQ(written, expected);
 }
 
 struct OptionCase {
