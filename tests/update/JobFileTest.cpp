@@ -2,6 +2,8 @@
 #include "common/AtomicFile.h"
 #include "support/TempDir.h"
 
+#include "common/Utf8Path.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -197,8 +199,9 @@ TEST(JobFile, UpdaterRejectsBrokenJobsWithTheElementNamed) {
         {"<Ope_Start_Address>0x8000</Ope_Start_Address>",
          "<Ope_Start_Address>0x100000000</Ope_Start_Address>", "Ope_Start_Address"},
         {"<Ope_Read_Back>1</Ope_Read_Back>", "<Ope_Read_Back>yes</Ope_Read_Back>", "Ope_Read_Back"},
-        {"<Ope_FileName>/opt/fab/MASTER/SimZ4R09.sim</Ope_FileName>", "<Ope_FileName> </Ope_FileName>",
-         "Ope_FileName"},
+        {"<Ope_FileName>" + pathUtf8(std::filesystem::path("/opt/fab") / "MASTER" / "SimZ4R09.sim") +
+             "</Ope_FileName>",
+         "<Ope_FileName> </Ope_FileName>", "Ope_FileName"},
         {"<Operations>", "<Operations><!-- none -->", ""}, // still fine: comments are not operations
     };
     for (const Case& c : cases) {
