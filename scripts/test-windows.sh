@@ -11,7 +11,7 @@
 set -uo pipefail
 source "$(dirname "$0")/windows/common.sh"
 started=$(date +%s)
-out="$root/build-windows"
+out="${FABRICOR_WINDOWS_OUT:-$root/build-windows}" # the build folders and the scratch files
 scratch="$out/test-windows"
 failures=()
 
@@ -53,11 +53,16 @@ cmake -S "$root" -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DF
 cmake --build "$out/core" --parallel "$jobs" >"$out/core-build.log" 2>&1 ||
   { grep -E "error|FAILED" "$out/core-build.log" | head -40 >&2; fail "cross-build"; finish; }
 
-note "Building the Linux fabricor-cli and gateway-sim to compare with"
-cmake -S "$root" -B "$out/linux" -G Ninja -DFABRICOR_CORE_ONLY=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
-  >"$out/linux-configure.log" 2>&1 || { cat "$out/linux-configure.log" >&2; fail "Linux configure"; finish; }
-cmake --build "$out/linux" --parallel "$jobs" --target fabricor-cli gateway-sim >"$out/linux-build.log" 2>&1 ||
-  { tail -30 "$out/linux-build.log" >&2; fail "Linux build"; finish; }
+# FABRICOR_LINUX_BIN names the bin folder of a Linux build made already (CI passes its Release build's).
+linux_bin="${FABRICOR_LINUX_BIN:-}"
+if [ -z "$linux_bin" ] || [ ! -x "$linux_bin/fabricor-cli" ] || [ ! -x "$linux_bin/gateway-sim" ]; then
+  note "Building the Linux fabricor-cli and gateway-sim to compare with"
+  cmake -S "$root" -B "$out/linux" -G Ninja -DFABRICOR_CORE_ONLY=ON -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+    >"$out/linux-configure.log" 2>&1 || { cat "$out/linux-configure.log" >&2; fail "Linux configure"; finish; }
+  cmake --build "$out/linux" --parallel "$jobs" --target fabricor-cli gateway-sim >"$out/linux-build.log" 2>&1 ||
+    { tail -30 "$out/linux-build.log" >&2; fail "Linux build"; finish; }
+  linux_bin="$out/linux/bin"
+fi
 
 note "Running the core tests under Wine"
 (cd "$out/core" && ctest --output-on-failure --timeout 900 ${FABRICOR_WINDOWS_CTEST_ARGS:-}) >"$out/ctest.log" 2>&1
@@ -73,7 +78,7 @@ python3 "$root/scripts/windows/gen-projects.py" "$root/tests/fixtures/compiler/s
 compared=0
 for project in "$scratch/projects"/*/; do
   name="$(basename "$project")"
-  "$out/linux/bin/fabricor-cli" compile "$project" --out "$scratch/linux/$name" >"$scratch/linux-$name.log" 2>&1 ||
+  "$linux_bin/fabricor-cli" compile "$project" --out "$scratch/linux/$name" >"$scratch/linux-$name.log" 2>&1 ||
     { cat "$scratch/linux-$name.log" >&2; fail "Linux compile of $name"; continue; }
   wine "$out/core/bin/fabricor-cli.exe" compile "$(winepath -w "$project")" --out "$(winepath -w "$scratch/windows/$name")" \
     >"$scratch/windows-$name.log" 2>&1 || { cat "$scratch/windows-$name.log" >&2; fail "Windows compile of $name"; continue; }
@@ -103,14 +108,15 @@ $(operation "$b1" 0x07000 0)
 $(operation "$b2" 0x80000 1)
 </Operations></Ethernet_Update>
 JOB
-"$out/linux/bin/gateway-sim" --address "$device" --flash "$flash" --timeout 120 >"$scratch/sim.out" 2>&1 &
+"$linux_bin/gateway-sim" --address "$device" --flash "$flash" --timeout 120 >"$scratch/sim.out" 2>&1 &
 sim_pid=$!
 for _ in $(seq 100); do [ -f "$flash/ready" ] && break; sleep 0.1; done
 if [ ! -f "$flash/ready" ]; then
   cat "$scratch/sim.out" >&2
   fail "the simulated gateway did not start"
 else
-  (cd "$work" && wine "$out/core/bin/Ethernet_Update.exe" --reply-timeout-ms 500) >"$scratch/update.out" 2>&1 ||
+  (cd "$work" && wine "$out/core/bin/Ethernet_Update.exe" --job "$(winepath -w "$work/Ethernet_Update.xml")" \
+     --reply-timeout-ms 500) >"$scratch/update.out" 2>&1 ||
     { cat "$scratch/update.out" >&2; fail "Ethernet_Update.exe"; }
   grep -q "Update done" "$scratch/update.out" || fail "no update reported"
   cmp -n 2048 -i 0:0x7000 "$project/bin/bank1.bin" "$flash/flash.bin" || fail "the gateway does not hold bank1.bin"

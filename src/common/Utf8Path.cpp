@@ -49,4 +49,25 @@ std::filesystem::path ownProgramFolder(const char* argv0) {
     return std::filesystem::absolute(utf8Path(argv0 != nullptr ? argv0 : ""), ec).parent_path();
 }
 
+#ifdef _WIN32
+std::string windowsErrorText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    std::string out;
+    if (length > 0 && text != nullptr) {
+        out = pathUtf8(std::filesystem::path(std::wstring(text, length)));
+        while (!out.empty() &&
+               (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
+            out.pop_back();
+        }
+    }
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    return out;
+}
+#endif
+
 } // namespace fabricor

@@ -43,4 +43,10 @@ private:
 // The folder of the running program (absolute); `argv0` is used where the system cannot tell.
 std::filesystem::path ownProgramFolder(const char* argv0);
 
+#ifdef _WIN32
+// The system's text for a Windows or Winsock error code, UTF-8, without the closing full stop;
+// empty when the system has none.
+std::string windowsErrorText(unsigned long code);
+#endif
+
 } // namespace fabricor

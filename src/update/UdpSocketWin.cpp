@@ -1,4 +1,5 @@
 #ifdef _WIN32 // the Winsock form of UdpSocket.cpp
+#include "common/Utf8Path.h"
 #include "update/UdpSocket.h"
 
 #include <winsock2.h>
@@ -25,25 +26,8 @@ void startWinsock() {
 }
 
 std::string socketError(int code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
-    std::string out;
-    if (length > 0 && text != nullptr) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        out.resize(static_cast<std::size_t>(bytes));
-        WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), out.data(), bytes, nullptr, nullptr);
-        while (!out.empty() &&
-               (out.back() == '\n' || out.back() == '\r' || out.back() == ' ' || out.back() == '.')) {
-            out.pop_back();
-        }
-    }
-    if (text != nullptr) {
-        LocalFree(text);
-    }
-    return out.empty() ? "Winsock error " + std::to_string(code) : out;
+    const std::string text = windowsErrorText(static_cast<unsigned long>(code));
+    return text.empty() ? "Winsock error " + std::to_string(code) : text;
 }
 
 SOCKET handle(std::intptr_t fd) {

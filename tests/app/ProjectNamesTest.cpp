@@ -1,5 +1,6 @@
 #include "app/ProjectNames.h"
 #include "common/CaseFold.h"
+#include "common/Utf8Path.h"
 
 #include "support/TempDir.h"
 
@@ -99,7 +100,7 @@ TEST_F(NewProject, RefusalsGiveTheirTextsAndCreateNothing) {
 
 TEST_F(NewProject, LetterCaseIsIgnoredInEveryScript) {
     for (const char* name : {"Übung", "ΣΟΦΙΑ", "Straße", "ǅemal"}) {
-        fs::create_directory(projects / name);
+        fs::create_directory(projects / utf8Path(name));
     }
     struct Case {
         const char* name;
@@ -156,7 +157,7 @@ TEST_F(NewProject, ListHoldsFoldersOnlySortedWithoutRegardToCase) {
 
 TEST_F(NewProject, ListFoldsCaseBeyondAscii) {
     for (const char* name : {"zeta", "Übung", "über", "Alpha"}) {
-        fs::create_directory(projects / name);
+        fs::create_directory(projects / utf8Path(name));
     }
     EXPECT_EQ(listConfigurations(projects), (std::vector<std::string>{"Alpha", "zeta", "über", "Übung"}));
 }
@@ -203,7 +204,9 @@ TEST_F(ActiveProject, RestoreLeavesNoneActiveButKeepsTheRememberedName) {
     for (const char* name : {"Gone", "", "..", "Plant A/..", "CON"}) {
         SCOPED_TRACE(name);
         if (std::string_view(name) == "CON") {
-            fs::create_directories(state.Projects_Dir / "CON"); // exists, but not a valid name
+            // Exists, but not a valid name (on Linux; Windows cannot make such a folder at all).
+            std::error_code ec;
+            fs::create_directories(state.Projects_Dir / "CON", ec);
         }
         state.Project_Name = name;
         state.Project_Dir = "/stale";
@@ -223,5 +226,5 @@ TEST_F(ActiveProject, ActivatingAnEmptyNameLeavesNoneActive) {
     activateProject(state, "");
     EXPECT_FALSE(state.hasProject());
     EXPECT_EQ(state.Project_Name, "");
-    EXPECT_EQ(state.File_LoRaWAN_Gateway.string(), "/LoRaWAN_Gateway.xml");
+    EXPECT_EQ(state.File_LoRaWAN_Gateway, fs::path("/LoRaWAN_Gateway.xml"));
 }

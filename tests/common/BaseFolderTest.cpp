@@ -185,7 +185,8 @@ TEST(BaseFolder, UserLanguageFileWinsOverTheShippedOne) {
 
     EXPECT_EQ(listLanguageFiles(folders),
               (std::vector<std::string>{"Deutsch.lng", "Francais.lng", "italiano.lng"}));
-    EXPECT_EQ(findLanguageFile(folders, "Italiano"), user / "italiano.lng");
+    // Windows' file names ignore letter case: the same file may come back under the asked spelling.
+    EXPECT_TRUE(fs::equivalent(findLanguageFile(folders, "Italiano"), user / "italiano.lng"));
     EXPECT_EQ(findLanguageFile(folders, "Deutsch"), shipped / "Deutsch.lng");
     EXPECT_TRUE(findLanguageFile(folders, "Espanol").empty());
     // A language's own flag, wherever it is, before any default flag.

@@ -65,6 +65,7 @@ TEST_F(SelectLanguage, LetterCaseIsIgnoredOnlyForAUniqueMatch) {
     EXPECT_EQ(m_state.Language_Sel, "Italiano");
     EXPECT_EQ(m_table[15], "Nuova");
 
+#ifndef _WIN32 // Windows keeps no two names that differ only in letter case
     // Two files that differ only in letter case: no guess, English.
     addFile("ITALIANO.lng", "STR15 = NUOVA\n");
     select("Italiano");
@@ -75,6 +76,7 @@ TEST_F(SelectLanguage, LetterCaseIsIgnoredOnlyForAUniqueMatch) {
     addFile("Italiano.lng", "STR15 = Esatta\n");
     select("Italiano");
     EXPECT_EQ(m_table[15], "Esatta");
+#endif
 }
 
 TEST_F(SelectLanguage, NamesThatAreNotPlainFileNamesFallBack) {

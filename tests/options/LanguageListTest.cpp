@@ -77,8 +77,11 @@ TEST(LanguageList, FlagPictureFallsBackToTheDefaultFlag) {
 
     // Without a default flag: only the language's own picture, if any.
     EXPECT_EQ(flagPictureCandidates(dir.path(), "Italiano"), std::vector<fs::path>{dir / "Italiano.bmp"});
-    EXPECT_EQ(flagPictureCandidates(dir.path(), "Deutsch"), std::vector<fs::path>{dir / "deutsch.BMP"});
+    const auto deutsch = flagPictureCandidates(dir.path(), "Deutsch");
+    ASSERT_EQ(deutsch.size(), 1u);
+    EXPECT_TRUE(fs::equivalent(deutsch.front(), dir / "deutsch.BMP")); // Windows may give the asked spelling
     EXPECT_TRUE(flagPictureCandidates(dir.path(), "Espanol").empty());
+#ifndef _WIN32 // Windows keeps no two names that differ only in letter case
     // Two pictures that differ only in letter case: no unique match.
     EXPECT_TRUE(flagPictureCandidates(dir.path(), "Xx").empty());
     EXPECT_TRUE(flagPictureCandidates(dir.path(), "y").empty());
@@ -89,6 +92,7 @@ TEST(LanguageList, FlagPictureFallsBackToTheDefaultFlag) {
     EXPECT_EQ(flagPictureCandidates(dir.path(), "Italiano"), both);
     // "x.bmp" and "X.BMP": the exact name wins.
     EXPECT_EQ(flagPictureCandidates(dir.path(), "x").front(), dir / "x.bmp");
+#endif
 }
 
 } // namespace

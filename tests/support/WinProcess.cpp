@@ -2,36 +2,13 @@
 #include "support/WinProcess.h"
 
 #include "common/Utf8Path.h"
+#include "common/WindowsCommandLine.h"
 
 #include <windows.h>
 
 namespace fabricor::test {
 
 namespace {
-
-// One argument as CommandLineToArgvW reads it back.
-std::wstring quoteArgument(const std::wstring& arg) {
-    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        return arg;
-    }
-    std::wstring q = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : arg) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            q.append(backslashes * 2 + 1, L'\\');
-        } else {
-            q.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        q += c;
-    }
-    q.append(backslashes * 2, L'\\');
-    return q + L"\"";
-}
 
 HANDLE openOutput(const std::filesystem::path& file) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -43,10 +20,11 @@ HANDLE openOutput(const std::filesystem::path& file) {
 
 WinProcess startProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                         const std::filesystem::path& outputFile, const std::filesystem::path& errorFile) {
-    std::wstring command = quoteArgument(program.wstring());
-    for (const std::string& a : arguments) {
-        command += L" " + quoteArgument(utf8Path(a).wstring());
+    const auto line = windowsCommandLine(pathUtf8(program), arguments);
+    if (!line) {
+        return {};
     }
+    std::wstring command = utf8Path(*line).wstring();
     HANDLE out = openOutput(outputFile);
     HANDLE err = outputFile == errorFile ? out : openOutput(errorFile);
     STARTUPINFOW startup{};

@@ -2,7 +2,11 @@
 #include "common/AtomicFile.h"
 #include "support/TempDir.h"
 
+#include "common/Utf8Path.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <pugixml.hpp>
 
 #include <string>
@@ -89,7 +93,12 @@ TEST(JobFile, FirmwareAndConfigurationDocumentIsExact) {
         "<Ope_Start_Address>0x80000</Ope_Start_Address><Ope_Memory_Type>0</Ope_Memory_Type>"
         "<Ope_Bank_Type>2</Ope_Bank_Type><Ope_Read_Back>1</Ope_Read_Back><Ope_Write_CSS>0</Ope_Write_CSS>" +
         tail + "<Ope_GoToApp_After>1</Ope_GoToApp_After></Operation></Operations></Ethernet_Update>";
-    EXPECT_EQ(*xml, expected);
+    std::string written = *xml;
+#ifdef _WIN32
+    // Windows joins the folders with its own separator.
+    std::replace(written.begin(), written.end(), '\\', '/');
+#endif
+    EXPECT_EQ(written, expected);
 }
 
 struct OptionCase {
@@ -190,8 +199,9 @@ TEST(JobFile, UpdaterRejectsBrokenJobsWithTheElementNamed) {
         {"<Ope_Start_Address>0x8000</Ope_Start_Address>",
          "<Ope_Start_Address>0x100000000</Ope_Start_Address>", "Ope_Start_Address"},
         {"<Ope_Read_Back>1</Ope_Read_Back>", "<Ope_Read_Back>yes</Ope_Read_Back>", "Ope_Read_Back"},
-        {"<Ope_FileName>/opt/fab/MASTER/SimZ4R09.sim</Ope_FileName>", "<Ope_FileName> </Ope_FileName>",
-         "Ope_FileName"},
+        {"<Ope_FileName>" + pathUtf8(std::filesystem::path("/opt/fab") / "MASTER" / "SimZ4R09.sim") +
+             "</Ope_FileName>",
+         "<Ope_FileName> </Ope_FileName>", "Ope_FileName"},
         {"<Operations>", "<Operations><!-- none -->", ""}, // still fine: comments are not operations
     };
     for (const Case& c : cases) {

@@ -22,6 +22,9 @@ std::filesystem::path ownFolder(const char* argv0) {
 
 int main(int argc, char** argv) {
     CLI::App app{"Loads firmware and configuration into the gateway over UDP, as the job file describes"};
+    // Options are written --name on every system: a path such as /data/plant is an argument, never an option
+    // (the Windows build would otherwise read "/x" as option x).
+    app.allow_windows_style_options(false);
     std::string jobPath;
     fabricor::UpdaterSettings settings;
     app.add_option("--job", jobPath,

@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <iostream>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace fabricor::cli {
 
@@ -34,7 +38,16 @@ CheckRegistration::CheckRegistration(int order, DocumentCheck check) {
 int main(int argc, char** argv) {
     using namespace fabricor::cli;
     fabricor::Load_Default_Strings();
+#ifdef _WIN32
+    // The output is the same bytes as on Linux (a dump or a forwarder configuration written to a file
+    // must not gain carriage returns).
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     CLI::App app{"Fabricor command line: compile, check and inspect configurator projects"};
+    // Options are written --name on every system: a path such as /data/plant is an argument, never an option
+    // (the Windows build would otherwise read "/x" as option x).
+    app.allow_windows_style_options(false);
     app.require_subcommand(1);
     app.set_version_flag("--version", std::string("fabricor-cli ") + FABRICOR_VERSION);
     int exitCode = kExitOk;

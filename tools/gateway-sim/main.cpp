@@ -215,6 +215,9 @@ private:
 
 int main(int argc, char** argv) {
     CLI::App app{"Simulated gateway: answers the updater on a loopback address and keeps a flash image"};
+    // Options are written --name on every system: a path such as /data/plant is an argument, never an option
+    // (the Windows build would otherwise read "/x" as option x).
+    app.allow_windows_style_options(false);
     std::string addressText;
     std::string folder;
     double dropPercent = 0;
