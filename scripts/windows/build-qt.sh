@@ -62,6 +62,23 @@ integ.write_text(s.replace("#if QT_CONFIG(directwrite3)", "#if QT_CONFIG(directw
 PY
   touch "$tree/.fabricor-guards"
 fi
+# The Direct2D variant of the plugin compiles the same sources, its Wintab backend included: the same guard.
+if [ ! -f "$tree/.fabricor-guards-direct2d" ]; then
+  python3 - "$tree/src/plugins/platforms/direct2d/CMakeLists.txt" <<'PY'
+import pathlib, sys
+cm = pathlib.Path(sys.argv[1])
+s = cm.read_text()
+old = "qt_internal_extend_target(QWindowsDirect2DIntegrationPlugin CONDITION QT_FEATURE_tabletevent\n"
+assert old in s, "Direct2D tablet block not found"
+s = s.replace(old,
+    'if(EXISTS "${QtBase_SOURCE_DIR}/src/3rdparty/wintab/wintab.h")\n'
+    '    set(QWINDOWS_D2D_HAVE_WINTAB ON)\nelse()\n    set(QWINDOWS_D2D_HAVE_WINTAB OFF)\nendif()\n'
+    "qt_internal_extend_target(QWindowsDirect2DIntegrationPlugin CONDITION QT_FEATURE_tabletevent AND QWINDOWS_D2D_HAVE_WINTAB\n"
+    "    DEFINES\n        QWINDOWS_HAVE_WINTAB\n", 1)
+cm.write_text(s)
+PY
+  touch "$tree/.fabricor-guards-direct2d"
+fi
 
 build="$cache/build-qtbase"
 mkdir -p "$build"
