@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Qt 6 (qtbase and qtserialport) for 64-bit Windows from Debian's source packages into
+# Builds Qt 6 (qtbase; the program lists serial ports from the registry there, so no qtserialport) for
+# 64-bit Windows from Debian's source package into
 # $FABRICOR_WINDOWS_CACHE/qt6-win64 (default ~/.cache/fabricor-windows). A finished build is reused (stamp file);
 # an interrupted one goes on where it stopped. The full log is in $cache/qt-build.log.
 set -euo pipefail
@@ -12,7 +13,7 @@ if [ -f "$stamp" ]; then
 fi
 
 need_packages dpkg-dev g++-mingw-w64-x86-64-posix mingw-w64-tools cmake ninja-build qt6-base-dev qt6-base-dev-tools \
-  qt6-serialport-dev patch xz-utils
+  patch xz-utils
 
 host_qt="$(dpkg-query -W -f='${Version}' qt6-base-dev | sed 's/[+-].*//')"
 install_toolchain
@@ -109,17 +110,7 @@ if [ "$rc" -ne 0 ]; then
 fi
 ninja -C "$build" install >>"$log" 2>&1
 
-note "Building qtserialport for Windows"
-stree="$(debian_source qt6-serialport)"
-apply_cve_patches "$stree"
-sbuild="$cache/build-qtserialport"
-mkdir -p "$sbuild"
-(cd "$sbuild" && "$qt_prefix/bin/qt-configure-module" "$stree" && cmake --build . --parallel "$jobs" && cmake --install .) >>"$log" 2>&1 || {
-  tail -30 "$log" >&2
-  exit 1
-}
-
 echo "$(($(date +%s) - started))" >"$qt_prefix/.fabricor-qt-seconds"
 touch "$stamp"
-rm -rf "$build" "$sbuild" # 1.1 GB of objects; the installed Qt is all the builds need
+rm -rf "$build" # 1.1 GB of objects; the installed Qt is all the builds need
 note "Qt for Windows ready in $qt_prefix ($(($(date +%s) - started)) s)"

@@ -54,7 +54,12 @@ debian_source() {
       touch "$apt_dir/lists/.updated"
     fi
     rm -rf "$srcdir" && mkdir -p "$srcdir"
-    (cd "$srcdir" && apt-get "${opts[@]}" source --download-only "$pkg" >&2 && dpkg-source --skip-patches -x ./*.dsc tree >&2)
+    if ! (cd "$srcdir" && apt-get "${opts[@]}" source --download-only "$pkg" >&2 &&
+            dpkg-source --skip-patches -x ./*.dsc tree >&2); then
+      echo "Could not fetch Debian's source of $pkg from $uri" >&2
+      rm -rf "$srcdir"
+      return 1
+    fi
     touch "$srcdir/.fetched"
   fi
   echo "$srcdir/tree"

@@ -2,7 +2,13 @@
 
 #include "common/Text.h"
 
+#ifdef _WIN32
+#include <QString>
+
+#include <windows.h>
+#else
 #include <QSerialPortInfo>
+#endif
 
 #include <algorithm>
 #include <optional>
@@ -51,6 +57,39 @@ std::vector<std::string> comPortNumbers(std::vector<std::string> portNames) {
     return out;
 }
 
+#ifdef _WIN32
+// Windows names every serial port it knows in the values of HKLM\HARDWARE\DEVICEMAP\SERIALCOMM,
+// each value's data being the port's name ("COM3"); no serial-port library is needed to list them.
+std::vector<std::string> List_COM_Ports() {
+    std::vector<std::string> names;
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) ==
+        ERROR_SUCCESS) {
+        for (DWORD index = 0;; ++index) {
+            wchar_t valueName[256];
+            DWORD valueNameLength = 256;
+            wchar_t data[256];
+            DWORD dataBytes = sizeof(data);
+            DWORD type = 0;
+            const LONG rc = RegEnumValueW(key, index, valueName, &valueNameLength, nullptr, &type,
+                                          reinterpret_cast<BYTE*>(data), &dataBytes);
+            if (rc == ERROR_NO_MORE_ITEMS) {
+                break;
+            }
+            if (rc != ERROR_SUCCESS || type != REG_SZ) {
+                continue; // a name too long for a port, or not a text: not a port this program can use
+            }
+            std::wstring port(data, dataBytes / sizeof(wchar_t));
+            while (!port.empty() && port.back() == L'\0') {
+                port.pop_back();
+            }
+            names.push_back(QString::fromStdWString(port).toStdString());
+        }
+        RegCloseKey(key);
+    }
+    return comPortNumbers(std::move(names));
+}
+#else
 std::vector<std::string> List_COM_Ports() {
     std::vector<std::string> names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
@@ -58,5 +97,6 @@ std::vector<std::string> List_COM_Ports() {
     }
     return comPortNumbers(std::move(names));
 }
+#endif
 
 } // namespace fabricor
