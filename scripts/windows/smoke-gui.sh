@@ -67,12 +67,13 @@ wait_window() { # name pattern, seconds
   done
   return 1
 }
-main_window="$(wait_window 'Fabricor|FABRICOR|Firm' 90)" || { import -window root "$out/smoke-nowindow.png"; fail "no main window"; }
+main_window="$(wait_window 'Configurator CFZ4R09' 90)" || { import -window root "$out/smoke-nowindow.png"; fail "no main window"; }
 sleep 3
 import -window root "$out/smoke-main.png"
 
-appdata="$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/Fabricor"
-[ -n "${USER:-}" ] || appdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*AppData/Roaming/Fabricor' | head -1)"
+# Wine names the user's folder after the Unix user; found rather than assumed ($USER may be unset).
+appdata="$(find "$WINEPREFIX/drive_c/users" -maxdepth 4 -path '*AppData/Roaming/Fabricor' | head -1)"
+[ -n "$appdata" ] || fail "no %APPDATA%\\Fabricor folder"
 for folder in PROJECTS MASTER LANGUAGE; do
   [ -d "$appdata/$folder" ] || fail "no $folder in %APPDATA%\\Fabricor"
 done
@@ -80,23 +81,21 @@ for folder in PROJECTS MASTER; do
   [ ! -e "$progdir/$folder" ] || fail "the program wrote $folder into Program Files"
 done
 
-# A new project: the main window's first button opens the project dialog; type a name, press Enter.
+# A new project: "New Configuration" (the main window's step buttons stand at fixed places: 170 x 36 at
+# x 80, y 112 for it and y 244 for "KNX Access"); type a name, press Enter.
 xdotool windowactivate --sync "$main_window" 2>/dev/null || true
-xdotool windowfocus "$main_window" key Tab key space
-sleep 2
-dialog="$(wait_window '.' 10)" || true
+xdotool mousemove --window "$main_window" 165 130 click 1
+wait_window 'Create New Configuration' 20 >/dev/null || { import -window root "$out/smoke-new-missing.png"; fail "the new-configuration dialog did not appear"; }
+sleep 1
 xdotool type --delay 50 "Büro Zürich"
 xdotool key Return
 sleep 3
 import -window root "$out/smoke-new-project.png"
-[ -d "$appdata/PROJECTS/Büro Zürich" ] || fail "the new project was not created in %APPDATA%\\Fabricor\\PROJECTS"
+[ -d "$appdata/PROJECTS/Büro Zürich" ] || fail "the new project was not created as \"Büro Zürich\" in %APPDATA%\\Fabricor\\PROJECTS"
 
-# The KNX window: the main window's KNX button (found by its caption's position via tesseract).
-tesseract "$out/smoke-new-project.png" - tsv 2>/dev/null >"$out/smoke-ocr.tsv" || true
-knx="$(awk -F'\t' '$12 ~ /KNX/ { print $7 + $9 / 2, $8 + $10 / 2; exit }' "$out/smoke-ocr.tsv")"
-[ -n "$knx" ] || fail "no KNX button on the main window"
-xdotool mousemove ${knx} click 1
-wait_window 'KNX' 20 >/dev/null || { import -window root "$out/smoke-knx-missing.png"; fail "the KNX window did not appear"; }
+# The KNX window.
+xdotool mousemove --window "$main_window" 165 262 click 1
+wait_window 'KNX Set Access' 30 >/dev/null || { import -window root "$out/smoke-knx-missing.png"; fail "the KNX window did not appear"; }
 sleep 2
 import -window root "$out/smoke-knx.png"
 note "Smoke test passed; screenshots: $out/smoke-main.png, smoke-new-project.png, smoke-knx.png"

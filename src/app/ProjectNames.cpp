@@ -48,7 +48,7 @@ bool isValidProjectName(std::string_view name) {
 
 bool projectFolderExists(const std::filesystem::path& projectsDir, std::string_view name) {
     std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::symlink_status(projectsDir / name, ec))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(projectsDir / utf8Path(name), ec))) {
         return true;
     }
     const std::string folded = foldCase(name);
@@ -73,7 +73,7 @@ std::optional<int> createProject(const std::filesystem::path& projectsDir, const
     if (projectFolderExists(projectsDir, name)) {
         return kTextNameExists;
     }
-    const std::filesystem::path folder = projectsDir / name;
+    const std::filesystem::path folder = projectsDir / utf8Path(name);
     std::error_code ec;
     if (!std::filesystem::create_directory(folder, ec) || ec) {
         return kTextNameNotCreatable;
@@ -123,15 +123,15 @@ std::string activeConfigurationName(const SharedState& state) {
 
 void activateProject(SharedState& state, const std::string& name) {
     state.Project_Name = name;
-    state.Project_Dir = name.empty() ? std::filesystem::path{} : state.Projects_Dir / name;
+    state.Project_Dir = name.empty() ? std::filesystem::path{} : state.Projects_Dir / utf8Path(name);
     Set_Files(state);
 }
 
 void restoreProject(SharedState& state) {
     std::error_code ec;
     if (isValidProjectName(state.Project_Name) &&
-        std::filesystem::is_directory(state.Projects_Dir / state.Project_Name, ec)) {
-        state.Project_Dir = state.Projects_Dir / state.Project_Name;
+        std::filesystem::is_directory(state.Projects_Dir / utf8Path(state.Project_Name), ec)) {
+        state.Project_Dir = state.Projects_Dir / utf8Path(state.Project_Name);
     } else {
         state.Project_Dir.clear();
     }

@@ -208,7 +208,7 @@ std::filesystem::path findLanguageFile(const std::filesystem::path& languageDir,
     }
     const std::string wanted = std::string(language) + ".lng";
     std::error_code ec;
-    const std::filesystem::path exact = languageDir / wanted;
+    const std::filesystem::path exact = languageDir / utf8Path(wanted);
     if (std::filesystem::is_regular_file(exact, ec)) {
         return exact;
     }

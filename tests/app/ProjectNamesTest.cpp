@@ -72,6 +72,25 @@ TEST_F(NewProject, CreatesTheFolderAndItsBinFolder) {
     EXPECT_TRUE(fs::is_empty(projects / "Plant A" / "bin"));
 }
 
+// A name with letters beyond ASCII names the same folder on every system: the folder is listed back under
+// the name typed, and activating or restoring it finds it (Windows' narrow file APIs would not).
+TEST_F(NewProject, ANameBeyondAsciiIsTheFolderListedAndActivated) {
+    const std::string name = "B\xc3\xbcro Z\xc3\xbcrich";
+    EXPECT_EQ(createProject(projects, name), std::nullopt);
+    EXPECT_TRUE(fs::is_directory(projects / utf8Path(name) / "bin"));
+    EXPECT_EQ(listConfigurations(projects), std::vector<std::string>{name});
+    EXPECT_EQ(createProject(projects, name), kTextNameExists);
+
+    SharedState state;
+    state.Projects_Dir = projects;
+    activateProject(state, name);
+    EXPECT_EQ(activeConfigurationName(state), name);
+    state.Project_Dir.clear();
+    restoreProject(state);
+    EXPECT_TRUE(state.hasProject());
+    EXPECT_EQ(activeConfigurationName(state), name);
+}
+
 TEST_F(NewProject, RefusalsGiveTheirTextsAndCreateNothing) {
     fs::create_directory(projects / "Plant A");
     writeFile(projects / "notes.txt", "x");

@@ -1,6 +1,7 @@
 #include "twin/ui/GatewayTwinWindow.h"
 
 #include "common/SharedState.h"
+#include "common/Utf8Path.h"
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
 #include "lang/StringTable.h"
@@ -380,7 +381,7 @@ void GatewayTwinWindow::loadEvents() {
     if (file.isEmpty()) {
         return;
     }
-    std::ifstream in(file.toStdString(), std::ios::binary);
+    std::ifstream in(utf8Path(file.toStdString()), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     if (!in) {
