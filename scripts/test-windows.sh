@@ -13,6 +13,7 @@ source "$(dirname "$0")/windows/common.sh"
 started=$(date +%s)
 out="${FABRICOR_WINDOWS_OUT:-$root/build-windows}" # the build folders and the scratch files
 scratch="$out/test-windows"
+mkdir -p "$out" "$scratch"
 failures=()
 
 finish() {
