@@ -3,9 +3,7 @@
 #include "dataarray/DataArrayMap.h"
 #include "gui/GridModel.h"
 
-#include <QHelpEvent>
 #include <QPainter>
-#include <QToolTip>
 
 #include <optional>
 
@@ -39,20 +37,6 @@ void TwinArrayView::paintEvent(QPaintEvent* event) {
         // A thick frame over the cell's edge, so the rules' colours inside stay visible.
         p.drawRect(cellRect(byte).adjusted(1, 1, -2, -2));
     }
-}
-
-bool TwinArrayView::event(QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
-        auto* help = static_cast<QHelpEvent*>(event);
-        const int byte = byteAt(help->pos());
-        if (byte < 0) {
-            QToolTip::hideText();
-        } else {
-            QToolTip::showText(help->globalPos(), plainToolTip(toolTipText(byte)), this, cellRect(byte));
-        }
-        return true;
-    }
-    return DataArrayView::event(event);
 }
 
 namespace {

@@ -19,13 +19,12 @@ public:
     void setLit(std::map<int, QString> lit);
     const std::map<int, QString>& lit() const { return m_lit; }
     // The base hover text, then the lit byte's before and after.
-    QString toolTipText(int byte) const;
+    QString toolTipText(int byte) const override;
 
     static QColor litColour();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     std::map<int, QString> m_lit;

@@ -50,8 +50,8 @@ public:
     QRect cellRect(int byte) const;
     // The rules that use a byte (indices into the map's uses).
     const std::vector<std::size_t>& usesAt(int byte) const;
-    // The hover text of a byte: its number, its rules, its findings.
-    QString toolTipText(int byte) const;
+    // The hover text of a byte: its number, its rules, its findings (a derived view may add to it).
+    virtual QString toolTipText(int byte) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
