@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -13,11 +14,12 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("fabricor"));
     QCoreApplication::setApplicationVersion(QStringLiteral(FABRICOR_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("org.fabricor.Fabricor"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png")));
     // From UTF-16, so a folder name with accents survives on Windows too.
     fabricor::MainWindow window(
         std::filesystem::path(QCoreApplication::applicationDirPath().toStdU16String()));
     fabricor::probeFirstPaint(window);
     window.show();
+    // The icon is decoded once the loop runs: it needs the image plug-ins, which the window does not.
+    QTimer::singleShot(0, &app, [] { QApplication::setWindowIcon(QIcon(QStringLiteral(":/app/logo.png"))); });
     return QApplication::exec();
 }

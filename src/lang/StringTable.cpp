@@ -159,18 +159,26 @@ void applyLanguageText(std::string_view text, StringTable& table, int maxIndex) 
     }
 }
 
+namespace {
+// The built-in English texts, read once (the start reads them twice otherwise: for the program's
+// table and again when the language is selected).
+const StringTable& builtInTexts() {
+    static const StringTable table = [] {
+        StringTable texts;
+        applyLanguageText(embedded::kEnglishTexts, texts, kLangEntries);
+        texts.Lang_Max_Index = kLangMaxIndex;
+        return texts;
+    }();
+    return table;
+}
+} // namespace
+
 // The program's table holds the built-in English texts from the start, so a lookup made before
 // the language is selected never shows a blank.
-StringTable Lang_Strings = [] {
-    StringTable table;
-    Load_Default_Strings(table);
-    return table;
-}();
+StringTable Lang_Strings = builtInTexts();
 
 void Load_Default_Strings(StringTable& table) {
-    table = StringTable{};
-    applyLanguageText(embedded::kEnglishTexts, table, kLangEntries);
-    table.Lang_Max_Index = kLangMaxIndex;
+    table = builtInTexts();
 }
 
 void Load_Language_File(const std::filesystem::path& path, StringTable& table) {

@@ -127,8 +127,7 @@ void MainWindow::FormCreate(const std::filesystem::path& exeDir) {
     state.SW_Code = "CFZ4R09";
     state.SW_Description = "KNX / LoRaWAN Gateway - Converter";
     setWindowTitle(qtext(state.Main_Caption));
-    setLabelText(L_SW_Code, state.SW_Code);
-    setLabelText(L_SW_Desc, state.SW_Description);
+    setLabelText(L_SW_Code, state.SW_Code); // the product line follows in the user's language
 
     Select_Language(state);
     followLanguageInQt(state.Language_Sel); // Qt's own buttons (Yes, No, Cancel) follow
@@ -339,7 +338,11 @@ void MainWindow::Set_Lang() {
     setLabelText(L_SW_Desc, langText(kTextProductLine));
     setLabelText(L_Begin, langText(0));
     for (int i = 0; i < 8; ++i) {
-        setLabelText(L_Step[i], langText(i + 1));
+        if (L_Step[i]->isVisibleTo(this)) {
+            setLabelText(L_Step[i], langText(i + 1));
+        } else {
+            L_Step[i]->setText(qtext(langText(i + 1))); // never shown: not worth laying out
+        }
     }
     setPlainToolTip(Btn_Info, langText(12));
     setPlainToolTip(Btn_Opz, langText(13));

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 namespace fabricor {
 
@@ -25,6 +26,11 @@ protected:
                 std::fputs("shown\n", stdout);
                 std::fflush(stdout);
                 watched->removeEventFilter(this);
+                // "exit": ends the run at once, so a profiler sees the start alone.
+                const char* probe = std::getenv("FABRICOR_STARTUP_PROBE");
+                if (probe != nullptr && std::string_view(probe) == "exit") {
+                    std::_Exit(0);
+                }
             });
         }
         return false;
