@@ -182,17 +182,14 @@ void DataArrayView::layBands() {
 }
 
 int DataArrayView::firstShownByte() const {
-    for (const UsedRangeBand& band : m_bands) {
-        if (!band.gap) {
-            if (m_usedOnly && m_map != nullptr) {
-                for (const ByteRange& range : usedByteRanges(*m_map)) {
-                    return static_cast<int>(range.first);
-                }
-            }
-            return static_cast<int>(band.first);
+    if (m_usedOnly && m_map != nullptr) {
+        if (const std::vector<ByteRange> used = usedByteRanges(*m_map); !used.empty()) {
+            return static_cast<int>(used.front().first);
         }
     }
-    return 0;
+    const auto line =
+        std::find_if(m_bands.begin(), m_bands.end(), [](const UsedRangeBand& b) { return !b.gap; });
+    return line == m_bands.end() ? 0 : static_cast<int>(line->first);
 }
 
 void DataArrayView::setCurrentByte(int byte) {
