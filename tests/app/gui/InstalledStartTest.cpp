@@ -3,7 +3,6 @@
 #include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
-#include "options/gui/FakeHttpGetter.h"
 #include "support/MainWindowStartQt.h"
 #include "support/OptionsDialogDriver.h"
 #include "support/ScriptedDialogsQt.h"
@@ -42,14 +41,10 @@ protected:
     }
 
     std::unique_ptr<MainWindow> start(WritableProbe writable = {}) {
-        resetShared();
-        Load_Default_Strings();
-        MainWindowServices services;
-        services.openUrl = [](const QUrl&) {};
-        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
+        MainWindowServices services = test::quietServices();
         services.writableFolder = std::move(writable);
         services.userDataDir = data;
-        return std::make_unique<MainWindow>(bin, std::move(services));
+        return test::startMainWindow(bin, std::move(services));
     }
 };
 
