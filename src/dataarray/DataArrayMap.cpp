@@ -504,6 +504,51 @@ std::vector<DataArrayRun> dataArrayRuns(const DataArrayMap& map) {
     return runs;
 }
 
+std::vector<ByteRange> usedByteRanges(const DataArrayMap& map) {
+    std::vector<ByteRange> spans;
+    for (const DataArrayUse& use : map.uses) {
+        if (use.empty() || use.firstByte() >= map.size) {
+            continue;
+        }
+        spans.push_back({std::max(0LL, use.firstByte()), std::min<long long>(use.lastByte(), map.size - 1)});
+    }
+    std::sort(spans.begin(), spans.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.first < b.first; });
+    std::vector<ByteRange> ranges;
+    for (const ByteRange& span : spans) {
+        if (!ranges.empty() && span.first <= ranges.back().last + 1) {
+            ranges.back().last = std::max(ranges.back().last, span.last);
+        } else {
+            ranges.push_back(span);
+        }
+    }
+    return ranges;
+}
+
+std::vector<UsedRangeBand> usedRangeBands(const DataArrayMap& map, int bytesPerLine) {
+    const long long perLine = std::max(1, bytesPerLine);
+    const long long lines = (map.size + perLine - 1) / perLine;
+    std::vector<bool> used(static_cast<std::size_t>(lines), false);
+    for (const ByteRange& range : usedByteRanges(map)) {
+        for (long long line = range.first / perLine; line <= range.last / perLine; ++line) {
+            used[static_cast<std::size_t>(line)] = true;
+        }
+    }
+    std::vector<UsedRangeBand> bands;
+    for (long long line = 0; line < lines; ++line) {
+        const long long first = line * perLine;
+        const long long last = std::min<long long>(first + perLine, map.size) - 1;
+        if (used[static_cast<std::size_t>(line)]) {
+            bands.push_back({false, first, last});
+        } else if (!bands.empty() && bands.back().gap) {
+            bands.back().last = last;
+        } else {
+            bands.push_back({true, first, last});
+        }
+    }
+    return bands;
+}
+
 std::string dataArrayText(const DataArrayMap& map) {
     std::string out = fillMessage(langText(kTextMapHeading), {map.size}) + "\n";
     for (const DataArrayRun& run : dataArrayRuns(map)) {
@@ -543,6 +588,12 @@ std::string dataArrayJson(const DataArrayMap& map) {
         out += firstUse ? "\n  " : ",\n  ";
         out += useJson(use);
         firstUse = false;
+    }
+    out += "],\n \"used\": [";
+    const std::vector<ByteRange> used = usedByteRanges(map);
+    for (std::size_t i = 0; i < used.size(); ++i) {
+        out += (i == 0 ? "[" : ", [") + std::to_string(used[i].first) + ", " + std::to_string(used[i].last) +
+               "]";
     }
     out += "],\n \"findings\": [";
     for (std::size_t i = 0; i < map.findings.size(); ++i) {

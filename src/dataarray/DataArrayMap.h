@@ -118,9 +118,34 @@ struct DataArrayRun {
 // The used bytes as runs of bytes with the same rules, in byte order.
 std::vector<DataArrayRun> dataArrayRuns(const DataArrayMap& map);
 
+// A stretch of bytes that some rule uses, every byte from first to last.
+struct ByteRange {
+    long long first = 0;
+    long long last = 0;
+    bool operator==(const ByteRange&) const = default;
+};
+// The bytes of the array that an enabled rule uses (a bit-mode rule's byte counts whole), as the
+// fewest ranges in byte order: ranges that touch or overlap are one. Bytes past the array are left
+// out (their "outside" finding names them).
+std::vector<ByteRange> usedByteRanges(const DataArrayMap& map);
+
+// One band of a grid that shows `bytesPerLine` bytes per line with the unused lines collapsed:
+// either a line (the bytes from `first`, a whole line) or a gap of lines that no rule uses,
+// bytes first..last.
+struct UsedRangeBand {
+    bool gap = false;
+    long long first = 0;
+    long long last = 0;
+    bool operator==(const UsedRangeBand&) const = default;
+};
+// The bands of the used-ranges view of `map`, top to bottom; every byte of the array falls in one
+// band. An array without a used byte is one gap.
+std::vector<UsedRangeBand> usedRangeBands(const DataArrayMap& map, int bytesPerLine);
+
 // The map as text: the runs, then the findings.
 std::string dataArrayText(const DataArrayMap& map);
-// The map as one JSON object {"size", "uses", "findings"}.
+// The map as one JSON object {"size", "uses", "used", "findings"}; "used" lists the used ranges as
+// [first, last] pairs.
 std::string dataArrayJson(const DataArrayMap& map);
 
 } // namespace fabricor

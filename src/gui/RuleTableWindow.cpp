@@ -5,6 +5,7 @@
 #include "gui/FindBar.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 
 #include <QEvent>
@@ -13,22 +14,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
-#include <QSplitter>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace fabricor {
-
-namespace {
-
-// The first showing takes this share of the screen's free area, within these bounds.
-constexpr double kScreenShare = 0.8;
-constexpr int kMaxFirstWidth = 1800;
-constexpr int kMaxFirstHeight = 1100;
-
-} // namespace
 
 RuleTableWindow::RuleTableWindow(QWidget* parent, SkeletonTexts texts)
     : EditorDialog(parent), m_texts(texts) {}
@@ -95,10 +85,6 @@ void RuleTableWindow::retranslateSkeleton() {
 
 namespace fabricor {
 
-std::string RuleTableWindow::layoutKey(const QString& part) const {
-    return (objectName() + QLatin1Char('/') + part).toStdString();
-}
-
 void RuleTableWindow::setVisible(bool visible) {
     if (visible && !isVisible()) {
         restoreWindowLayout();
@@ -122,56 +108,15 @@ bool RuleTableWindow::event(QEvent* event) {
 }
 
 void RuleTableWindow::restoreWindowLayout() {
-    const auto& layouts = shared().Window_Layouts;
-    if (const auto it = layouts.find(layoutKey(QStringLiteral("geometry")));
-        it == layouts.end() ||
-        !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
-        QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
-        if (screen != nullptr) {
-            const QRect free = screen->availableGeometry();
-            const int width =
-                std::min(free.width(),
-                         std::max(this->width(),
-                                  std::min(kMaxFirstWidth, static_cast<int>(free.width() * kScreenShare))));
-            const int height =
-                std::min(free.height(),
-                         std::max(this->height(),
-                                  std::min(kMaxFirstHeight, static_cast<int>(free.height() * kScreenShare))));
-            resize(width, height);
-            QRect frame = frameGeometry();
-            frame.moveCenter(free.center());
-            move(frame.topLeft());
-        }
-    }
-    for (QSplitter* splitter : findChildren<QSplitter*>()) {
-        const auto it = layouts.find(layoutKey(splitter->objectName()));
-        if (it == layouts.end() ||
-            !splitter->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
-            // The panes share the height alike, so a lower table shows more than a few rows.
-            splitter->setSizes(QList<int>(splitter->count(), 1000));
-        }
-    }
+    fabricor::restoreWindowLayout(this, FirstSize::ScreenShare);
 }
 
 void RuleTableWindow::restoreTableLayout() {
-    const auto& layouts = shared().Window_Layouts;
-    for (GridView* view : findChildren<GridView*>()) {
-        const auto it = layouts.find(layoutKey(view->objectName()));
-        if (it == layouts.end() || !view->restoreColumnWidths(QString::fromStdString(it->second))) {
-            view->fitColumns();
-        }
-    }
+    restoreTableLayouts(this);
 }
 
 void RuleTableWindow::saveLayout() {
-    auto& layouts = shared().Window_Layouts;
-    layouts[layoutKey(QStringLiteral("geometry"))] = saveGeometry().toBase64().toStdString();
-    for (QSplitter* splitter : findChildren<QSplitter*>()) {
-        layouts[layoutKey(splitter->objectName())] = splitter->saveState().toBase64().toStdString();
-    }
-    for (GridView* view : findChildren<GridView*>()) {
-        layouts[layoutKey(view->objectName())] = view->columnWidthsText().toStdString();
-    }
+    saveWindowLayout(this);
 }
 
 void RuleTableWindow::startInFirstTable() {

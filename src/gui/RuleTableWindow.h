@@ -77,7 +77,6 @@ private:
     void restoreTableLayout();
     void saveLayout();
     void startInFirstTable();
-    std::string layoutKey(const QString& part) const;
 
     SkeletonTexts m_texts;
     RuleButtons m_buttons;

@@ -181,8 +181,9 @@ TEST_F(DataArrayMapTest, JsonShape) {
     const nlohmann::json json = nlohmann::json::parse(dataArrayJson(map));
 
     ASSERT_TRUE(json.is_object());
-    EXPECT_EQ(json.size(), 3U);
+    EXPECT_EQ(json.size(), 4U);
     EXPECT_EQ(json["size"], 1536);
+    EXPECT_EQ(json["used"], nlohmann::json::parse("[[0, 3], [60, 60]]"));
     // The rule that moves nothing covers no byte: only its finding names it.
     ASSERT_EQ(json["uses"].size(), 5U);
     EXPECT_EQ(json["uses"][0],
@@ -302,6 +303,77 @@ TEST_F(DataArrayMapTest, BitModeRulesNameTheirBitsPerByte) {
     DataArrayUse whole = bitUse(8 * 3, 16);
     whole.bitMode = false; // a rule in byte mode takes whole bytes: nothing to add
     EXPECT_EQ(useBitsText(whole, 3), "");
+}
+
+} // namespace
+} // namespace fabricor::test
+
+namespace fabricor::test {
+namespace {
+
+// The used ranges: what the window's used-ranges view and the map's JSON show.
+TEST_F(DataArrayMapTest, UsedRangesJoinTouchingRulesAndKeepGapsApart) {
+    struct Case {
+        const char* name;
+        SmallProject project;
+        std::vector<ByteRange> ranges;
+    } const cases[] = {
+        {"an empty project uses nothing", {}, {}},
+        {"one byte", {{knxAt(7, 1)}}, {{7, 7}}},
+        {"adjacent rules of both sides make one range",
+         {{knxAt(10, 2)}, {deviceWith({uplinkAt(12, 3)}, {downlinkAt(15, 1)})}},
+         {{10, 15}}},
+        {"overlapping rules make one range", {{knxAt(20, 4), knxAt(22, 4)}}, {{20, 25}}},
+        {"one free byte keeps two ranges apart", {{knxAt(0, 2), knxAt(3, 1)}}, {{0, 1}, {3, 3}}},
+        {"ranges come in byte order whatever the rules' order",
+         {{knxAt(900, 2)}, {deviceWith({uplinkAt(40, 1)})}},
+         {{40, 40}, {900, 901}}},
+        {"a bit-mode rule uses its bytes, even for one bit",
+         {{knxAt(50, 1, "7"), knxAt(60, 10, "6")}},
+         {{50, 50}, {60, 61}}},
+        {"a disabled rule and a rule that moves nothing use nothing",
+         {{knxAt(5, 2, "No", "N"), knxAt(9, 0)}},
+         {}},
+        {"the array's last byte", {{}, {deviceWith({uplinkAt(kDataArrayBytes - 1, 1)})}}, {{1535, 1535}}},
+        {"a rule past the array's end is cut at the last byte",
+         {{}, {deviceWith({uplinkAt(kDataArrayBytes - 2, 8)})}},
+         {{1534, 1535}}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usedByteRanges(mapOf(c.project)), c.ranges) << c.name;
+    }
+}
+
+TEST_F(DataArrayMapTest, UsedRangeBandsShowUsedLinesAndCollapseTheRest) {
+    constexpr int kLine = 48;
+    const auto line = [](long long n) { return UsedRangeBand{false, n * kLine, n * kLine + kLine - 1}; };
+    const auto gap = [](long long first, long long last) { return UsedRangeBand{true, first, last}; };
+    struct Case {
+        const char* name;
+        SmallProject project;
+        std::vector<UsedRangeBand> bands;
+    } const cases[] = {
+        {"an empty project is one gap", {}, {gap(0, 1535)}},
+        {"a byte on the first line", {{knxAt(3, 1)}}, {line(0), gap(48, 1535)}},
+        {"a range over a line's end shows both lines", {{knxAt(46, 4)}}, {line(0), line(1), gap(96, 1535)}},
+        {"separate ranges keep the gap between them",
+         {{knxAt(0, 1), knxAt(200, 1)}},
+         {line(0), gap(48, 191), line(4), gap(240, 1535)}},
+        {"the last line, with nothing before it",
+         {{}, {deviceWith({uplinkAt(kDataArrayBytes - 1, 1)})}},
+         {gap(0, 1487), line(31)}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(usedRangeBands(mapOf(c.project), kLine), c.bands) << c.name;
+    }
+    // Every byte falls in exactly one band, in order.
+    const auto bands = usedRangeBands(mapOf(SmallProject{{knxAt(100, 200), knxAt(1000, 1)}}), kLine);
+    long long next = 0;
+    for (const UsedRangeBand& band : bands) {
+        EXPECT_EQ(band.first, next);
+        next = band.last + 1;
+    }
+    EXPECT_EQ(next, kDataArrayBytes);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ TEST(MapCli, JsonNamesExactlyThePlantedRules) {
     EXPECT_EQ(json["uses"], nlohmann::json::array({knxUse(1, 0, 1), knxUse(2, 1, 2), knxUse(3, 100, 101),
                                                    use("uplink", 1, 1, 0, 1), use("uplink", 1, 2, 2, 3),
                                                    use("uplink", 2, 1, 3, 3)}));
+    EXPECT_EQ(json["used"], nlohmann::json::parse("[[0, 3], [100, 101]]")) << "the used ranges";
     std::vector<std::string> found;
     for (const auto& f : json["findings"]) {
         std::string line = f["kind"].get<std::string>() + " " + std::to_string(f["first"].get<int>()) + ".." +

@@ -20,6 +20,11 @@ public:
     // Replaces the system's "open" action for web links (tests record the link instead).
     void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Sets the client size and the texts that come from the shared state; runs at every showing.
     void FormShow();
     // Opens the maker's home page (clicks on the logo and on the web address).
@@ -39,11 +44,6 @@ public:
     QLineEdit* dataFolder = nullptr;     // the folder, read-only and selectable
     QPushButton* LbButton1 = nullptr;    // "OK"
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     std::function<void(const QString&)> m_openUrl;
 };
 

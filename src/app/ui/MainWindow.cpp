@@ -451,7 +451,7 @@ void MainWindow::Create_New_Project() {
 void MainWindow::Open_Project() {
     createWindow(Later::OpenProject);
     if (m_windows.openConf != nullptr && m_windows.openConf->exec() == QDialog::Accepted) {
-        activateProject(shared(), m_windows.openConf->Name_Conf);
+        activateProject(shared(), m_windows.openConf->chosenName());
         showActiveConfiguration();
     }
 }
@@ -478,10 +478,7 @@ void MainWindow::Update_Device() {
             dialogs().error(this, qtext(compiled.text));
             return;
         }
-        createWindow(Later::Update);
-        if (auto* boot = dynamic_cast<UpdateWindow*>(m_windows.boot.dialog)) {
-            boot->Form_Type = 1; // update over Ethernet
-        }
+        createWindow(Later::Update); // its one form: the update over Ethernet
         showModal(m_windows.boot);
     });
 }

@@ -85,8 +85,6 @@ public:
     void Set_Lang() override;
     // Every window applies its texts again, the main window first.
     void Change_Language();
-    // The one handler of every button of the window.
-    void Btn_Click(QObject* sender);
     // Compiles the active configuration into the two images, writes them into the project's
     // "bin" folder and opens the update window. Any failure is shown and stops it before the
     // update window opens.
@@ -101,13 +99,6 @@ public:
                                 const std::filesystem::path& stopFile = {});
     // Writes the settings file; shows the error and answers false when it cannot be written.
     bool Save_Setting();
-    // One tick of the version timer (a check now, then one every two hours).
-    void Timer_UpdateTimer();
-    // Shows or hides LL_Update after a version check.
-    void showVersionResult(bool newer);
-    void L_QuillonClick();
-    void LL_UpdateLinkClick(const QString& link);
-
     // Every later window, creating those not opened yet (in the order of AppWindows).
     AppWindows& windows() {
         createWindows();
@@ -117,29 +108,6 @@ public:
     const AppWindows& createdWindows() const { return m_windows; }
     // The launcher shared with the update window.
     ProcessLauncher& launcher() { return *m_launcher; }
-
-    QLabel* L_SW_Code = nullptr;
-    QLabel* L_SW_Desc = nullptr;
-    QFrame* Shape2 = nullptr;
-    QLabel* L_Name_Conf = nullptr;
-    QLabel* L_Name_Conf_L2 = nullptr;
-    QLabel* L_Begin = nullptr;
-    QPushButton* Btn_Info = nullptr;
-    QPushButton* Btn_Opz = nullptr;
-    QPushButton* Btn_Close = nullptr;
-    QLabel* L_Step[8] = {}; // L_Step_1 .. L_Step_8
-    QPushButton* Btn_New = nullptr;
-    QPushButton* Btn_Open = nullptr;
-    QPushButton* Btn_Prm_Gen = nullptr;
-    QPushButton* Btn_LoRaWAN_Access = nullptr;
-    QPushButton* Btn_KNX_Access = nullptr;
-    QPushButton* Btn_CreateBin = nullptr;
-    QPushButton* dataArrayButton = nullptr;
-    QPushButton* gatewayTwinButton = nullptr;
-    QLabel* L_Quillon = nullptr;
-    QFrame* Shape1 = nullptr;
-    QLabel* LL_Update = nullptr;
-    VersionTimer* Timer_Update = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -171,6 +139,39 @@ private:
     void Open_Project();
     void showActiveConfiguration();
     bool showModal(const AppWindow& window);
+
+    // The one handler of every button of the window.
+    void Btn_Click(QObject* sender);
+    // One tick of the version timer (a check now, then one every two hours).
+    void Timer_UpdateTimer();
+    // Shows or hides LL_Update after a version check.
+    void showVersionResult(bool newer);
+    void L_QuillonClick();
+    void LL_UpdateLinkClick(const QString& link);
+
+    // The window's controls (their object names are the same).
+    QLabel* L_SW_Code = nullptr;
+    QLabel* L_SW_Desc = nullptr;
+    QFrame* Shape2 = nullptr;
+    QLabel* L_Name_Conf = nullptr;
+    QLabel* L_Name_Conf_L2 = nullptr;
+    QLabel* L_Begin = nullptr;
+    QPushButton* Btn_Info = nullptr;
+    QPushButton* Btn_Opz = nullptr;
+    QPushButton* Btn_Close = nullptr;
+    QLabel* L_Step[8] = {}; // L_Step_1 .. L_Step_8
+    QPushButton* Btn_New = nullptr;
+    QPushButton* Btn_Open = nullptr;
+    QPushButton* Btn_Prm_Gen = nullptr;
+    QPushButton* Btn_LoRaWAN_Access = nullptr;
+    QPushButton* Btn_KNX_Access = nullptr;
+    QPushButton* Btn_CreateBin = nullptr;
+    QPushButton* dataArrayButton = nullptr;
+    QPushButton* gatewayTwinButton = nullptr;
+    QLabel* L_Quillon = nullptr;
+    QFrame* Shape1 = nullptr;
+    QLabel* LL_Update = nullptr;
+    VersionTimer* Timer_Update = nullptr;
 
     AppWindows m_windows;
     MainWindowServices m_services;

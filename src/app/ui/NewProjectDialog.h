@@ -13,14 +13,15 @@ class NewProjectDialog : public ProjectDialog {
 public:
     explicit NewProjectDialog(QWidget* parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
     // OK (the button or Enter in the name box): checks the name, creates the folders, activates it.
     void Btn_OKClick();
 
     QLabel* nameLabel = nullptr;
     QLineEdit* E_New_Proj = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace fabricor

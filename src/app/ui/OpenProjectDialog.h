@@ -17,6 +17,14 @@ class OpenProjectDialog : public ProjectDialog {
 public:
     explicit OpenProjectDialog(QWidget* parent = nullptr);
 
+    // The configuration chosen; empty when the list is empty.
+    const std::string& chosenName() const { return Name_Conf; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
     // Fills SL with the configuration names found below Projects_Dir, sorted without regard to case.
     void Load_Existing_Configuration();
 
@@ -25,12 +33,6 @@ public:
 
     std::vector<std::string> SL; // the configuration names found
     std::string Name_Conf;       // the name chosen; empty when the list is empty
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FormShow();
 };
 
 } // namespace fabricor

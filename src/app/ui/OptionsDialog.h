@@ -39,6 +39,14 @@ public:
 
     void Set_Lang() override;
 
+public slots:
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Reloads the dialog from the shared state; runs every time the dialog is shown.
     void FormShow();
     void Create_Lang_List();
@@ -79,14 +87,6 @@ public:
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
-public slots:
-    void done(int result) override;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
     enum class CheckShown { Nothing, NewVersion, NoUpdate };
 
     void buildLayout();

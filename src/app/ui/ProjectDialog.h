@@ -29,11 +29,11 @@ public:
 
     void Set_Lang() override;
 
+protected:
     TitleArea title;
     QPushButton* Btn_OK = nullptr;
     QPushButton* Btn_Cancel = nullptr;
 
-protected:
     ProjectDialog(QWidget* parent, const char* objectName, Qt::WindowFlags flags, Texts texts);
     // The label and the control whose texts Set_Lang also sets (the control first in the tab order,
     // before OK and Cancel); call once both exist, then Set_Lang.

@@ -4,10 +4,13 @@
 #include "dataarray/UpdateRisk.h"
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -42,6 +45,12 @@ constexpr int kTextKindFirst = 5784; // Overlap .. Orphan, in the order of kAllF
 constexpr int kTextNoProject = 5791;
 constexpr int kTextHint = 5792;
 constexpr int kTextWhichRule = 5793;
+constexpr int kTextCollapsed = 5990;
+constexpr int kTextUsedOnly = 5991;
+constexpr int kTextUsedOnlyHint = 5992;
+
+// The remembered choice of the used-ranges view, beside the window's size and place.
+const QString kUsedOnlyPart = QStringLiteral("usedRangesOnly");
 
 const std::vector<std::size_t> kNoUses;
 
@@ -72,6 +81,7 @@ QPixmap swatch(const QColor& colour) {
 DataArrayView::DataArrayView(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("dataArrayView"));
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMap(nullptr);
 }
 
@@ -131,7 +141,126 @@ void DataArrayView::setMap(const DataArrayMap* map) {
             }
         }
     }
+    layBands();
+}
+
+void DataArrayView::setUsedRangesOnly(bool on) {
+    if (on != m_usedOnly) {
+        m_usedOnly = on;
+        layBands();
+    }
+}
+
+void DataArrayView::layBands() {
+    if (m_usedOnly) {
+        DataArrayMap none; // an array without rules: one collapsed band
+        m_bands = usedRangeBands(m_map != nullptr ? *m_map : none, kColumns);
+    } else {
+        m_bands.clear();
+        for (int line = 0; line < kRows; ++line) {
+            m_bands.push_back({false, line * kColumns, line * kColumns + kColumns - 1});
+        }
+    }
+    m_bandTop.clear();
+    m_lineTop.assign(kRows, -1);
+    int y = kTop;
+    for (const UsedRangeBand& band : m_bands) {
+        m_bandTop.push_back(y);
+        if (band.gap) {
+            y += kGapHeight;
+        } else {
+            m_lineTop[static_cast<std::size_t>(band.first / kColumns)] = y;
+            y += kCell;
+        }
+    }
+    m_height = y - kTop;
+    if (cellRect(m_current).isEmpty()) {
+        m_current = firstShownByte();
+    }
+    updateGeometry();
     update();
+}
+
+int DataArrayView::firstShownByte() const {
+    if (m_usedOnly && m_map != nullptr) {
+        if (const std::vector<ByteRange> used = usedByteRanges(*m_map); !used.empty()) {
+            return static_cast<int>(used.front().first);
+        }
+    }
+    const auto line =
+        std::find_if(m_bands.begin(), m_bands.end(), [](const UsedRangeBand& b) { return !b.gap; });
+    return line == m_bands.end() ? 0 : static_cast<int>(line->first);
+}
+
+void DataArrayView::setCurrentByte(int byte) {
+    if (byte >= 0 && byte < static_cast<int>(m_cells.size()) && !cellRect(byte).isEmpty()) {
+        m_current = byte;
+        update();
+    }
+}
+
+int DataArrayView::shownLine(int line, int step) const {
+    for (int at = line + step; at >= 0 && at < kRows; at += step) {
+        if (m_lineTop[static_cast<std::size_t>(at)] >= 0) {
+            return at;
+        }
+    }
+    return -1;
+}
+
+QStringList DataArrayView::collapsedTexts() const {
+    QStringList texts;
+    for (const UsedRangeBand& band : m_bands) {
+        if (band.gap) {
+            texts << qtext(fillMessage(langText(kTextCollapsed), {band.first, band.last}));
+        }
+    }
+    return texts;
+}
+
+void DataArrayView::keyPressEvent(QKeyEvent* event) {
+    const int line = m_current / kColumns;
+    const int column = m_current % kColumns;
+    int next = -1;
+    switch (event->key()) {
+    case Qt::Key_Left:
+        next = column > 0 ? m_current - 1 : -1;
+        break;
+    case Qt::Key_Right:
+        next = column + 1 < kColumns ? m_current + 1 : -1;
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int to = shownLine(line, event->key() == Qt::Key_Up ? -1 : 1);
+        next = to < 0 ? -1 : to * kColumns + column;
+        break;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit byteDoubleClicked(m_current, mapToGlobal(cellRect(m_current).bottomLeft()));
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    if (next >= 0) {
+        setCurrentByte(next);
+    }
+}
+
+void DataArrayView::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void DataArrayView::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void DataArrayView::mousePressEvent(QMouseEvent* event) {
+    setCurrentByte(byteAt(event->position().toPoint()));
+    QWidget::mousePressEvent(event);
 }
 
 void DataArrayView::setHighlight(long long first, long long last) {
@@ -141,20 +270,29 @@ void DataArrayView::setHighlight(long long first, long long last) {
 }
 
 QSize DataArrayView::sizeHint() const {
-    return {kLeft + kColumns * kCell + 2, kTop + kRows * kCell + 2};
+    return {kLeft + kColumns * kCell + 2, kTop + m_height + 2};
 }
 
 QRect DataArrayView::cellRect(int byte) const {
-    return {kLeft + (byte % kColumns) * kCell, kTop + (byte / kColumns) * kCell, kCell, kCell};
+    const int line = byte / kColumns;
+    if (byte < 0 || line >= kRows || m_lineTop[static_cast<std::size_t>(line)] < 0) {
+        return {};
+    }
+    return {kLeft + (byte % kColumns) * kCell, m_lineTop[static_cast<std::size_t>(line)], kCell, kCell};
 }
 
 int DataArrayView::byteAt(QPoint point) const {
     const int x = point.x() - kLeft;
-    const int y = point.y() - kTop;
-    if (x < 0 || y < 0 || x >= kColumns * kCell || y >= kRows * kCell) {
+    if (x < 0 || x >= kColumns * kCell) {
         return -1;
     }
-    return (y / kCell) * kColumns + x / kCell;
+    for (int line = 0; line < kRows; ++line) {
+        const int top = m_lineTop[static_cast<std::size_t>(line)];
+        if (top >= 0 && point.y() >= top && point.y() < top + kCell) {
+            return line * kColumns + x / kCell;
+        }
+    }
+    return -1;
 }
 
 const std::vector<std::size_t>& DataArrayView::usesAt(int byte) const {
@@ -217,9 +355,25 @@ void DataArrayView::paintEvent(QPaintEvent*) {
         p.drawText(QRect(kLeft + column * kCell, 0, 2 * kCell, kTop - 2), Qt::AlignLeft | Qt::AlignBottom,
                    QString::number(column));
     }
-    for (int row = 0; row < kRows; ++row) {
-        p.drawText(QRect(0, kTop + row * kCell, kLeft - 4, kCell), Qt::AlignRight | Qt::AlignVCenter,
-                   QString::number(row * kColumns));
+    for (std::size_t b = 0; b < m_bands.size(); ++b) {
+        const UsedRangeBand& band = m_bands[b];
+        if (!band.gap) {
+            p.drawText(QRect(0, m_bandTop[b], kLeft - 4, kCell), Qt::AlignRight | Qt::AlignVCenter,
+                       QString::number(band.first));
+            continue;
+        }
+        // A collapsed stretch: a dashed band across the grid naming the bytes it hides.
+        const QRect r(kLeft, m_bandTop[b], kColumns * kCell, kGapHeight);
+        p.fillRect(r.adjusted(0, 2, 0, -2), QColor(0xEC, 0xEC, 0xEC));
+        p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, Qt::DashLine));
+        p.drawLine(r.left(), r.top() + 2, r.right(), r.top() + 2);
+        p.drawLine(r.left(), r.bottom() - 2, r.right(), r.bottom() - 2);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r, Qt::AlignCenter,
+                   QStringLiteral("\u22EE ") +
+                       qtext(fillMessage(langText(kTextCollapsed), {band.first, band.last})));
+        p.drawText(QRect(0, m_bandTop[b], kLeft - 4, kGapHeight), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("\u22EE"));
     }
 
     const QColor empty(0xF6, 0xF6, 0xF6);
@@ -228,6 +382,9 @@ void DataArrayView::paintEvent(QPaintEvent*) {
     for (int byte = 0; byte < static_cast<int>(m_cells.size()); ++byte) {
         const Cell& cell = m_cells[static_cast<std::size_t>(byte)];
         const QRect r = cellRect(byte);
+        if (r.isEmpty()) {
+            continue; // a collapsed line
+        }
         const int half = kCell / 2;
         const QRect top(r.left(), r.top(), kCell, half);
         const QRect bottom(r.left(), r.top() + half, kCell, kCell - half);
@@ -271,8 +428,15 @@ void DataArrayView::paintEvent(QPaintEvent*) {
         const long long last =
             std::min<long long>(m_highlightLast, static_cast<long long>(m_cells.size()) - 1);
         for (long long byte = std::max(0LL, m_highlightFirst); byte <= last; ++byte) {
-            p.drawRect(cellRect(static_cast<int>(byte)).adjusted(4, 4, -4, -4)); // inside the conflict frame
+            if (const QRect r = cellRect(static_cast<int>(byte)); !r.isEmpty()) {
+                p.drawRect(r.adjusted(4, 4, -4, -4)); // inside the conflict frame
+            }
         }
+    }
+    if (hasFocus() && !cellRect(m_current).isEmpty()) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 2, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cellRect(m_current).adjusted(1, 1, -1, -1));
     }
 }
 
@@ -287,6 +451,10 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     m_description->setFont(bold);
 
     m_view = new DataArrayView(this);
+    m_usedOnly = new QCheckBox(this);
+    m_usedOnly->setObjectName(QStringLiteral("usedRangesOnly"));
+    m_usedOnly->setChecked(rememberedPart(this, kUsedOnlyPart) == "1");
+    m_view->setUsedRangesOnly(m_usedOnly->isChecked());
 
     auto legend = [this](const char* name, const QColor& colour) {
         auto* label = new QLabel(this);
@@ -338,6 +506,7 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     }
 
     auto* left = new QVBoxLayout;
+    left->addWidget(m_usedOnly);
     left->addWidget(m_view);
     left->addLayout(legendRow);
     left->addStretch(1);
@@ -357,6 +526,10 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     layout->addLayout(m_bottom);
 
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(m_usedOnly, &QCheckBox::toggled, this, [this](bool on) {
+        m_view->setUsedRangesOnly(on);
+        rememberPart(this, kUsedOnlyPart, on ? "1" : "0");
+    });
     connect(m_view, &DataArrayView::byteDoubleClicked, this, [this](int byte, QPoint globalPos) {
         runGuarded(this, [&] { openRulesAtByte(byte, globalPos); });
     });
@@ -390,11 +563,14 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
         return at == actions.end() ? -1 : static_cast<int>(at - actions.begin());
     };
     Set_Lang();
+    keepWindowLayout(this, FirstSize::Natural);
 }
 
 void DataArrayWindow::Set_Lang() {
     setWindowTitle(text(kTextCaption));
     m_description->setText(text(kTextDescription));
+    m_usedOnly->setText(text(kTextUsedOnly));
+    m_usedOnly->setToolTip(plainToolTip(text(kTextUsedOnlyHint)));
     m_legendUplink->setText(text(kTextLegendUplink));
     m_legendDownlink->setText(text(kTextLegendDownlink));
     m_legendKnx->setText(text(kTextLegendKnx));
@@ -430,7 +606,10 @@ void DataArrayWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
         runGuarded(this, [this] { refresh(); });
-        m_close->setFocus(); // the list would otherwise choose its first finding on its own
+        // Every showing starts on the first cell shown (the list would otherwise choose its first
+        // finding on its own).
+        m_view->setCurrentByte(m_view->firstShownByte());
+        m_view->setFocus(Qt::OtherFocusReason);
     }
 }
 

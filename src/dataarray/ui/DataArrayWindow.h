@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QListWidget;
@@ -42,12 +43,24 @@ public:
 
     // Shows `map` (null: an empty array). The map must outlive its showing.
     void setMap(const DataArrayMap* map);
+    // Shows only the lines of the grid with a used byte; each stretch of unused lines between them
+    // shrinks to one band that names its bytes.
+    void setUsedRangesOnly(bool on);
+    bool usedRangesOnly() const { return m_usedOnly; }
+    // The cell with the keyboard focus; arrows move it over the cells shown, Enter opens its rules.
+    int currentByte() const { return m_current; }
+    void setCurrentByte(int byte);
+    // The first byte shown: the first used one in the used-ranges view, else 0.
+    int firstShownByte() const;
     // Frames the bytes first..last (none when first > last).
     void setHighlight(long long first, long long last);
 
-    // The byte under a point of the widget, or -1.
+    // The byte under a point of the widget, or -1 (also on a collapsed band).
     int byteAt(QPoint point) const;
+    // The cell of a byte; an empty rectangle when its line is collapsed.
     QRect cellRect(int byte) const;
+    // The text of each collapsed band, top to bottom (empty when every line shows).
+    QStringList collapsedTexts() const;
     // The rules that use a byte (indices into the map's uses).
     const std::vector<std::size_t>& usesAt(int byte) const;
     // The hover text of a byte: its number, its rules, its findings (a derived view may add to it).
@@ -68,6 +81,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -82,8 +99,19 @@ private:
         std::vector<std::size_t> findings;
     };
 
+    static constexpr int kGapHeight = 16;
+    void layBands();
+    // The shown line above (step -1) or below (+1) the line of `byte`, or -1.
+    int shownLine(int line, int step) const;
+
     const DataArrayMap* m_map = nullptr;
     std::vector<Cell> m_cells;
+    bool m_usedOnly = false;
+    std::vector<UsedRangeBand> m_bands;
+    std::vector<int> m_bandTop; // per band, its top edge
+    std::vector<int> m_lineTop; // per line of the grid, its top edge; -1 when collapsed
+    int m_height = 0;           // of the bands
+    int m_current = 0;
     long long m_highlightFirst = 1;
     long long m_highlightLast = 0;
 };
@@ -112,23 +140,18 @@ public:
     // The map shown; empty when no project is open or a document could not be read.
     const std::optional<DataArrayMap>& map() const { return m_map; }
 
-    // What a double-click on the cell of `byte`, or on finding `index` of the list, does.
-    void openRulesAtByte(int byte, QPoint globalPos = {});
-    void openFinding(int index, QPoint globalPos = {});
-
-    DataArrayView* view() const { return m_view; }
-    QListWidget* findingsList() const { return m_findings; }
-    QLabel* summaryLabel() const { return m_summary; }
-    QPushButton* closeButton() const { return m_close; }
-
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // What a double-click on the cell of `byte`, or on finding `index` of the list, does.
+    void openRulesAtByte(int byte, QPoint globalPos);
+    void openFinding(int index, QPoint globalPos);
     void showMap();
     void openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos);
 
     QLabel* m_description;
+    QCheckBox* m_usedOnly;
     DataArrayView* m_view;
     QLabel* m_legendUplink;
     QLabel* m_legendDownlink;

@@ -37,6 +37,7 @@ public:
     ImportPreview(const std::vector<ImportItem>& items, const std::string& refusal, QWidget* parent = nullptr,
                   const QString& file = {}, const std::string& note = {});
 
+private:
     QLabel* L_File;
     QLabel* L_Note;
     QTableWidget* T_Items;

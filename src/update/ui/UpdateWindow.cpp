@@ -4,6 +4,7 @@
 #include "common/SharedState.h"
 #include "common/Text.h"
 #include "gui/Dialogs.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
 #include "update/UpdateRoad.h"
@@ -131,6 +132,7 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
 
     Set_Lang();
+    keepWindowLayout(this, FirstSize::Natural); // its place; its size follows the panels shown
 }
 
 UpdateWindow::~UpdateWindow() {

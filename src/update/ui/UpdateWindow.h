@@ -35,9 +35,6 @@ public:
     ~UpdateWindow() override;
 
     void Set_Lang() override;
-    void FormShow();
-    void Btn_UpdateClick();
-    bool Send_Ping();
     // Closes the window; a running echo check ends with it.
     void reject() override;
 
@@ -47,12 +44,31 @@ public:
     void setStartProgram(std::function<LaunchOutcome(const LaunchRequest&)> start) {
         m_startProgram = std::move(start);
     }
+    // The last echo check: whether the device answered, and how.
+    const EchoOutcome& lastEcho() const { return m_lastEcho; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void Btn_UpdateClick();
+    bool Send_Ping();
+    std::array<std::string, 4> addressTexts() const;
+    void showResult(const LaunchOutcome& outcome);
+    void arrangeButtons();
+    // Places the panels one under the other; the result row takes the height its text needs.
+    void layoutPanels();
+    // The address as typed, kept as the one the window reopens with.
+    void keepTypedAddress();
 
     int Form_Type = 1; // 1: update over Ethernet (UDP); 0: serial layout (not used by this model)
     int ping_res = 0;  // last echo attempt: 0 none yet, 1 reply with data, 2 reply without data
     EchoTiming echoTiming;
     int startProgramLimitMs = kStartProgramLimitMs;
 
+    // The window's controls (their object names are the same).
     QFrame* P_Title;
     QLabel* L_SW_Code;
     QLabel* L_SW_Desc;
@@ -72,20 +88,7 @@ public:
     QPushButton* Btn_Update;
     QFrame* P_Serial;
     QFrame* P_Result;      // the row of the updater's result, above the buttons; empty until then
-    QLabel* m_resultLabel; // the updater's result, whole: wrapped and selectable
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-private:
-    std::array<std::string, 4> addressTexts() const;
-    void showResult(const LaunchOutcome& outcome);
-    void arrangeButtons();
-    // Places the panels one under the other; the result row takes the height its text needs.
-    void layoutPanels();
-    // The address as typed, kept as the one the window reopens with.
-    void keepTypedAddress();
+    QLabel* m_resultLabel; // "resultLabel": the updater's result, whole: wrapped and selectable
 
     std::unique_ptr<EchoProbe> m_ownProbe;
     EchoProbe* m_probe;

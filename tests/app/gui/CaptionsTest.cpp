@@ -6,12 +6,8 @@
 #include "app/ui/OpenProjectDialog.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
-#include "gui/QtTranslationQt.h"
 #include "lang/StringTable.h"
-#include "options/gui/FakeHttpGetter.h"
-#include "support/ScriptedDialogsQt.h"
-#include "support/ShippedFiles.h"
-#include "support/TempDir.h"
+#include "support/MainWindowStartQt.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -31,46 +27,21 @@
 #include <vector>
 
 using namespace fabricor;
-using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
 using fabricor::test::writeFile;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Captions : public ::testing::Test {
+class Captions : public test::MainWindowTest {
 protected:
-    TempDir dir;
-    ScopedDialogs boxes;
-
     void SetUp() override {
-        resetShared();
-        Load_Default_Strings();
-        fs::create_directories(dir / "LANGUAGE");
-        fs::copy_file(test::shippedLanguageFile("Italiano.lng"), dir / "LANGUAGE" / "Italiano.lng");
-    }
-    void TearDown() override {
-        resetShared();
-        Load_Default_Strings();
+        MainWindowTest::SetUp();
+        italianFile = test::installShippedItalian(dir.path());
     }
 
-    std::unique_ptr<MainWindow> start() {
-        MainWindowServices services;
-        services.openUrl = [](const QUrl&) {};
-        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
-        window->show();
-        return window;
-    }
+    void switchTo(MainWindow& w, const fs::path& file) { test::switchLanguage(w, file); }
 
-    void switchTo(MainWindow& w, const fs::path& file) {
-        Load_Default_Strings();
-        if (!file.empty()) {
-            Load_Language_File(file);
-        }
-        followLanguageInQt(file.empty() ? "English" : file.stem().string());
-        w.Change_Language();
-    }
+    fs::path italianFile;
 
     // The main window and every window it created.
     static std::vector<QWidget*> windowsOf(MainWindow& w) {
@@ -214,7 +185,7 @@ QStringList clippedCaptions(const std::vector<QWidget*>& windows) {
 
 TEST_F(Captions, EveryCaptionFitsItsControlInEnglishAndItalian) {
     auto w = start();
-    for (const fs::path& language : {fs::path(), dir / "LANGUAGE" / "Italiano.lng"}) {
+    for (const fs::path& language : {fs::path(), italianFile}) {
         SCOPED_TRACE(language.empty() ? "English" : "Italiano");
         switchTo(*w, language);
         const QStringList clipped = clippedCaptions(windowsOf(*w));
@@ -231,7 +202,7 @@ TEST_F(Captions, TheServicesBoxesHaveTheirButtonsInTheLanguageAndUncut) {
     const QStringList english = {"OK", "Yes", "No"};
     for (const bool italian : {false, true}) {
         SCOPED_TRACE(italian ? "Italiano" : "English");
-        switchTo(*w, italian ? dir / "LANGUAGE" / "Italiano.lng" : fs::path());
+        switchTo(*w, italian ? italianFile : fs::path());
         for (const BoxKind kind : kinds) {
             const auto box = makeMessageBox(w.get(), kind, QStringLiteral("?"));
             box->show();

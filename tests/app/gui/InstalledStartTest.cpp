@@ -1,19 +1,21 @@
 // An installed copy's first start: the program sits in a package's layout, its user folders and
 // settings go into the user's data folder, and the shipped Italian is found in the package.
 #include "app/ui/MainWindow.h"
-#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
-#include "options/gui/FakeHttpGetter.h"
+#include "support/MainWindowStartQt.h"
+#include "support/OptionsDialogDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
 
+#include <QDialog>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
 
 using namespace fabricor;
+using fabricor::test::child;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
 namespace fs = std::filesystem;
@@ -39,14 +41,10 @@ protected:
     }
 
     std::unique_ptr<MainWindow> start(WritableProbe writable = {}) {
-        resetShared();
-        Load_Default_Strings();
-        MainWindowServices services;
-        services.openUrl = [](const QUrl&) {};
-        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
+        MainWindowServices services = test::quietServices();
         services.writableFolder = std::move(writable);
         services.userDataDir = data;
-        return std::make_unique<MainWindow>(bin, std::move(services));
+        return test::startMainWindow(bin, std::move(services));
     }
 };
 
@@ -64,12 +62,13 @@ TEST_F(InstalledStart, FirstStartCreatesTheUserFoldersAndFindsTheShippedItalian)
             EXPECT_FALSE(fs::exists(bin / folder)) << folder << " beside the installed program";
         }
         EXPECT_EQ(state.Projects_Dir, data / "PROJECTS");
-        EXPECT_EQ(window->Btn_New->text(), "New Configuration");
+        EXPECT_EQ(child<QPushButton>(window.get(), "Btn_New")->text(), "New Configuration");
 
         // The options offer the shipped language though the user's folder is empty.
-        auto* options = static_cast<OptionsDialog*>(window->windows().softOptions.dialog);
-        options->Create_Lang_List();
-        EXPECT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Italiano.lng"}));
+        QDialog* options = window->windows().softOptions.dialog;
+        options->show();
+        EXPECT_EQ(test::OptionsDialogDriver(options).languagesShown(), (QStringList{"English", "Italiano"}));
+        options->hide();
 
         shared().Language_Sel = "Italiano";
         ASSERT_TRUE(window->Save_Setting());
@@ -81,7 +80,7 @@ TEST_F(InstalledStart, FirstStartCreatesTheUserFoldersAndFindsTheShippedItalian)
     // The next start reads the settings from the user's data folder and speaks Italian.
     auto again = start();
     EXPECT_EQ(shared().Language_Sel, "Italiano");
-    EXPECT_EQ(again->Btn_New->text(), "Nuova configurazione");
+    EXPECT_EQ(child<QPushButton>(again.get(), "Btn_New")->text(), "Nuova configurazione");
 }
 
 TEST_F(InstalledStart, ReadOnlyPortableCopyUsesTheUserFolderAndItsOwnLanguageFiles) {

@@ -17,8 +17,11 @@
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "options/gui/FakeHttpGetter.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "support/MainWindowStartQt.h"
+#include "support/OptionsDialogDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
+#include "support/UpdateWindowDriver.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
 #include "update/ui/UpdateWindow.h"
@@ -43,6 +46,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 using namespace fabricor;
+using fabricor::test::child;
 using fabricor::test::FakeHttpGetter;
 using fabricor::test::FakeProbe;
 using fabricor::test::readFile;
@@ -172,8 +176,12 @@ TEST_F(Integration, WindowsAreCreatedWhenFirstOpenedAndOnlyOnce) {
     EXPECT_TRUE(created().empty()) << "no window but the main one at start";
     EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr);
 
-    EXPECT_NE(modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }), nullptr);
-    EXPECT_NE(modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); }), nullptr);
+    EXPECT_NE(
+        modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Info"), Qt::LeftButton); }),
+        nullptr);
+    EXPECT_NE(
+        modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Info"), Qt::LeftButton); }),
+        nullptr);
     EXPECT_EQ(created(), std::vector<std::string>{"fabricor::AboutBox"}) << "opened twice, created once";
 
     w->windows();
@@ -198,15 +206,15 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
         QPushButton* button;
         QDialog* window;
     } cases[] = {
-        {w->Btn_New, win.newProject},
-        {w->Btn_Open, win.openConf},
-        {w->Btn_Info, win.about.dialog},
-        {w->Btn_Opz, win.softOptions.dialog},
-        {w->Btn_Prm_Gen, win.parGen.dialog},
-        {w->Btn_LoRaWAN_Access, win.loRaWanGateway.dialog},
-        {w->Btn_KNX_Access, win.knxAccess.dialog},
-        {w->Btn_CreateBin, win.boot.dialog},
-        {w->dataArrayButton, win.dataArray.dialog},
+        {child<QPushButton>(w.get(), "Btn_New"), win.newProject},
+        {child<QPushButton>(w.get(), "Btn_Open"), win.openConf},
+        {child<QPushButton>(w.get(), "Btn_Info"), win.about.dialog},
+        {child<QPushButton>(w.get(), "Btn_Opz"), win.softOptions.dialog},
+        {child<QPushButton>(w.get(), "Btn_Prm_Gen"), win.parGen.dialog},
+        {child<QPushButton>(w.get(), "Btn_LoRaWAN_Access"), win.loRaWanGateway.dialog},
+        {child<QPushButton>(w.get(), "Btn_KNX_Access"), win.knxAccess.dialog},
+        {child<QPushButton>(w.get(), "Btn_CreateBin"), win.boot.dialog},
+        {child<QPushButton>(w.get(), "dataArrayButton"), win.dataArray.dialog},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.button->objectName().toStdString());
@@ -229,16 +237,16 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
 TEST_F(Integration, OptionsOkSavesTheSettingsAndSwitchesTheVersionTimer) {
     auto w = start();
     auto* options = static_cast<OptionsDialog*>(w->windows().softOptions.dialog);
-    EXPECT_FALSE(w->Timer_Update->isActive());
+    EXPECT_FALSE(child<VersionTimer>(w.get(), "Timer_Update")->isActive());
     for (const bool on : {true, false}) {
         SCOPED_TRACE(on);
-        modalOpenedBy([&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
+        modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Opz"), Qt::LeftButton); },
                       [&](QDialog*) {
-                          options->CB_En_Con->setChecked(on);
-                          options->CB_Update->setChecked(true);
-                          QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
+                          test::OptionsDialogDriver(options).internet()->setChecked(on);
+                          test::OptionsDialogDriver(options).versionCheck()->setChecked(true);
+                          QTest::mouseClick(test::OptionsDialogDriver(options).ok(), Qt::LeftButton);
                       });
-        EXPECT_EQ(w->Timer_Update->isActive(), on);
+        EXPECT_EQ(child<VersionTimer>(w.get(), "Timer_Update")->isActive(), on);
         const std::string saved = readFile(dir / "Fabricor.xml");
         EXPECT_NE(saved.find(std::string("<enable_internet>") + (on ? "1" : "0") + "</enable_internet>"),
                   std::string::npos)
@@ -248,8 +256,8 @@ TEST_F(Integration, OptionsOkSavesTheSettingsAndSwitchesTheVersionTimer) {
     EXPECT_TRUE(boxes->shown().empty());
 
     // The about box's links go through the same opener as the main window's.
-    modalOpenedBy([&] { QTest::mouseClick(w->Btn_Info, Qt::LeftButton); },
-                  [&](QDialog* about) { static_cast<AboutBox*>(about)->openHomePage(); });
+    modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Info"), Qt::LeftButton); },
+                  [&](QDialog* about) { QTest::mouseClick(child<QLabel>(about, "Image2"), Qt::LeftButton); });
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(opened[0].toString().toStdString(), makerHomeUrl("CFZ4R09"));
 }
@@ -269,18 +277,19 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
         std::function<QString()> shown;
         QString prefix = {};
     } cases[] = {
-        {"main", 15, [&] { return w->Btn_New->text(); }},
-        {"main", 79, [&] { return w->Btn_KNX_Access->text(); }},
-        {"new", 103, [&] { return win.newProject->Btn_OK->text(); }},
-        {"open", 203, [&] { return win.openConf->Btn_OK->text(); }},
-        {"options", 312, [&] { return options->Btn_OK->text(); }},
-        {"update", 1620, [&] { return boot->Btn_Update->text(); }},
+        {"main", 15, [&] { return child<QPushButton>(w.get(), "Btn_New")->text(); }},
+        {"main", 79, [&] { return child<QPushButton>(w.get(), "Btn_KNX_Access")->text(); }},
+        {"new", 103, [&] { return child<QPushButton>(win.newProject, "Btn_OK")->text(); }},
+        {"open", 203, [&] { return child<QPushButton>(win.openConf, "Btn_OK")->text(); }},
+        {"options", 312, [&] { return test::OptionsDialogDriver(options).ok()->text(); }},
+        {"update", 1620, [&] { return test::UpdateWindowDriver(boot).updateButton()->text(); }},
         {"parameters", 400, [&] { return parGen->windowTitle(); }},
-        {"parameters", 1337, [&] { return parGen->CP_LoRaWAN->headerText(); }, "2. "},
-        {"KNX", 5302, [&] { return knx->Btn_OK->text(); }},
-        {"LoRaWAN", 5402, [&] { return lorawan->Btn_OK->text(); }},
+        {"parameters", 1337, [&] { return child<CollapsiblePanel>(parGen, "CP_LoRaWAN")->headerText(); },
+         "2. "},
+        {"KNX", 5302, [&] { return child<QPushButton>(knx, "Btn_OK")->text(); }},
+        {"LoRaWAN", 5402, [&] { return child<QPushButton>(lorawan, "Btn_OK")->text(); }},
         {"data array", 5750, [&] { return win.dataArray.dialog->windowTitle(); }},
-        {"main", 5751, [&] { return w->dataArrayButton->text(); }},
+        {"main", 5751, [&] { return child<QPushButton>(w.get(), "dataArrayButton")->text(); }},
     };
     std::string file;
     for (const auto& c : cases) {
@@ -291,19 +300,20 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
     writeFile(dir / "LANGUAGE" / "Marker.lng", file);
     const QString aboutTitle = win.about.dialog->windowTitle();
 
-    modalOpenedBy(
-        [&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
-        [&](QDialog*) {
-            ASSERT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Marker.lng"}));
-            options->LangClick(2);
-            QTest::mouseClick(options->Btn_Cancel, Qt::LeftButton);
-        });
+    modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Opz"), Qt::LeftButton); },
+                  [&](QDialog*) {
+                      ASSERT_EQ(test::OptionsDialogDriver(options).languagesShown(),
+                                (QStringList{"English", "Marker"}));
+                      test::OptionsDialogDriver(options).chooseLanguage(2);
+                      QTest::mouseClick(test::OptionsDialogDriver(options).cancel(), Qt::LeftButton);
+                  });
     EXPECT_EQ(boxes->texts("ask"), QStringList{"Do you want to change the Language from English to Marker?"});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.window);
         EXPECT_EQ(c.shown(), c.prefix + "Marker " + QString::number(c.index));
     }
-    EXPECT_EQ(w->Btn_Open->text(), "Open Configuration") << "texts the file does not set stay English";
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_Open")->text(), "Open Configuration")
+        << "texts the file does not set stay English";
     EXPECT_EQ(win.about.dialog->windowTitle(), aboutTitle) << "the about box keeps its English texts";
     EXPECT_EQ(shared().Language_Sel, "English") << "Cancel keeps the saved language";
 }
@@ -312,19 +322,13 @@ TEST_F(Integration, UpdateDeviceCompilesWritesTheImagesAndOpensTheUpdateWindow) 
     withProject();
     copyFixtureProject();
     auto w = start();
-    auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
-    boot->Form_Type = 0;
+    QDialog* boot = w->windows().boot.dialog;
     ASSERT_FALSE(fs::exists(project() / "bin"));
 
-    int formTypeShown = -1;
     QString titleShown;
-    QDialog* shown = modalOpenedBy([&] { w->Update_Device(); },
-                                   [&](QDialog*) {
-                                       formTypeShown = boot->Form_Type;
-                                       titleShown = boot->windowTitle();
-                                   });
+    QDialog* shown =
+        modalOpenedBy([&] { w->Update_Device(); }, [&](QDialog*) { titleShown = boot->windowTitle(); });
     EXPECT_EQ(shown, boot);
-    EXPECT_EQ(formTypeShown, 1);
     EXPECT_EQ(titleShown, text(1602)) << "the Ethernet layout";
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
 
@@ -475,25 +479,28 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
     auto w = start(data);
     EXPECT_EQ(shared().Exe_Dir, dir.path());
     NewProjectDialog* newProject = w->windows().newProject;
-    modalOpenedBy([&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+    modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_New"), Qt::LeftButton); },
                   [&](QDialog*) {
-                      QTest::keyClicks(newProject->E_New_Proj, "Plant A");
-                      QTest::mouseClick(newProject->Btn_OK, Qt::LeftButton);
+                      QTest::keyClicks(child<QLineEdit>(newProject, "E_New_Proj"), "Plant A");
+                      QTest::mouseClick(child<QPushButton>(newProject, "Btn_OK"), Qt::LeftButton);
                   });
     const fs::path projectDir = data / "PROJECTS" / "Plant A";
     ASSERT_EQ(shared().Project_Dir, projectDir);
 
     auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
     probe.script({{0, 24}, {0, 24}});
-    modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); },
+    modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_CreateBin"), Qt::LeftButton); },
                   [&](QDialog*) {
-                      QLineEdit* edits[] = {boot->E_IP1, boot->E_IP2, boot->E_IP3, boot->E_IP4};
+                      QLineEdit* edits[] = {test::UpdateWindowDriver(boot).addressPart(1),
+                                            test::UpdateWindowDriver(boot).addressPart(2),
+                                            test::UpdateWindowDriver(boot).addressPart(3),
+                                            test::UpdateWindowDriver(boot).addressPart(4)};
                       const char* parts[] = {"127", "0", "0", "2"};
                       for (int i = 0; i < 4; ++i) {
                           edits[i]->setText(parts[i]);
                       }
-                      boot->CB_Update_Options->setCurrentIndex(2);
-                      QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+                      test::UpdateWindowDriver(boot).whatToLoad()->setCurrentIndex(2);
+                      QTest::mouseClick(test::UpdateWindowDriver(boot).updateButton(), Qt::LeftButton);
                   });
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
     EXPECT_EQ(fs::file_size(projectDir / "bin" / "bank1.bin"), 2048U);
@@ -516,26 +523,28 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
 TEST_F(Integration, NewProjectToUpdaterStart) {
     auto w = start();
     NewProjectDialog* newProject = w->windows().newProject;
-    modalOpenedBy([&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+    modalOpenedBy([&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_New"), Qt::LeftButton); },
                   [&](QDialog*) {
-                      QTest::keyClicks(newProject->E_New_Proj, "Plant A");
-                      QTest::mouseClick(newProject->Btn_OK, Qt::LeftButton);
+                      QTest::keyClicks(child<QLineEdit>(newProject, "E_New_Proj"), "Plant A");
+                      QTest::mouseClick(child<QPushButton>(newProject, "Btn_OK"), Qt::LeftButton);
                   });
     ASSERT_EQ(shared().Project_Dir, project());
 
     auto* boot = static_cast<UpdateWindow*>(w->windows().boot.dialog);
     probe.script({{0, 24}, {0, 24}});
-    QDialog* shown =
-        modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); },
-                      [&](QDialog*) {
-                          QLineEdit* edits[] = {boot->E_IP1, boot->E_IP2, boot->E_IP3, boot->E_IP4};
-                          const char* parts[] = {"127", "0", "0", "2"};
-                          for (int i = 0; i < 4; ++i) {
-                              edits[i]->setText(parts[i]);
-                          }
-                          boot->CB_Update_Options->setCurrentIndex(2); // configuration only
-                          QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
-                      });
+    QDialog* shown = modalOpenedBy(
+        [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_CreateBin"), Qt::LeftButton); },
+        [&](QDialog*) {
+            QLineEdit* edits[] = {
+                test::UpdateWindowDriver(boot).addressPart(1), test::UpdateWindowDriver(boot).addressPart(2),
+                test::UpdateWindowDriver(boot).addressPart(3), test::UpdateWindowDriver(boot).addressPart(4)};
+            const char* parts[] = {"127", "0", "0", "2"};
+            for (int i = 0; i < 4; ++i) {
+                edits[i]->setText(parts[i]);
+            }
+            test::UpdateWindowDriver(boot).whatToLoad()->setCurrentIndex(2); // configuration only
+            QTest::mouseClick(test::UpdateWindowDriver(boot).updateButton(), Qt::LeftButton);
+        });
     EXPECT_EQ(shown, boot);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
     EXPECT_EQ(probe.target, "127.0.0.2");
@@ -555,7 +564,9 @@ TEST_F(Integration, NewProjectToUpdaterStart) {
     launcher.running = true;
     const auto before = fs::last_write_time(project() / "bin" / "bank1.bin");
     fs::remove(project() / "bin" / "bank2.bin");
-    EXPECT_EQ(modalOpenedBy([&] { QTest::mouseClick(w->Btn_CreateBin, Qt::LeftButton); }), nullptr);
+    EXPECT_EQ(modalOpenedBy(
+                  [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_CreateBin"), Qt::LeftButton); }),
+              nullptr);
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(updateText(kTextUpdaterStillRunning))});
     EXPECT_EQ(fs::last_write_time(project() / "bin" / "bank1.bin"), before);
     EXPECT_FALSE(fs::exists(project() / "bin" / "bank2.bin"));

@@ -1,21 +1,14 @@
 // Switching to the shipped Italian through the options dialog: every window speaks Italian at
 // once, and the choice outlives a restart only when the dialog is closed with OK.
-#include "app/ui/MainWindow.h"
 #include "app/ui/NewProjectDialog.h"
 #include "app/ui/OpenProjectDialog.h"
-#include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "gui/CollapsiblePanelGroup.h"
-#include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
-#include "lorawan/ui/LoRaWANDevicesWindow.h"
-#include "options/gui/FakeHttpGetter.h"
-#include "pargen/ui/CommunicationWindow.h"
-#include "support/ScriptedDialogsQt.h"
+#include "support/MainWindowStartQt.h"
 #include "support/ShippedFiles.h"
-#include "support/TempDir.h"
-#include "update/ui/UpdateWindow.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
@@ -33,9 +26,8 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 using namespace fabricor;
+using fabricor::test::child;
 using fabricor::test::readFile;
-using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -67,87 +59,67 @@ struct Shown {
     QString italian;
 };
 
-template <typename T> T* dialogOf(const AppWindow& window) {
-    return static_cast<T*>(window.dialog);
+QString textOf(const QObject* window, const char* name) {
+    const QObject* control = child<QObject>(window, name);
+    if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+        return button->text();
+    }
+    return child<QLabel>(window, name)->text();
 }
 
 const std::vector<Shown>& shownTexts() {
     static const std::vector<Shown> cases = {
-        {"main", [](MainWindow& w) { return w.Btn_New->text(); }, "New Configuration",
+        {"main", [](MainWindow& w) { return textOf(&w, "Btn_New"); }, "New Configuration",
          "Nuova configurazione"},
-        {"main, framed fragment", [](MainWindow& w) { return w.L_Name_Conf->text(); },
+        {"main, framed fragment", [](MainWindow& w) { return textOf(&w, "L_Name_Conf"); },
          "None Configuration Opened ", "Nessuna configurazione aperta "},
-        {"new", [](MainWindow& w) { return w.windows().newProject->nameLabel->text(); },
+        {"new", [](MainWindow& w) { return textOf(w.windows().newProject, "L_Name"); },
          "Name of the new Configuration", "Nome della nuova configurazione"},
-        {"open", [](MainWindow& w) { return w.windows().openConf->listLabel->text(); },
+        {"open", [](MainWindow& w) { return textOf(w.windows().openConf, "L_List"); },
          "List of Avaliable Configurations", "Elenco delle configurazioni disponibili"},
         {"options",
          [](MainWindow& w) {
-             return dialogOf<OptionsDialog>(w.windows().softOptions)->PC_Options->tabText(0);
+             return child<QTabWidget>(w.windows().softOptions.dialog, "PC_Options")->tabText(0);
          },
          "Language", "Lingua"},
-        {"update", [](MainWindow& w) { return dialogOf<UpdateWindow>(w.windows().boot)->Btn_Update->text(); },
+        {"update", [](MainWindow& w) { return textOf(w.windows().boot.dialog, "Btn_Update"); },
          "Execute Update Firmware", "Esegui l'aggiornamento"},
         {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
          [](MainWindow& w) {
-             return dialogOf<CommunicationWindow>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
+             return child<CollapsiblePanel>(w.windows().parGen.dialog, "CP_Ethernet_Connection")
+                 ->headerText();
          },
          "1. Ethernet Connection", "1. Connessione Ethernet"},
-        {"KNX",
-         [](MainWindow& w) { return dialogOf<KnxRulesWindow>(w.windows().knxAccess)->Btn_DelRow->text(); },
+        {"KNX", [](MainWindow& w) { return textOf(w.windows().knxAccess.dialog, "Btn_DelRow"); },
          "Delete Row", "Elimina riga"},
         {"LoRaWAN",
-         [](MainWindow& w) {
-             return dialogOf<LoRaWANDevicesWindow>(w.windows().loRaWanGateway)->L_Devices_Title->text();
-         },
+         [](MainWindow& w) { return textOf(w.windows().loRaWanGateway.dialog, "L_Devices_Title"); },
          "LoRaWAN Gateway Devices List", "Elenco dispositivi del gateway LoRaWAN"},
     };
     return cases;
 }
 
-class Italiano : public ::testing::Test {
+class Italiano : public test::MainWindowTest {
 protected:
-    TempDir dir;
-    ScopedDialogs boxes;
-
     void SetUp() override {
-        resetShared();
-        Load_Default_Strings();
-        fs::create_directories(dir / "LANGUAGE");
-        fs::copy_file(test::shippedLanguageFile("Italiano.lng"), dir / "LANGUAGE" / "Italiano.lng");
-    }
-    void TearDown() override {
-        resetShared();
-        Load_Default_Strings();
-    }
-
-    // A main window on the temporary folder, as at a program start: nothing kept from before.
-    std::unique_ptr<MainWindow> start() {
-        resetShared();
-        Load_Default_Strings();
-        MainWindowServices services;
-        services.openUrl = [](const QUrl&) {};
-        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
-        window->show();
-        return window;
+        MainWindowTest::SetUp();
+        test::installShippedItalian(dir.path());
     }
 
     // Opens the options, clicks a language slot (English first, then Italiano), answers the
     // question with yes and leaves with OK or Cancel.
     void pick(MainWindow& w, int slot, bool ok) {
-        auto* options = dialogOf<OptionsDialog>(w.windows().softOptions);
-        whileModal(
-            [&] { QTest::mouseClick(w.Btn_Opz, Qt::LeftButton); },
-            [&](QDialog*) {
-                ASSERT_EQ(options->SL_Languages, (std::vector<std::string>{"English.lng", "Italiano.lng"}));
-                ASSERT_EQ(options->L_L[0]->text(), "English");
-                ASSERT_EQ(options->L_L[1]->text(), "Italiano");
-                QTest::mouseClick(options->L_L[slot], Qt::LeftButton);
-                QTest::mouseClick(ok ? options->Btn_OK : options->Btn_Cancel, Qt::LeftButton);
-            });
+        whileModal([&] { QTest::mouseClick(child<QPushButton>(w, "Btn_Opz"), Qt::LeftButton); },
+                   [&](QDialog* options) {
+                       ASSERT_EQ(textOf(options, "L_L1"), "English");
+                       ASSERT_EQ(textOf(options, "L_L2"), "Italiano");
+                       ASSERT_FALSE(child<QLabel>(options, "L_L3")->isVisibleTo(options)) << "two languages";
+                       QTest::mouseClick(child<QLabel>(options, slot == 0 ? "L_L1" : "L_L2"), Qt::LeftButton);
+                       QTest::mouseClick(child<QPushButton>(options, ok ? "Btn_OK" : "Btn_Cancel"),
+                                         Qt::LeftButton);
+                   });
         EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join(" | ").toStdString();
     }
     void pickItaliano(MainWindow& w, bool ok) {
@@ -236,15 +208,10 @@ TEST_F(Italiano, WindowsOpenedAfterTheSwitchAndQtsButtonsAreItalian) {
     };
     EXPECT_EQ(yesNo(), "Yes/No");
 
-    whileModal([&] { QTest::mouseClick(w->Btn_Opz, Qt::LeftButton); },
-               [&](QDialog* dialog) {
-                   auto* options = static_cast<OptionsDialog*>(dialog);
-                   QTest::mouseClick(options->L_L[1], Qt::LeftButton);
-                   QTest::mouseClick(options->Btn_OK, Qt::LeftButton);
-               });
+    pick(*w, 1, true);
     EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr) << "not opened yet";
     EXPECT_EQ(w->windowTitle(), "Quillon - Configuratore CFZ4R09 Gateway KNX / LoRaWAN ");
-    EXPECT_EQ(w->L_SW_Desc->text(), "Gateway KNX / LoRaWAN - Convertitore");
+    EXPECT_EQ(textOf(w.get(), "L_SW_Desc"), "Gateway KNX / LoRaWAN - Convertitore");
     EXPECT_EQ(yesNo(), QString::fromUtf8("S\u00EC/No"));
     expectLanguage(*w, true); // creates the other windows, now in Italian
 

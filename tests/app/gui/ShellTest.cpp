@@ -9,11 +9,13 @@
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "options/gui/FakeHttpGetter.h"
+#include "support/MainWindowStartQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QFrame>
 #include <QImage>
 #include <QKeySequence>
 #include <QLabel>
@@ -35,6 +37,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 }
 
 using namespace fabricor;
+using fabricor::test::child;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
@@ -132,11 +135,11 @@ protected:
     void createThroughDialog(MainWindow& w, const QString& name) {
         NewProjectDialog* dialog = w.windows().newProject;
         whileModal(
-            dialog, [&] { QTest::mouseClick(w.Btn_New, Qt::LeftButton); },
+            dialog, [&] { QTest::mouseClick(child<QPushButton>(w, "Btn_New"), Qt::LeftButton); },
             [&] {
-                EXPECT_TRUE(dialog->E_New_Proj->text().isEmpty());
-                QTest::keyClicks(dialog->E_New_Proj, name);
-                QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+                EXPECT_TRUE(child<QLineEdit>(dialog, "E_New_Proj")->text().isEmpty());
+                QTest::keyClicks(child<QLineEdit>(dialog, "E_New_Proj"), name);
+                QTest::mouseClick(child<QPushButton>(dialog, "Btn_OK"), Qt::LeftButton);
             });
     }
 };
@@ -146,14 +149,15 @@ TEST_F(Shell, FirstStartInAnEmptyFolder) {
     for (const char* folder : {"MASTER", "PROJECTS", "LANGUAGE"}) {
         EXPECT_TRUE(fs::is_directory(dir / folder)) << folder;
     }
-    EXPECT_EQ(w->L_Name_Conf->text(), "None Configuration Opened ");
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), "Use Step1 to open or create new configuration");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), "None Configuration Opened ");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(),
+              "Use Step1 to open or create new configuration");
     EXPECT_EQ(w->windowTitle(), "Quillon - Configurator CFZ4R09 KNX / LoRaWAN Gateway ");
-    EXPECT_EQ(w->L_SW_Code->text(), "CFZ4R09");
-    EXPECT_EQ(w->L_SW_Desc->text(), "KNX / LoRaWAN Gateway - Converter");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_SW_Code")->text(), "CFZ4R09");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_SW_Desc")->text(), "KNX / LoRaWAN Gateway - Converter");
     EXPECT_EQ(shared().Language_Sel, "English");
-    EXPECT_EQ(w->Btn_New->text(), "New Configuration");
-    EXPECT_FALSE(w->Timer_Update->isActive());
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_New")->text(), "New Configuration");
+    EXPECT_FALSE(child<VersionTimer>(w.get(), "Timer_Update")->isActive());
     EXPECT_FALSE(fs::exists(settingsFile())) << "nothing is written before the close";
 
     w->close();
@@ -169,11 +173,11 @@ TEST_F(Shell, SettingsWithoutLastInternetAreReadAndTheConfigurationRestored) {
     EXPECT_EQ(shared().Last_IP_Address, "10.1.2.3");
     EXPECT_EQ(shared().Project_Dir, projects() / "Plant A");
     EXPECT_EQ(shared().File_ParGen, projects() / "Plant A" / "ParGen.xml");
-    EXPECT_EQ(w->L_Name_Conf->text(), text(11));
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), "Plant A");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), text(11));
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), "Plant A");
     EXPECT_FALSE(shared().Enable_Internet || shared().Enable_Update || shared().Enable_Jump_Field_Tables ||
                  shared().Double_Click_Auto_Size);
-    EXPECT_FALSE(w->Timer_Update->isActive());
+    EXPECT_FALSE(child<VersionTimer>(w.get(), "Timer_Update")->isActive());
 }
 
 TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndShowsTheLink) {
@@ -195,28 +199,29 @@ TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndShowsTheLink) {
         services.versionGetter = std::move(fake);
         auto w = std::make_unique<MainWindow>(dir.path(), std::move(services));
         w->show();
-        EXPECT_EQ(w->Timer_Update->isActive(), c.active);
-        EXPECT_TRUE(w->LL_Update->isHidden());
+        EXPECT_EQ(child<VersionTimer>(w.get(), "Timer_Update")->isActive(), c.active);
+        EXPECT_TRUE(child<QLabel>(w.get(), "LL_Update")->isHidden());
         if (c.active) {
-            EXPECT_EQ(w->Timer_Update->interval(), 60000);
-            w->Timer_UpdateTimer();
+            EXPECT_EQ(child<VersionTimer>(w.get(), "Timer_Update")->interval(), 60000);
+            child<VersionTimer>(w.get(), "Timer_Update")->Timer_UpdateTimer();
             ASSERT_EQ(getter->targets.size(), 1U);
-            EXPECT_EQ(w->Timer_Update->interval(), 7200000);
-            EXPECT_TRUE(w->Timer_Update->isActive());
-            EXPECT_TRUE(w->LL_Update->isHidden()) << "nothing shown before the answer";
+            EXPECT_EQ(child<VersionTimer>(w.get(), "Timer_Update")->interval(), 7200000);
+            EXPECT_TRUE(child<VersionTimer>(w.get(), "Timer_Update")->isActive());
+            EXPECT_TRUE(child<QLabel>(w.get(), "LL_Update")->isHidden()) << "nothing shown before the answer";
             getter->reply("VER. 1.002");
-            EXPECT_FALSE(w->LL_Update->isHidden());
-            EXPECT_EQ(w->LL_Update->text(), text(19));
-            QTest::mouseClick(w->LL_Update, Qt::LeftButton);
+            EXPECT_FALSE(child<QLabel>(w.get(), "LL_Update")->isHidden());
+            EXPECT_EQ(child<QLabel>(w.get(), "LL_Update")->text(), text(19));
+            QTest::mouseClick(child<QLabel>(w.get(), "LL_Update"), Qt::LeftButton);
             ASSERT_EQ(opened.size(), 1U);
             EXPECT_EQ(opened.back().toString().toStdString(), makerDownloadUrl());
             opened.clear();
 
-            w->Timer_UpdateTimer();
+            child<VersionTimer>(w.get(), "Timer_Update")->Timer_UpdateTimer();
             getter->reply("VER. 1.001");
-            EXPECT_TRUE(w->LL_Update->isHidden()) << "a later check without news hides the link";
+            EXPECT_TRUE(child<QLabel>(w.get(), "LL_Update")->isHidden())
+                << "a later check without news hides the link";
         } else {
-            w->Timer_UpdateTimer();
+            child<VersionTimer>(w.get(), "Timer_Update")->Timer_UpdateTimer();
             EXPECT_TRUE(getter->targets.empty());
         }
     }
@@ -224,7 +229,9 @@ TEST_F(Shell, VersionTimerRunsOnlyWithBothInternetOptionsAndShowsTheLink) {
 
 TEST_F(Shell, EditorButtonsWithoutAConfigurationShowText18) {
     auto w = start();
-    for (QPushButton* button : {w->Btn_Prm_Gen, w->Btn_LoRaWAN_Access, w->Btn_KNX_Access, w->Btn_CreateBin}) {
+    for (QPushButton* button :
+         {child<QPushButton>(w.get(), "Btn_Prm_Gen"), child<QPushButton>(w.get(), "Btn_LoRaWAN_Access"),
+          child<QPushButton>(w.get(), "Btn_KNX_Access"), child<QPushButton>(w.get(), "Btn_CreateBin")}) {
         SCOPED_TRACE(button->objectName().toStdString());
         boxes->clear();
         QTest::mouseClick(button, Qt::LeftButton);
@@ -237,9 +244,9 @@ TEST_F(Shell, RemovedConfigurationFolderLeavesNoneActiveAndKeepsTheName) {
     writeFile(settingsFile(), settingsWith("Gone"));
     auto w = start();
     EXPECT_FALSE(shared().hasProject());
-    EXPECT_EQ(w->L_Name_Conf->text(), text(9));
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), text(10));
-    QTest::mouseClick(w->Btn_KNX_Access, Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), text(9));
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), text(10));
+    QTest::mouseClick(child<QPushButton>(w.get(), "Btn_KNX_Access"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{text(18)});
     w->close();
     EXPECT_NE(readFile(settingsFile()).find("<projectname>Gone</projectname>"), std::string::npos);
@@ -251,8 +258,8 @@ TEST_F(Shell, CreatingPlantAActivatesItAndTheNextStartRestoresIt) {
         createThroughDialog(*w, "Plant A");
         EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
         EXPECT_TRUE(fs::is_directory(projects() / "Plant A" / "bin"));
-        EXPECT_EQ(w->L_Name_Conf->text(), "Opened Configuration of the Converter : ");
-        EXPECT_EQ(w->L_Name_Conf_L2->text(), "Plant A");
+        EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), "Opened Configuration of the Converter : ");
+        EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), "Plant A");
         EXPECT_EQ(shared().File_KNX_SetAccess, projects() / "Plant A" / "KNX_SetAccess.xml");
         EXPECT_FALSE(fs::exists(settingsFile())) << "remembered only at the next save";
         w->close();
@@ -262,9 +269,10 @@ TEST_F(Shell, CreatingPlantAActivatesItAndTheNextStartRestoresIt) {
     resetShared();
     auto again = start();
     EXPECT_EQ(shared().Project_Dir, projects() / "Plant A");
-    EXPECT_EQ(again->L_Name_Conf_L2->text(), "Plant A");
+    EXPECT_EQ(child<QLabel>(again.get(), "L_Name_Conf_L2")->text(), "Plant A");
     whileModal(
-        again->windows().boot.dialog, [&] { QTest::mouseClick(again->Btn_CreateBin, Qt::LeftButton); },
+        again->windows().boot.dialog,
+        [&] { QTest::mouseClick(child<QPushButton>(again.get(), "Btn_CreateBin"), Qt::LeftButton); },
         [&] { again->windows().boot.dialog->reject(); });
     EXPECT_TRUE(boxes->texts("error").isEmpty()) << "a configuration is active";
 }
@@ -286,17 +294,17 @@ TEST_F(Shell, RefusedNamesKeepTheDialogOpenWithTheTypedName) {
         SCOPED_TRACE(c.name.toStdString());
         boxes->clear();
         whileModal(
-            dialog, [&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+            dialog, [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_New"), Qt::LeftButton); },
             [&] {
-                dialog->E_New_Proj->setText(c.name);
-                QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+                child<QLineEdit>(dialog, "E_New_Proj")->setText(c.name);
+                QTest::mouseClick(child<QPushButton>(dialog, "Btn_OK"), Qt::LeftButton);
                 EXPECT_EQ(boxes->texts("error"), QStringList{text(c.text)});
                 EXPECT_TRUE(dialog->isVisible());
-                EXPECT_EQ(dialog->E_New_Proj->text(), c.name);
-                QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+                EXPECT_EQ(child<QLineEdit>(dialog, "E_New_Proj")->text(), c.name);
+                QTest::mouseClick(child<QPushButton>(dialog, "Btn_Cancel"), Qt::LeftButton);
             });
         EXPECT_FALSE(shared().hasProject());
-        EXPECT_EQ(w->L_Name_Conf->text(), text(9));
+        EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), text(9));
     }
     std::vector<std::string> entries;
     for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
@@ -310,18 +318,18 @@ TEST_F(Shell, EnterInTheNameBoxActsAsOkOnce) {
     auto w = start();
     NewProjectDialog* dialog = w->windows().newProject;
     whileModal(
-        dialog, [&] { QTest::mouseClick(w->Btn_New, Qt::LeftButton); },
+        dialog, [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_New"), Qt::LeftButton); },
         [&] {
-            QTest::keyClick(dialog->E_New_Proj, Qt::Key_Return);
+            QTest::keyClick(child<QLineEdit>(dialog, "E_New_Proj"), Qt::Key_Return);
             EXPECT_EQ(boxes->texts(), QStringList{text(107)}) << "one refusal per Enter";
             EXPECT_TRUE(dialog->isVisible());
             boxes->clear();
-            QTest::keyClicks(dialog->E_New_Proj, "Plant B");
-            QTest::keyClick(dialog->E_New_Proj, Qt::Key_Enter);
+            QTest::keyClicks(child<QLineEdit>(dialog, "E_New_Proj"), "Plant B");
+            QTest::keyClick(child<QLineEdit>(dialog, "E_New_Proj"), Qt::Key_Enter);
         });
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(shared().Project_Name, "Plant B");
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), "Plant B");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), "Plant B");
     EXPECT_TRUE(fs::is_directory(projects() / "Plant B" / "bin"));
 }
 
@@ -336,32 +344,34 @@ TEST_F(Shell, OpenDialogListsSortedAndSelectsTheActiveEntry) {
     shared().Project_Dir = projects() / "PLANT A";
     OpenProjectDialog* dialog = w->windows().openConf;
     whileModal(
-        dialog, [&] { QTest::mouseClick(w->Btn_Open, Qt::LeftButton); },
+        dialog, [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Open"), Qt::LeftButton); },
         [&] {
-            ASSERT_EQ(dialog->ListBox1->count(), 3);
-            EXPECT_EQ(dialog->ListBox1->item(0)->text(), "alpha");
-            EXPECT_EQ(dialog->ListBox1->item(1)->text(), "beta");
-            EXPECT_EQ(dialog->ListBox1->item(2)->text(), "Plant A");
-            EXPECT_EQ(dialog->ListBox1->currentRow(), 2);
-            EXPECT_EQ(dialog->Name_Conf, "Plant A");
-            QTest::mouseClick(dialog->ListBox1->viewport(), Qt::LeftButton, {},
-                              dialog->ListBox1->visualItemRect(dialog->ListBox1->item(1)).center());
-            EXPECT_EQ(dialog->Name_Conf, "beta");
-            QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+            ASSERT_EQ(child<QListWidget>(dialog, "ListBox1")->count(), 3);
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->item(0)->text(), "alpha");
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->item(1)->text(), "beta");
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->item(2)->text(), "Plant A");
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->currentRow(), 2);
+            EXPECT_EQ(dialog->chosenName(), "Plant A");
+            QTest::mouseClick(child<QListWidget>(dialog, "ListBox1")->viewport(), Qt::LeftButton, {},
+                              child<QListWidget>(dialog, "ListBox1")
+                                  ->visualItemRect(child<QListWidget>(dialog, "ListBox1")->item(1))
+                                  .center());
+            EXPECT_EQ(dialog->chosenName(), "beta");
+            QTest::mouseClick(child<QPushButton>(dialog, "Btn_OK"), Qt::LeftButton);
         });
     EXPECT_EQ(shared().Project_Name, "beta");
     EXPECT_EQ(shared().Project_Dir, projects() / "beta");
     EXPECT_EQ(shared().File_ParGen, projects() / "beta" / "ParGen.xml");
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), "beta");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), "beta");
 
     // Cancel changes nothing; without an active entry the first one is offered.
     shared().Project_Dir.clear();
     whileModal(
-        dialog, [&] { QTest::mouseClick(w->Btn_Open, Qt::LeftButton); },
+        dialog, [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Open"), Qt::LeftButton); },
         [&] {
-            EXPECT_EQ(dialog->ListBox1->currentRow(), 0);
-            EXPECT_EQ(dialog->Name_Conf, "alpha");
-            QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->currentRow(), 0);
+            EXPECT_EQ(dialog->chosenName(), "alpha");
+            QTest::mouseClick(child<QPushButton>(dialog, "Btn_Cancel"), Qt::LeftButton);
         });
     EXPECT_EQ(shared().Project_Name, "beta");
 }
@@ -374,16 +384,16 @@ TEST_F(Shell, OpenDialogWithNoConfigurationsLeavesNoneActive) {
     fs::remove_all(projects() / "Plant A");
     OpenProjectDialog* dialog = w->windows().openConf;
     whileModal(
-        dialog, [&] { QTest::mouseClick(w->Btn_Open, Qt::LeftButton); },
+        dialog, [&] { QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Open"), Qt::LeftButton); },
         [&] {
-            EXPECT_EQ(dialog->ListBox1->count(), 0);
-            EXPECT_EQ(dialog->Name_Conf, "");
-            QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+            EXPECT_EQ(child<QListWidget>(dialog, "ListBox1")->count(), 0);
+            EXPECT_EQ(dialog->chosenName(), "");
+            QTest::mouseClick(child<QPushButton>(dialog, "Btn_OK"), Qt::LeftButton);
         });
     EXPECT_FALSE(shared().hasProject());
     EXPECT_EQ(shared().Project_Name, "");
-    EXPECT_EQ(w->L_Name_Conf->text(), text(9));
-    EXPECT_EQ(w->L_Name_Conf_L2->text(), text(10));
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), text(9));
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf_L2")->text(), text(10));
 }
 
 TEST_F(Shell, LanguageChangeReachesTheMainWindowAndTheDialogsAsPlainText) {
@@ -394,19 +404,22 @@ TEST_F(Shell, LanguageChangeReachesTheMainWindowAndTheDialogsAsPlainText) {
                                                  "STR100 = Nuova configurazione\n"
                                                  "STR200 = Apri configurazione\n");
     auto w = start();
-    EXPECT_EQ(w->Btn_New->text(), "New Configuration");
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_New")->text(), "New Configuration");
     shared().Language_Sel = "Italiano";
     Select_Language(shared());
-    EXPECT_EQ(w->Btn_New->text(), "New Configuration") << "texts change only through Change_Language";
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_New")->text(), "New Configuration")
+        << "texts change only through Change_Language";
     w->Change_Language();
-    EXPECT_EQ(w->Btn_New->text(), "Nuova");
-    EXPECT_EQ(w->L_Name_Conf->text(), "Nessuna configurazione ");
-    EXPECT_EQ(w->Btn_Open->text(), "Open Configuration") << "entries the file does not set stay English";
-    EXPECT_EQ(w->L_Name_Conf->textFormat(), Qt::PlainText);
-    EXPECT_TRUE(QKeySequence::mnemonic(w->Btn_Prm_Gen->text()).isEmpty()) << "an & makes no shortcut";
-    EXPECT_EQ(w->Btn_Prm_Gen->text(), "Rete && porte");
-    EXPECT_TRUE(w->Btn_New->toolTip().contains("&lt;b&gt;Crea&lt;/b&gt;"))
-        << w->Btn_New->toolTip().toStdString();
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_New")->text(), "Nuova");
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->text(), "Nessuna configurazione ");
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_Open")->text(), "Open Configuration")
+        << "entries the file does not set stay English";
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Name_Conf")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(QKeySequence::mnemonic(child<QPushButton>(w.get(), "Btn_Prm_Gen")->text()).isEmpty())
+        << "an & makes no shortcut";
+    EXPECT_EQ(child<QPushButton>(w.get(), "Btn_Prm_Gen")->text(), "Rete && porte");
+    EXPECT_TRUE(child<QPushButton>(w.get(), "Btn_New")->toolTip().contains("&lt;b&gt;Crea&lt;/b&gt;"))
+        << child<QPushButton>(w.get(), "Btn_New")->toolTip().toStdString();
     EXPECT_EQ(w->windows().newProject->windowTitle(), "Nuova configurazione");
     EXPECT_EQ(w->windows().openConf->windowTitle(), "Apri configurazione");
 }
@@ -430,7 +443,9 @@ TEST_F(Shell, LaterWindowsPlugIntoTheButtonsAndTheLanguageOrder) {
                                              "lang:lorawan"}));
 
     log.clear();
-    for (QPushButton* button : {w->Btn_Prm_Gen, w->Btn_LoRaWAN_Access, w->Btn_KNX_Access, w->Btn_Info}) {
+    for (QPushButton* button :
+         {child<QPushButton>(w.get(), "Btn_Prm_Gen"), child<QPushButton>(w.get(), "Btn_LoRaWAN_Access"),
+          child<QPushButton>(w.get(), "Btn_KNX_Access"), child<QPushButton>(w.get(), "Btn_Info")}) {
         QTest::mouseClick(button, Qt::LeftButton);
     }
     EXPECT_EQ(log, (std::vector<std::string>{"show:pargen", "show:lorawan", "show:knx", "show:about"}));
@@ -440,18 +455,18 @@ TEST_F(Shell, LaterWindowsPlugIntoTheButtonsAndTheLanguageOrder) {
 
     // Options confirmed: the settings are saved at once.
     shared().Last_IP_Address = "10.9.8.7";
-    QTest::mouseClick(w->Btn_Opz, Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(w.get(), "Btn_Opz"), Qt::LeftButton);
     EXPECT_NE(readFile(settingsFile()).find("<ipaddress>10.9.8.7</ipaddress>"), std::string::npos);
     EXPECT_TRUE(boxes->shown().empty());
 }
 
 TEST_F(Shell, MakerLinkOpensTheHomePageThroughTheSeam) {
     auto w = start();
-    QTest::mouseClick(w->L_Quillon, Qt::LeftButton);
+    QTest::mouseClick(child<QLabel>(w.get(), "L_Quillon"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_EQ(opened[0].toString().toStdString(),
               std::string(kMakerBaseUrl) + "/HOME/default.asp?frompg=CFZ4R09");
-    EXPECT_EQ(w->L_Quillon->text().toStdString(), makerDisplayAddress());
+    EXPECT_EQ(child<QLabel>(w.get(), "L_Quillon")->text().toStdString(), makerDisplayAddress());
 }
 
 TEST_F(Shell, UnwritableSettingsFileIsReportedOnceAndTheWindowStillCloses) {
@@ -480,28 +495,28 @@ TEST_F(Shell, MainWindowLayout) {
         QWidget* widget;
         QRect geometry; // width/height 0: only the position is fixed
     } expected[] = {
-        {w->L_SW_Code, {16, 8, 0, 0}},
-        {w->L_SW_Desc, {16, 42, 0, 0}},
-        {w->Shape2, {80, 70, 348, 36}},
-        {w->L_Name_Conf, {87, 75, 0, 0}},
-        {w->L_Name_Conf_L2, {87, 88, 0, 0}},
-        {w->L_Begin, {16, 84, 0, 0}},
-        {w->Btn_Info, {516, 8, 50, 50}},
-        {w->Btn_Opz, {574, 8, 50, 50}},
-        {w->Btn_Close, {632, 8, 50, 50}},
-        {w->L_Step[0], {16, 128, 0, 0}},
-        {w->L_Step[4], {16, 304, 0, 0}},
-        {w->Btn_New, {80, 112, 170, 36}},
-        {w->Btn_Open, {258, 112, 170, 36}},
-        {w->Btn_Prm_Gen, {80, 156, 170, 36}},
-        {w->Btn_LoRaWAN_Access, {80, 200, 170, 36}},
-        {w->Btn_KNX_Access, {80, 244, 170, 36}},
-        {w->Btn_CreateBin, {80, 288, 170, 36}},
-        {w->dataArrayButton, {258, 288, 170, 36}},
-        {w->gatewayTwinButton, {258, 244, 170, 36}},
-        {w->L_Quillon, {565, 304, 0, 0}},
-        {w->Shape1, {10, 339, 674, 1}},
-        {w->LL_Update, {208, 19, 294, 17}},
+        {child<QLabel>(w.get(), "L_SW_Code"), {16, 8, 0, 0}},
+        {child<QLabel>(w.get(), "L_SW_Desc"), {16, 42, 0, 0}},
+        {child<QFrame>(w.get(), "Shape2"), {80, 70, 348, 36}},
+        {child<QLabel>(w.get(), "L_Name_Conf"), {87, 75, 0, 0}},
+        {child<QLabel>(w.get(), "L_Name_Conf_L2"), {87, 88, 0, 0}},
+        {child<QLabel>(w.get(), "L_Begin"), {16, 84, 0, 0}},
+        {child<QPushButton>(w.get(), "Btn_Info"), {516, 8, 50, 50}},
+        {child<QPushButton>(w.get(), "Btn_Opz"), {574, 8, 50, 50}},
+        {child<QPushButton>(w.get(), "Btn_Close"), {632, 8, 50, 50}},
+        {child<QLabel>(w.get(), QStringLiteral("L_Step_%1").arg(0 + 1)), {16, 128, 0, 0}},
+        {child<QLabel>(w.get(), QStringLiteral("L_Step_%1").arg(4 + 1)), {16, 304, 0, 0}},
+        {child<QPushButton>(w.get(), "Btn_New"), {80, 112, 170, 36}},
+        {child<QPushButton>(w.get(), "Btn_Open"), {258, 112, 170, 36}},
+        {child<QPushButton>(w.get(), "Btn_Prm_Gen"), {80, 156, 170, 36}},
+        {child<QPushButton>(w.get(), "Btn_LoRaWAN_Access"), {80, 200, 170, 36}},
+        {child<QPushButton>(w.get(), "Btn_KNX_Access"), {80, 244, 170, 36}},
+        {child<QPushButton>(w.get(), "Btn_CreateBin"), {80, 288, 170, 36}},
+        {child<QPushButton>(w.get(), "dataArrayButton"), {258, 288, 170, 36}},
+        {child<QPushButton>(w.get(), "gatewayTwinButton"), {258, 244, 170, 36}},
+        {child<QLabel>(w.get(), "L_Quillon"), {565, 304, 0, 0}},
+        {child<QFrame>(w.get(), "Shape1"), {10, 339, 674, 1}},
+        {child<QLabel>(w.get(), "LL_Update"), {208, 19, 294, 17}},
     };
     for (const auto& e : expected) {
         SCOPED_TRACE(e.widget->objectName().toStdString());
@@ -511,21 +526,22 @@ TEST_F(Shell, MainWindowLayout) {
         }
         EXPECT_LE(e.widget->geometry().right(), 693) << "inside the client area";
     }
-    EXPECT_EQ(w->L_SW_Code->font().pixelSize(), 32);
-    EXPECT_TRUE(w->L_Begin->font().bold());
+    EXPECT_EQ(child<QLabel>(w.get(), "L_SW_Code")->font().pixelSize(), 32);
+    EXPECT_TRUE(child<QLabel>(w.get(), "L_Begin")->font().bold());
     for (int i = 0; i < 8; ++i) {
-        EXPECT_EQ(w->L_Step[i]->isVisible(), i < 5) << "L_Step_" << i + 1;
-        EXPECT_EQ(w->L_Step[i]->text(), text(i + 1));
+        EXPECT_EQ(child<QLabel>(w.get(), QStringLiteral("L_Step_%1").arg(i + 1))->isVisible(), i < 5)
+            << "L_Step_" << i + 1;
+        EXPECT_EQ(child<QLabel>(w.get(), QStringLiteral("L_Step_%1").arg(i + 1))->text(), text(i + 1));
     }
-    EXPECT_TRUE(w->LL_Update->isHidden());
+    EXPECT_TRUE(child<QLabel>(w.get(), "LL_Update")->isHidden());
     EXPECT_EQ(w->findChild<QWidget*>("Btn_Modbus_Set_Access"), nullptr) << "sibling buttons are not built";
     EXPECT_EQ(w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly).size(), 11)
         << "with Data Array and Gateway Twin";
 
     NewProjectDialog* dialog = w->windows().newProject;
     EXPECT_EQ(dialog->size(), QSize(331, 162));
-    EXPECT_EQ(dialog->title.L_SW_Code->text(), "CFZ4R09");
-    EXPECT_EQ(dialog->E_New_Proj->toolTip().contains(text(108)), true);
+    EXPECT_EQ(child<QLabel>(dialog, "L_SW_Code")->text(), "CFZ4R09");
+    EXPECT_EQ(child<QLineEdit>(dialog, "E_New_Proj")->toolTip().contains(text(108)), true);
     EXPECT_EQ(w->windows().openConf->size(), QSize(377, 351));
 }
 

@@ -1,15 +1,15 @@
-// The rule windows' layout: every showing starts in the first table's first cell, the last column
-// takes the width left over, and the size, the splitter and the column widths the user left come
-// back after the program is started again.
+// The windows' layout: every showing of a rule window starts in the first table's first cell, the
+// last column takes the width left over, and the size, the splitter and the column widths the user
+// left come back after the program is started again; so do the data array's size and view and the
+// update window's place.
 #include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
 #include "gui/GridView.h"
 #include "lang/StringTable.h"
-#include "options/gui/FakeHttpGetter.h"
-#include "support/ScriptedDialogsQt.h"
-#include "support/TempDir.h"
+#include "support/MainWindowStartQt.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QHeaderView>
 #include <QPushButton>
@@ -20,39 +20,15 @@
 #include <memory>
 
 using namespace fabricor;
-using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
-using fabricor::test::writeFile;
-namespace fs = std::filesystem;
+using fabricor::test::child;
 
 namespace {
 
-class WindowLayout : public ::testing::Test {
+class WindowLayout : public test::MainWindowTest {
 protected:
-    TempDir dir;
-    ScopedDialogs boxes;
-
     void SetUp() override {
-        resetShared();
-        Load_Default_Strings();
-        const fs::path project = dir / "PROJECTS" / "Plant A";
-        fs::create_directories(project);
-        for (const char* name : {"ParGen.xml", "KNX_SetAccess.xml", "LoRaWAN_Gateway.xml"}) {
-            fs::copy_file(fs::path(FABRICOR_FIXTURES_DIR) / "compiler" / "small" / name, project / name);
-        }
-        writeFile(dir / "Fabricor.xml",
-                  "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj></Conf_Settings>");
-    }
-    void TearDown() override { resetShared(); }
-
-    std::unique_ptr<MainWindow> start() {
-        resetShared();
-        MainWindowServices services;
-        services.openUrl = [](const QUrl&) {};
-        services.versionGetter = std::make_unique<test::FakeHttpGetter>();
-        auto window = std::make_unique<MainWindow>(dir.path(), std::move(services));
-        window->show();
-        return window;
+        MainWindowTest::SetUp();
+        test::installActiveProject(dir.path());
     }
 
     static GridView* table(QWidget* window, const char* name) {
@@ -135,6 +111,45 @@ TEST_F(WindowLayout, SizeSplitterAndColumnWidthsComeBackAfterARestart) {
     EXPECT_EQ(table(lora, "ASG_LoRaWAN_Device_List")->columnWidth(2), width);
     EXPECT_EQ(lora->findChild<QSplitter*>(QStringLiteral("Splitter"))->sizes(), split);
     lora->hide();
+}
+
+// The data array and the update window come back as the user left them: the data array's size and
+// its used-ranges choice, the update window's place; each showing starts in its first cell or field.
+TEST_F(WindowLayout, DataArrayAndUpdateWindowsComeBackAfterARestart) {
+    QSize arraySize;
+    QPoint updateAt;
+    {
+        auto w = start();
+        QDialog* array = w->windows().dataArray.dialog;
+        array->show();
+        QApplication::processEvents();
+        array->resize(array->width() + 41, array->height() + 29);
+        child<QCheckBox>(array, "usedRangesOnly")->setChecked(true);
+        arraySize = array->size();
+        array->hide();
+        QDialog* update = w->windows().boot.dialog;
+        update->show();
+        QApplication::processEvents();
+        update->move(update->pos() + QPoint(33, 21));
+        updateAt = update->pos();
+        child<QWidget>(update, "Btn_Cancel")->setFocus();
+        update->hide();
+        w->close(); // closing saves the settings
+    }
+    auto again = start();
+    QDialog* array = again->windows().dataArray.dialog;
+    array->show();
+    QApplication::processEvents();
+    EXPECT_EQ(array->size(), arraySize);
+    EXPECT_TRUE(child<QCheckBox>(array, "usedRangesOnly")->isChecked());
+    EXPECT_EQ(array->focusWidget(), child<QWidget>(array, "dataArrayView"));
+    array->hide();
+    QDialog* update = again->windows().boot.dialog;
+    update->show();
+    QApplication::processEvents();
+    EXPECT_EQ(update->pos(), updateAt);
+    EXPECT_EQ(update->focusWidget(), child<QWidget>(update, "E_IP1"));
+    update->hide();
 }
 
 } // namespace

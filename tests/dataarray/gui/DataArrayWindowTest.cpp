@@ -8,13 +8,14 @@
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
-#include "options/gui/FakeHttpGetter.h"
+#include "support/MainWindowStartQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
 #include "update/ProcessLauncher.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -56,10 +57,14 @@ protected:
         Set_Files(shared());
     }
 
+    DataArrayView* grid() const { return child<DataArrayView>(window, "dataArrayView"); }
+    QListWidget* findings() const { return child<QListWidget>(window, "findingsList"); }
+    QLabel* summary() const { return child<QLabel>(window, "summaryLabel"); }
+
     QImage picture() {
         window.show();
         QApplication::processEvents();
-        return window.view()->grab().toImage();
+        return grid()->grab().toImage();
     }
     // The colour in the middle of the upper (LoRaWAN) or lower (KNX) half of a byte's cell.
     static QColor upper(const QImage& image, const DataArrayView& view, int byte) {
@@ -82,14 +87,14 @@ protected:
 TEST_F(DataArrayWindowTest, DrawsTheDemo) {
     openProject(sourceRoot() / "examples" / "Demo Plant");
     const QImage image = picture();
-    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
+    ASSERT_TRUE(window.map().has_value()) << summary()->text().toStdString();
     const DataArrayMap& map = *window.map();
     EXPECT_TRUE(map.findings.empty()) << "the untouched demo reads as finished: no conflicts, no orphans";
-    EXPECT_EQ(window.findingsList()->count(), static_cast<int>(map.findings.size()));
+    EXPECT_EQ(findings()->count(), static_cast<int>(map.findings.size()));
     EXPECT_EQ(window.windowTitle(), text(5750));
     EXPECT_TRUE(boxes->shown().empty());
 
-    const DataArrayView& view = *window.view();
+    const DataArrayView& view = *grid();
     EXPECT_EQ(view.sizeHint(), QSize(40 + 48 * 16 + 2, 18 + 32 * 16 + 2));
     // Bytes 0..1: office 1 temperature, written from LoRaWAN and sent to KNX.
     EXPECT_EQ(upper(image, view, 0), DataArrayView::uplinkColour());
@@ -128,8 +133,8 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
     writePlanted(dir.path());
     openProject(dir.path());
     const QImage image = picture();
-    ASSERT_TRUE(window.map().has_value()) << window.summaryLabel()->text().toStdString();
-    const DataArrayView& view = *window.view();
+    ASSERT_TRUE(window.map().has_value()) << summary()->text().toStdString();
+    const DataArrayView& view = *grid();
 
     // The overlap (byte 3) and the partial values (bytes 1, 2) are framed red, byte 0 is not.
     for (const int byte : {1, 2, 3}) {
@@ -138,8 +143,8 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
     EXPECT_NE(edge(image, view, 0), DataArrayView::conflictColour());
 
     QStringList items;
-    for (int i = 0; i < window.findingsList()->count(); ++i) {
-        items << window.findingsList()->item(i)->text();
+    for (int i = 0; i < findings()->count(); ++i) {
+        items << findings()->item(i)->text();
     }
     ASSERT_EQ(items.size(), 6);
     EXPECT_TRUE(items[0].startsWith(text(5784) + ": ")) << items[0].toStdString();
@@ -147,11 +152,11 @@ TEST_F(DataArrayWindowTest, MarksAndNamesThePlantedConflicts) {
         << items[0].toStdString();
     EXPECT_TRUE(items[1].endsWith("KNX row 2; Uplink device 1, rule 1")) << items[1].toStdString();
     EXPECT_TRUE(items[2].endsWith("KNX row 2; Uplink device 1, rule 2")) << items[2].toStdString();
-    EXPECT_EQ(window.summaryLabel()->text(), qtext(fillMessage(langText(5779), {6, 6})));
+    EXPECT_EQ(summary()->text(), qtext(fillMessage(langText(5779), {6, 6})));
 
     // Choosing a finding frames its bytes.
-    window.findingsList()->setCurrentRow(0);
-    const QImage framed = window.view()->grab().toImage();
+    findings()->setCurrentRow(0);
+    const QImage framed = grid()->grab().toImage();
     const QRect r = view.cellRect(3);
     EXPECT_EQ(framed.pixelColor(r.left() + 4, r.top() + 8), QColor(Qt::black));
     EXPECT_EQ(edge(framed, view, 3), DataArrayView::conflictColour());
@@ -176,8 +181,8 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
     });
 
     // Byte 100 has one rule: it opens at once.
-    const DataArrayView& view = *window.view();
-    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(100).center());
+    const DataArrayView& view = *grid();
+    QTest::mouseDClick(grid(), Qt::LeftButton, {}, view.cellRect(100).center());
     ASSERT_EQ(opened.size(), 1U);
     EXPECT_TRUE(offered.empty());
     EXPECT_TRUE(opened[0].isKnx());
@@ -186,7 +191,7 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
     EXPECT_EQ(window.map()->count(FindingKind::Overlap), 0U);
 
     // Byte 1 has three rules: the user picks one.
-    QTest::mouseDClick(window.view(), Qt::LeftButton, {}, view.cellRect(1).center());
+    QTest::mouseDClick(grid(), Qt::LeftButton, {}, view.cellRect(1).center());
     ASSERT_EQ(opened.size(), 2U);
     ASSERT_EQ(offered.size(), 3U);
     EXPECT_EQ(offered[0], "KNX row 1 1/2/3");
@@ -195,19 +200,123 @@ TEST_F(DataArrayWindowTest, DoubleClickOpensTheRuleAndRereadsTheDocuments) {
     EXPECT_EQ(opened[1].row, 2);
 
     // A finding offers its rules; declining the choice opens nothing.
-    window.setRuleChooser([](const std::vector<QString>&, QPoint) { return -1; });
-    window.openFinding(0);
+    int offeredAgain = 0;
+    window.setRuleChooser([&](const std::vector<QString>&, QPoint) {
+        ++offeredAgain;
+        return -1;
+    });
+    QListWidget* list = findings();
+    ASSERT_GT(list->count(), 0);
+    emit list->itemDoubleClicked(list->item(0)); // what the list reports for a double-click
+    EXPECT_EQ(offeredAgain, 1);
     EXPECT_EQ(opened.size(), 2U);
     // An unused byte opens nothing.
-    window.openRulesAtByte(700);
+    QTest::mouseDClick(grid(), Qt::LeftButton, {}, grid()->cellRect(700).center());
     EXPECT_EQ(opened.size(), 2U);
+}
+
+// The used-ranges view: only the grid's lines with a used byte, the stretches between folded into
+// one named band each; cells, clicks and keys follow the folded layout.
+TEST_F(DataArrayWindowTest, UsedRangesViewFoldsTheUnusedLines) {
+    TempDir dir;
+    writePlanted(dir.path()); // bytes 0..3 and 100..101
+    openProject(dir.path());
+    const QImage full = picture();
+    const DataArrayView& view = *grid();
+    const int fullHeight = view.sizeHint().height();
+    EXPECT_TRUE(view.collapsedTexts().isEmpty());
+    EXPECT_FALSE(view.cellRect(600).isEmpty());
+
+    auto* usedOnly = window.findChild<QCheckBox*>("usedRangesOnly");
+    ASSERT_NE(usedOnly, nullptr);
+    EXPECT_EQ(usedOnly->text(), text(5991));
+    usedOnly->click();
+    QApplication::processEvents();
+    EXPECT_EQ(view.collapsedTexts(), QStringList({qtext(fillMessage(langText(5990), {48, 95})),
+                                                  qtext(fillMessage(langText(5990), {144, 1535}))}));
+    // Line 0, a band, line 2 (bytes 96..143), a band.
+    EXPECT_TRUE(view.cellRect(50).isEmpty());
+    EXPECT_TRUE(view.cellRect(1535).isEmpty());
+    const QRect r100 = view.cellRect(100);
+    ASSERT_FALSE(r100.isEmpty());
+    EXPECT_GT(r100.top(), view.cellRect(47).bottom() + 1) << "a band between the two lines";
+    EXPECT_LT(view.sizeHint().height(), fullHeight / 4);
+    EXPECT_EQ(view.byteAt(r100.center()), 100);
+    EXPECT_EQ(view.byteAt({r100.center().x(), view.cellRect(47).bottom() + 4}), -1) << "a band has no byte";
+
+    // The folded picture draws the same colours, and a double-click finds the rule at its new place.
+    const QImage folded = grid()->grab().toImage();
+    EXPECT_EQ(lower(folded, view, 100), lower(full, view, 0));
+    std::vector<DataArrayUse> opened;
+    window.setRuleOpener([&](const DataArrayUse& use) { opened.push_back(use); });
+    QTest::mouseDClick(grid(), Qt::LeftButton, {}, r100.center());
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(opened[0].row, 3);
+
+    // The keyboard walks the shown lines: down from byte 4 skips the band to the same column of the
+    // next line shown, byte 96 + 4.
+    grid()->setCurrentByte(4);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    EXPECT_EQ(view.currentByte(), 100);
+    QTest::keyClick(grid(), Qt::Key_Down);
+    EXPECT_EQ(view.currentByte(), 100) << "no line below";
+    QTest::keyClick(grid(), Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2U) << "Enter opens the rule of the current cell";
+
+    // The choice is remembered for the next window; switching back shows every line.
+    window.hide();
+    DataArrayWindow again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(again.findChild<QCheckBox*>("usedRangesOnly")->isChecked());
+    EXPECT_EQ(test::child<DataArrayView>(again, "dataArrayView")->collapsedTexts().size(), 2);
+    again.findChild<QCheckBox*>("usedRangesOnly")->click();
+    EXPECT_TRUE(test::child<DataArrayView>(again, "dataArrayView")->collapsedTexts().isEmpty());
+    EXPECT_EQ(test::child<DataArrayView>(again, "dataArrayView")->sizeHint().height(), fullHeight);
+}
+
+TEST_F(DataArrayWindowTest, UsedRangesOfAnEmptyProjectFoldIntoOneBand) {
+    TempDir dir;
+    openProject(dir.path());
+    window.findChild<QCheckBox*>("usedRangesOnly")->setChecked(true);
+    picture();
+    EXPECT_EQ(grid()->collapsedTexts(), QStringList{qtext(fillMessage(langText(5990), {0, 1535}))});
+    EXPECT_EQ(grid()->byteAt(grid()->rect().center()), -1);
+}
+
+// Every showing starts on the first cell shown, with the keyboard in the grid; the window comes back
+// at the size and place it had.
+TEST_F(DataArrayWindowTest, ShowingStartsOnTheFirstCellAndKeepsTheSize) {
+    TempDir dir;
+    writePlanted(dir.path());
+    openProject(dir.path());
+    window.findChild<QCheckBox*>("usedRangesOnly")->setChecked(false);
+    picture();
+    window.activateWindow();
+    EXPECT_EQ(window.focusWidget(), grid());
+    EXPECT_EQ(grid()->currentByte(), 0);
+
+    grid()->setCurrentByte(300);
+    window.findChild<QPushButton*>("closeButton")->setFocus();
+    window.resize(window.width() + 57, window.height() + 31);
+    const QSize size = window.size();
+    window.hide();
+    picture();
+    EXPECT_EQ(window.focusWidget(), grid());
+    EXPECT_EQ(grid()->currentByte(), 0);
+
+    window.hide();
+    DataArrayWindow again;
+    again.show();
+    QApplication::processEvents();
+    EXPECT_EQ(again.size(), size);
 }
 
 TEST_F(DataArrayWindowTest, ShowsWhyThereIsNoMap) {
     picture();
     EXPECT_FALSE(window.map().has_value());
-    EXPECT_EQ(window.summaryLabel()->text(), text(5791));
-    EXPECT_EQ(window.findingsList()->count(), 0);
+    EXPECT_EQ(summary()->text(), text(5791));
+    EXPECT_EQ(findings()->count(), 0);
     window.hide();
 
     TempDir dir;
@@ -215,10 +324,8 @@ TEST_F(DataArrayWindowTest, ShowsWhyThereIsNoMap) {
     openProject(dir.path());
     picture();
     EXPECT_FALSE(window.map().has_value());
-    EXPECT_TRUE(window.summaryLabel()->text().startsWith(text(5782)))
-        << window.summaryLabel()->text().toStdString();
-    EXPECT_TRUE(window.summaryLabel()->text().contains("Length"))
-        << window.summaryLabel()->text().toStdString();
+    EXPECT_TRUE(summary()->text().startsWith(text(5782))) << summary()->text().toStdString();
+    EXPECT_TRUE(summary()->text().contains("Length")) << summary()->text().toStdString();
     EXPECT_TRUE(boxes->shown().empty()) << "the window says it itself, without a box";
 }
 
@@ -310,20 +417,18 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
               "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj></Conf_Settings>");
     ScopedDialogs boxes;
     IdleLauncher launcher;
-    MainWindowServices services;
-    services.openUrl = [](const QUrl&) {};
-    services.versionGetter = std::make_unique<FakeHttpGetter>();
+    MainWindowServices services = quietServices();
     services.launcher = &launcher;
-    MainWindow main(exe.path(), std::move(services));
+    const auto main = startMainWindow(exe.path(), std::move(services));
 
     boxes->answers = {false};
-    main.Update_Device();
+    main->Update_Device();
     EXPECT_EQ(boxes->texts("ask").size(), 1);
     EXPECT_FALSE(fs::exists(project / "bin" / "bank1.bin")) << "No: nothing is compiled";
 
     // The KNX window's button opens the data array over it.
-    auto* knx = static_cast<KnxRulesWindow*>(main.windows().knxAccess.dialog);
-    auto* dataArray = static_cast<DataArrayWindow*>(main.windows().dataArray.dialog);
+    auto* knx = static_cast<KnxRulesWindow*>(main->windows().knxAccess.dialog);
+    auto* dataArray = static_cast<DataArrayWindow*>(main->windows().dataArray.dialog);
     bool shownOverKnx = false;
     QTimer::singleShot(0, knx, [&] {
         QTimer::singleShot(0, dataArray, [&] {

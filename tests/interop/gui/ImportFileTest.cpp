@@ -5,6 +5,7 @@
 #include "interop/DeviceCsv.h"
 #include "interop/ui/ImportPreview.h"
 #include "lang/StringTable.h"
+#include "support/ImportPreviewFixtureQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -20,32 +21,12 @@ using fabricor::test::TempDir;
 
 namespace {
 
-class ImportFile : public ::testing::Test {
+class ImportFile : public fabricor::test::ImportPreviewTest {
 protected:
     void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-        setImportPreviewAnswer([this](ImportPreview& preview) {
-            file = preview.L_File->isHidden() ? QString() : preview.L_File->text();
-            note = preview.L_Note->isHidden() ? QString() : preview.L_Note->text();
-            return false;
-        });
+        ImportPreviewTest::SetUp();
+        answer = false; // every preview is only looked at
     }
-    void TearDown() override {
-        setImportFileChooser({});
-        setImportPreviewAnswer({});
-        resetShared();
-    }
-    void chooseFile(const QString& chosen) {
-        setImportFileChooser([chosen](QWidget*, bool, const QString&) { return chosen; });
-    }
-
-    TempDir dir;
-    ScopedDialogs boxes;
-    QString file;
-    QString note;
 };
 
 QString nativePath(const std::filesystem::path& path) {
@@ -56,15 +37,15 @@ TEST_F(ImportFile, EachPreviewNamesItsFileAndTheDevicePreviewWhatItDoesBesides) 
     const std::filesystem::path devices = fixture("interop/tts_otaa.csv");
     chooseFile(QString::fromStdString(devices.string()));
     Import_Devices(nullptr, DeviceList(), true, [](const DeviceImportPlan&) { FAIL() << "not imported"; });
-    EXPECT_EQ(file, qtext(langText(5971)) + " " + nativePath(devices));
-    EXPECT_EQ(note, qtext(langText(5972)));
-    EXPECT_TRUE(note.contains("16") && note.contains("RX2")) << note.toStdString();
+    EXPECT_EQ(shown.file, qtext(langText(5971)) + " " + nativePath(devices));
+    EXPECT_EQ(shown.note, qtext(langText(5972)));
+    EXPECT_TRUE(shown.note.contains("16") && shown.note.contains("RX2")) << shown.note.toStdString();
 
     const std::filesystem::path ets = fixture("interop/ets5_en_semicolon_bom.csv");
     chooseFile(QString::fromStdString(ets.string()));
     Import_ETS(nullptr, {}, [](const KnxImportPlan&) { FAIL() << "not imported"; });
-    EXPECT_EQ(file, qtext(langText(5971)) + " " + nativePath(ets));
-    EXPECT_EQ(note, QString()) << "group addresses take nothing by default";
+    EXPECT_EQ(shown.file, qtext(langText(5971)) + " " + nativePath(ets));
+    EXPECT_EQ(shown.note, QString()) << "group addresses take nothing by default";
 }
 
 TEST_F(ImportFile, AnExportGetsCsvWhenTheNameHasNoneAndTheConfirmationSaysWhere) {

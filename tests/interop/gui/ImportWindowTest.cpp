@@ -10,6 +10,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/ImportPreviewFixtureQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -39,40 +40,7 @@ QString interop(const char* name) {
     return QString::fromStdString(fixture(std::string("interop/") + name).string());
 }
 
-class ImportWindows : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-        setImportPreviewAnswer([this](ImportPreview& preview) {
-            ++previews;
-            lastRows = preview.T_Items->rowCount();
-            lastSummary = preview.L_Summary->text();
-            lastRefusal = preview.L_Refusal->text();
-            importEnabled = preview.Btn_Import->isEnabled();
-            return answer;
-        });
-    }
-    void TearDown() override {
-        setImportFileChooser({});
-        setImportPreviewAnswer({});
-        resetShared();
-    }
-    void chooseFile(const QString& file) {
-        setImportFileChooser([file](QWidget*, bool, const QString&) { return file; });
-    }
-
-    TempDir dir;
-    ScopedDialogs boxes;
-    bool answer = true;
-    int previews = 0;
-    int lastRows = 0;
-    QString lastSummary;
-    QString lastRefusal;
-    bool importEnabled = false;
-};
+using ImportWindows = fabricor::test::ImportPreviewTest;
 
 TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     KnxRulesWindow window;
@@ -84,14 +52,14 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     answer = false; // Cancel in the preview: nothing changes
     click(window, "Btn_ImportEts");
     EXPECT_EQ(previews, 1);
-    EXPECT_EQ(lastRows, 7);
-    EXPECT_TRUE(importEnabled);
+    EXPECT_EQ(shown.rows, 7);
+    EXPECT_TRUE(shown.importEnabled);
     EXPECT_EQ(window.tableModel()->grid().text(1, kKnxDestination), "");
     EXPECT_FALSE(window.isModified());
 
     answer = true;
     click(window, "Btn_ImportEts");
-    EXPECT_EQ(lastSummary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
+    EXPECT_EQ(shown.summary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
     EXPECT_TRUE(window.isModified());
     const Grid& grid = window.tableModel()->grid();
     EXPECT_EQ(grid.text(1, kKnxDestination), "1/1/1");
@@ -157,7 +125,7 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
 
     // The same file again: all unchanged, Import disabled.
     click(window, "Btn_ImportDevices");
-    EXPECT_FALSE(importEnabled);
+    EXPECT_FALSE(shown.importEnabled);
 
     const auto out = dir / "out.csv";
     chooseFile(QString::fromStdString(out.string()));
@@ -192,11 +160,14 @@ TEST_F(ImportWindows, PreviewShowsEveryItemAndARefusal) {
     const std::vector<ImportItem> items = {{ImportAction::Add, 2, "1/1/1", "Light", "Position 0, 1 bits"},
                                            {ImportAction::Skip, 3, "1/1/2", "Notes", langText(5719)}};
     ImportPreview preview(items, "Only 0 of the 1 new addresses fit");
-    EXPECT_EQ(preview.T_Items->rowCount(), 2);
-    EXPECT_EQ(preview.T_Items->item(1, 4)->text(), qtext(langText(5719)));
-    EXPECT_EQ(preview.T_Items->item(0, 1)->text(), qtext(langText(5714)));
-    EXPECT_FALSE(preview.Btn_Import->isEnabled());
-    EXPECT_FALSE(preview.L_Refusal->isHidden());
+    const fabricor::test::PreviewShown seen = fabricor::test::readPreview(preview);
+    EXPECT_EQ(seen.rows, 2);
+    const auto* table = preview.findChild<QTableWidget*>("T_Items");
+    EXPECT_EQ(table->item(1, 4)->text(), qtext(langText(5719)));
+    EXPECT_EQ(table->item(0, 1)->text(), qtext(langText(5714)));
+    EXPECT_FALSE(seen.importEnabled);
+    EXPECT_EQ(seen.refusal, "Only 0 of the 1 new addresses fit");
+    EXPECT_FALSE(preview.findChild<QLabel*>("L_Refusal")->isHidden());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "app/ui/AboutBox.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
+#include "support/MainWindowStartQt.h"
 
 #include <QLineEdit>
 #include <utility>
@@ -15,6 +16,13 @@
 namespace fabricor {
 namespace {
 
+QLabel* label(const AboutBox& about, const char* name) {
+    return test::child<QLabel>(about, name);
+}
+QLineEdit* dataFolder(const AboutBox& about) {
+    return test::child<QLineEdit>(about, "E_Data_Folder");
+}
+
 TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
     resetShared();
     AboutBox about;
@@ -24,25 +32,25 @@ TEST(About, ShowsTheProgramsIdentityAndTheEmbeddedLogo) {
 
     EXPECT_EQ(about.size(), QSize(425, 190));
     EXPECT_EQ(about.windowTitle(), "About...");
-    EXPECT_EQ(about.Label1->text(), "Software Fabricor ");
-    EXPECT_TRUE(about.Label1->font().bold());
-    EXPECT_EQ(about.Label2->text(), "KNX / LoRaWAN Gateway - Converter");
-    EXPECT_EQ(about.Label9->text(), "CFZ4R09");
-    EXPECT_EQ(about.Label10->text(), "1.001");
-    EXPECT_EQ(about.Label12->text(), "DCZ4R09");
-    const QPixmap logo = about.Image2->pixmap();
+    EXPECT_EQ(label(about, "Label1")->text(), "Software Fabricor ");
+    EXPECT_TRUE(label(about, "Label1")->font().bold());
+    EXPECT_EQ(label(about, "Label2")->text(), "KNX / LoRaWAN Gateway - Converter");
+    EXPECT_EQ(label(about, "Label9")->text(), "CFZ4R09");
+    EXPECT_EQ(label(about, "Label10")->text(), "1.001");
+    EXPECT_EQ(label(about, "Label12")->text(), "DCZ4R09");
+    const QPixmap logo = label(about, "Image2")->pixmap();
     ASSERT_FALSE(logo.isNull()) << "the logo resource is part of the program";
     EXPECT_EQ(logo.size(), QSize(81, 81));
-    EXPECT_EQ(about.Image2->geometry(), QRect(32, 24, 81, 81));
+    EXPECT_EQ(label(about, "Image2")->geometry(), QRect(32, 24, 81, 81));
 
     // Logo and web address open the maker's home page with the program code.
-    QTest::mouseClick(about.Image2, Qt::LeftButton);
-    QTest::mouseClick(about.Label4, Qt::LeftButton);
+    QTest::mouseClick(label(about, "Image2"), Qt::LeftButton);
+    QTest::mouseClick(label(about, "Label4"), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 2);
     EXPECT_TRUE(opened[0].endsWith("/HOME/default.asp?frompg=CFZ4R09")) << opened[0].toStdString();
     EXPECT_EQ(opened[0], opened[1]);
 
-    QTest::mouseClick(about.LbButton1, Qt::LeftButton);
+    QTest::mouseClick(about.findChild<QPushButton*>("LbButton1"), Qt::LeftButton);
     EXPECT_FALSE(about.isVisible());
     EXPECT_EQ(about.result(), QDialog::Accepted);
 }
@@ -55,8 +63,8 @@ TEST(About, ShowsTheSameVersionAsTheCommandLine) {
     const QString printed = QString::fromUtf8(cli.readAllStandardOutput()).trimmed();
     AboutBox about;
     about.show();
-    EXPECT_EQ(printed, "fabricor-cli " + about.Label10->text());
-    EXPECT_EQ(about.Label10->text().toStdString(), kSwVersion);
+    EXPECT_EQ(printed, "fabricor-cli " + label(about, "Label10")->text());
+    EXPECT_EQ(label(about, "Label10")->text().toStdString(), kSwVersion);
     about.hide();
 }
 
@@ -65,7 +73,7 @@ TEST(About, EachShowingTakesTheCurrentValues) {
     AboutBox about;
     shared().SW_Version = "1.002";
     about.show();
-    EXPECT_EQ(about.Label10->text(), "1.002");
+    EXPECT_EQ(label(about, "Label10")->text(), "1.002");
     about.hide();
     resetShared();
 }
@@ -89,15 +97,15 @@ TEST(About, ShowsWhereTheDataAreSelectable) {
         shared().Exe_Dir = c.exeDir;
         shared().Data_Dir = c.dataDir;
         about.show();
-        EXPECT_EQ(about.dataFolderCaption->text().toStdString(), langText(c.caption));
-        EXPECT_EQ(about.dataFolder->text(), QString::fromLatin1(c.shown));
-        EXPECT_TRUE(about.dataFolder->isReadOnly());
-        about.dataFolder->selectAll();
-        EXPECT_EQ(about.dataFolder->selectedText(), QString::fromLatin1(c.shown));
-        EXPECT_LE(about.dataFolder->geometry().right(), about.width());
-        for (const auto& [caption, value] :
-             {std::pair{about.Label6, about.Label9}, std::pair{about.Label3, about.Label10},
-              std::pair{about.Label8, about.Label12}}) {
+        EXPECT_EQ(label(about, "L_Data_Folder")->text().toStdString(), langText(c.caption));
+        EXPECT_EQ(dataFolder(about)->text(), QString::fromLatin1(c.shown));
+        EXPECT_TRUE(dataFolder(about)->isReadOnly());
+        dataFolder(about)->selectAll();
+        EXPECT_EQ(dataFolder(about)->selectedText(), QString::fromLatin1(c.shown));
+        EXPECT_LE(dataFolder(about)->geometry().right(), about.width());
+        for (const auto& [caption, value] : {std::pair{label(about, "Label6"), label(about, "Label9")},
+                                             std::pair{label(about, "Label3"), label(about, "Label10")},
+                                             std::pair{label(about, "Label8"), label(about, "Label12")}}) {
             EXPECT_LT(caption->geometry().right(), value->x()) << caption->text().toStdString();
         }
         about.hide();

@@ -4,6 +4,7 @@
 #include "app/ui/OptionsDialog.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
+#include "support/OptionsDialogDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -77,56 +78,57 @@ TEST_F(SoftOptionsTest, SevenLanguagesGiveTwoPages) {
         language(name);
     }
     auto dialog = openDialog();
+    const test::OptionsDialogDriver ui(dialog.get());
     EXPECT_EQ(dialog->size(), QSize(509, 373));
-    EXPECT_EQ(dialog->PC_Options->currentWidget(), dialog->TS_Language);
-    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
+    EXPECT_EQ(ui.tabs()->currentWidget(), ui.languageTab());
+    EXPECT_EQ(ui.selectedLine()->text(), "Selected Language : English");
 
     // The built-in English comes first; the file "english" is that same choice, not a second one.
     const QStringList firstPage = {"English", "Deutsch", "Espanol", "Francais", "Italiano", "Nederlands"};
     for (int k = 0; k < 6; ++k) {
-        EXPECT_TRUE(shown(dialog->L_L[k])) << k;
-        EXPECT_EQ(dialog->L_L[k]->text(), firstPage[k]);
+        EXPECT_TRUE(shown(ui.languageName(k + 1))) << k;
+        EXPECT_EQ(ui.languageName(k + 1)->text(), firstPage[k]);
     }
-    EXPECT_EQ(dialog->L_Page_Lang->text(), "Page 1 / 2");
-    EXPECT_FALSE(shown(dialog->Btn_Prev));
-    EXPECT_TRUE(shown(dialog->Btn_Next));
+    EXPECT_EQ(ui.pageLine()->text(), "Page 1 / 2");
+    EXPECT_FALSE(shown(ui.previousPage()));
+    EXPECT_TRUE(shown(ui.nextPage()));
 
-    QTest::mouseClick(dialog->Btn_Next, Qt::LeftButton);
-    EXPECT_EQ(dialog->Show_Page, 2);
-    EXPECT_EQ(dialog->L_Page_Lang->text(), "Page 2 / 2");
-    EXPECT_TRUE(shown(dialog->L_L[0]));
-    EXPECT_EQ(dialog->L_L[0]->text(), "Portugues");
+    QTest::mouseClick(ui.nextPage(), Qt::LeftButton);
+    EXPECT_EQ(ui.pageLine()->text(), "Page 2 / 2");
+    EXPECT_TRUE(shown(ui.languageName(1)));
+    EXPECT_EQ(ui.languageName(1)->text(), "Portugues");
     for (int k = 1; k < 6; ++k) {
-        EXPECT_FALSE(shown(dialog->L_L[k])) << k;
-        EXPECT_FALSE(shown(dialog->I_L[k])) << k;
+        EXPECT_FALSE(shown(ui.languageName(k + 1))) << k;
+        EXPECT_FALSE(shown(ui.languageFlag(k + 1))) << k;
     }
-    EXPECT_TRUE(shown(dialog->Btn_Prev));
-    EXPECT_FALSE(shown(dialog->Btn_Next));
+    EXPECT_TRUE(shown(ui.previousPage()));
+    EXPECT_FALSE(shown(ui.nextPage()));
 
-    dialog->Btn_NextClick(dialog->Btn_Next); // no page 3
-    EXPECT_EQ(dialog->Show_Page, 2);
-    QTest::mouseClick(dialog->Btn_Prev, Qt::LeftButton);
-    EXPECT_EQ(dialog->Show_Page, 1);
-    EXPECT_EQ(dialog->L_L[5]->text(), "Nederlands");
-    dialog->Btn_NextClick(dialog->Btn_Prev); // no page 0
-    EXPECT_EQ(dialog->Show_Page, 1);
+    ui.nextPage()->click(); // hidden: no page 3
+    EXPECT_EQ(ui.pageLine()->text(), "Page 2 / 2");
+    QTest::mouseClick(ui.previousPage(), Qt::LeftButton);
+    EXPECT_EQ(ui.pageLine()->text(), "Page 1 / 2");
+    EXPECT_EQ(ui.languageName(6)->text(), "Nederlands");
+    ui.previousPage()->click(); // hidden: no page 0
+    EXPECT_EQ(ui.pageLine()->text(), "Page 1 / 2");
 }
 
 TEST_F(SoftOptionsTest, NoLanguageFilesStillOfferEnglishAndNoPaging) {
     auto dialog = openDialog();
-    EXPECT_TRUE(shown(dialog->L_L[0]));
-    EXPECT_EQ(dialog->L_L[0]->text(), "English");
+    const test::OptionsDialogDriver ui(dialog.get());
+    EXPECT_TRUE(shown(ui.languageName(1)));
+    EXPECT_EQ(ui.languageName(1)->text(), "English");
     for (int k = 1; k < 6; ++k) {
-        EXPECT_FALSE(shown(dialog->L_L[k]));
-        EXPECT_FALSE(shown(dialog->I_L[k]));
+        EXPECT_FALSE(shown(ui.languageName(k + 1)));
+        EXPECT_FALSE(shown(ui.languageFlag(k + 1)));
     }
-    EXPECT_FALSE(shown(dialog->Btn_Prev));
-    EXPECT_FALSE(shown(dialog->Btn_Next));
-    dialog->LangClick(2);
+    EXPECT_FALSE(shown(ui.previousPage()));
+    EXPECT_FALSE(shown(ui.nextPage()));
+    ui.chooseLanguage(2);
     EXPECT_TRUE(boxes->shown().empty());
     boxes->answers = {true};
-    dialog->LangClick(1);
-    EXPECT_EQ(dialog->Language_In_Use, "English");
+    ui.chooseLanguage(1);
+    EXPECT_EQ(ui.chosenLanguage(), "English");
     EXPECT_TRUE(boxes->texts("error").isEmpty());
 }
 
@@ -139,21 +141,23 @@ TEST_F(SoftOptionsTest, FlagPicturesFallBackToTheDefaultFlag) {
     writeFile(shared().Language_Dir / "Espanol.bmp", "not a picture");
 
     auto dialog = openDialog();
-    ASSERT_EQ(dialog->L_L[1]->text(), "Deutsch");
+
+    const test::OptionsDialogDriver ui(dialog.get());
+    ASSERT_EQ(ui.languageName(2)->text(), "Deutsch");
     for (int k = 0; k < 4; ++k) {
-        EXPECT_TRUE(shown(dialog->I_L[k])) << k;
+        EXPECT_TRUE(shown(ui.languageFlag(k + 1))) << k;
     }
-    EXPECT_EQ(pictureColour(dialog->I_L[0]), kBlue) << "no English.bmp: the default flag";
-    EXPECT_EQ(pictureColour(dialog->I_L[1]), kBlue) << "no Deutsch.bmp: the default flag";
-    EXPECT_EQ(pictureColour(dialog->I_L[2]), kBlue) << "unreadable picture: the default flag";
-    EXPECT_EQ(pictureColour(dialog->I_L[3]), kRed);
+    EXPECT_EQ(pictureColour(ui.languageFlag(1)), kBlue) << "no English.bmp: the default flag";
+    EXPECT_EQ(pictureColour(ui.languageFlag(2)), kBlue) << "no Deutsch.bmp: the default flag";
+    EXPECT_EQ(pictureColour(ui.languageFlag(3)), kBlue) << "unreadable picture: the default flag";
+    EXPECT_EQ(pictureColour(ui.languageFlag(4)), kRed);
 
     fs::remove(shared().Language_Dir / "DefaultFlag.bmp");
     dialog->hide();
     dialog->show();
-    EXPECT_FALSE(shown(dialog->I_L[1])) << "no picture at all: hidden";
-    EXPECT_TRUE(shown(dialog->L_L[1])) << "the name stays";
-    EXPECT_TRUE(shown(dialog->I_L[3]));
+    EXPECT_FALSE(shown(ui.languageFlag(2))) << "no picture at all: hidden";
+    EXPECT_TRUE(shown(ui.languageName(2))) << "the name stays";
+    EXPECT_TRUE(shown(ui.languageFlag(4)));
 }
 
 TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
@@ -169,37 +173,38 @@ TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
         self->Set_Lang(); // what the main window's Change_Language does for this dialog
     });
     self = dialog.get();
-    ASSERT_EQ(dialog->L_L[1]->text(), "Italiano");
+    const test::OptionsDialogDriver ui(dialog.get());
+    ASSERT_EQ(ui.languageName(2)->text(), "Italiano");
 
     boxes->answers = {false, true};
-    QTest::mouseClick(dialog->L_L[1], Qt::LeftButton); // answered No
+    QTest::mouseClick(ui.languageName(2), Qt::LeftButton); // answered No
     ASSERT_EQ(boxes->texts("ask"),
               QStringList{"Do you want to change the Language from English to Italiano?"});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(langText(300), "Software Options");
 
-    QTest::mouseClick(dialog->I_L[1], Qt::LeftButton); // the flag picture; answered Yes
+    QTest::mouseClick(ui.languageFlag(2), Qt::LeftButton); // the flag picture; answered Yes
     EXPECT_EQ(boxes->texts("ask").size(), 2);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(langText(300), "Opzioni Software");
     EXPECT_EQ(dialog->windowTitle(), "Opzioni Software");
-    EXPECT_EQ(dialog->Btn_OK->text(), "Conferma");
-    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Lingua selezionata : Italiano");
-    EXPECT_EQ(dialog->Language_In_Use, "Italiano");
+    EXPECT_EQ(ui.ok()->text(), "Conferma");
+    EXPECT_EQ(ui.selectedLine()->text(), "Lingua selezionata : Italiano");
+    EXPECT_EQ(ui.chosenLanguage(), "Italiano");
     EXPECT_EQ(shared().Language_Sel, "English") << "saved only with OK";
 
     // Cancel: the texts stay Italian, the saved language stays English.
-    QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+    QTest::mouseClick(ui.cancel(), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Rejected);
     EXPECT_EQ(shared().Language_Sel, "English");
     EXPECT_EQ(langText(300), "Opzioni Software");
 
     // The next showing starts from the saved language; choosing again and OK stores it.
     dialog->show();
-    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Lingua selezionata : English");
+    EXPECT_EQ(ui.selectedLine()->text(), "Lingua selezionata : English");
     boxes->answers = {true};
-    dialog->LangClick(2);
-    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    ui.chooseLanguage(2);
+    QTest::mouseClick(ui.ok(), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_EQ(shared().Language_Sel, "Italiano");
 }
@@ -207,63 +212,66 @@ TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
 TEST_F(SoftOptionsTest, ALanguageDeletedMeanwhileGivesEnglish) {
     language("Italiano", "STR300 = Opzioni Software\n");
     auto dialog = openDialog();
+    const test::OptionsDialogDriver ui(dialog.get());
     fs::remove(shared().Language_Dir / "Italiano.lng");
     boxes->answers = {true};
-    dialog->LangClick(2);
-    EXPECT_EQ(dialog->Language_In_Use, "English");
+    ui.chooseLanguage(2);
+    EXPECT_EQ(ui.chosenLanguage(), "English");
     EXPECT_EQ(langText(300), "Software Options");
-    EXPECT_EQ(dialog->L_Sel_Lang->text(), "Selected Language : English");
-    dialog->Btn_OKClick();
+    EXPECT_EQ(ui.selectedLine()->text(), "Selected Language : English");
+    QTest::mouseClick(ui.ok(), Qt::LeftButton);
     EXPECT_EQ(shared().Language_Sel, "English");
 }
 
 TEST_F(SoftOptionsTest, AFailingLanguageChangeIsShownAndTheDialogStaysUsable) {
     language("Italiano", "STR300 = Opzioni Software\n");
     auto dialog = openDialog([] { throw std::runtime_error("a window failed to apply its texts"); });
+    const test::OptionsDialogDriver ui(dialog.get());
     boxes->answers = {true};
-    QTest::mouseClick(dialog->L_L[1], Qt::LeftButton);
+    QTest::mouseClick(ui.languageName(2), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{"a window failed to apply its texts"});
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(shared().Language_Sel, "English");
-    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(ui.ok(), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
 TEST_F(SoftOptionsTest, CancelKeepsTheSavedValues) {
     auto dialog = openDialog();
-    EXPECT_FALSE(dialog->CB_En_Con->isChecked());
-    EXPECT_FALSE(dialog->CB_Update->isEnabled());
-    for (QCheckBox* box : {dialog->CB_En_Con, dialog->CB_Update, dialog->CB_Soft_Set_Jump_Table,
-                           dialog->CB_DoubleClick_Auto_Size}) {
+    const test::OptionsDialogDriver ui(dialog.get());
+    EXPECT_FALSE(ui.internet()->isChecked());
+    EXPECT_FALSE(ui.versionCheck()->isEnabled());
+    for (QCheckBox* box : {ui.internet(), ui.versionCheck(), ui.jumpFields(), ui.autoSize()}) {
         box->setChecked(true);
     }
-    QTest::mouseClick(dialog->Btn_Cancel, Qt::LeftButton);
+    QTest::mouseClick(ui.cancel(), Qt::LeftButton);
     EXPECT_FALSE(shared().Enable_Internet);
     EXPECT_FALSE(shared().Enable_Update);
     EXPECT_FALSE(shared().Enable_Jump_Field_Tables);
     EXPECT_FALSE(shared().Double_Click_Auto_Size);
 
     dialog->show();
-    EXPECT_FALSE(dialog->CB_En_Con->isChecked()) << "each showing reloads the saved values";
-    EXPECT_FALSE(dialog->CB_Soft_Set_Jump_Table->isChecked());
+    EXPECT_FALSE(ui.internet()->isChecked()) << "each showing reloads the saved values";
+    EXPECT_FALSE(ui.jumpFields()->isChecked());
 }
 
 TEST_F(SoftOptionsTest, UpdateCheckStaysCheckedWhileDisabledAndOkStoresIt) {
     auto dialog = openDialog();
-    dialog->CB_En_Con->setChecked(true);
-    EXPECT_TRUE(dialog->CB_Update->isEnabled());
-    EXPECT_FALSE(dialog->Btn_Check_Update->isEnabled());
-    dialog->CB_Update->setChecked(true);
-    EXPECT_TRUE(dialog->Btn_Check_Update->isEnabled());
+    const test::OptionsDialogDriver ui(dialog.get());
+    ui.internet()->setChecked(true);
+    EXPECT_TRUE(ui.versionCheck()->isEnabled());
+    EXPECT_FALSE(ui.checkNow()->isEnabled());
+    ui.versionCheck()->setChecked(true);
+    EXPECT_TRUE(ui.checkNow()->isEnabled());
 
-    dialog->CB_En_Con->setChecked(false);
-    EXPECT_FALSE(dialog->CB_Update->isEnabled());
-    EXPECT_TRUE(dialog->CB_Update->isChecked());
-    EXPECT_FALSE(dialog->Btn_Check_Update->isEnabled());
-    dialog->CB_Soft_Set_Jump_Table->setChecked(true);
-    dialog->CB_DoubleClick_Auto_Size->setChecked(true);
+    ui.internet()->setChecked(false);
+    EXPECT_FALSE(ui.versionCheck()->isEnabled());
+    EXPECT_TRUE(ui.versionCheck()->isChecked());
+    EXPECT_FALSE(ui.checkNow()->isEnabled());
+    ui.jumpFields()->setChecked(true);
+    ui.autoSize()->setChecked(true);
 
-    QTest::mouseClick(dialog->Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(ui.ok(), Qt::LeftButton);
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(shared().Enable_Internet);
     EXPECT_TRUE(shared().Enable_Update);
@@ -271,43 +279,44 @@ TEST_F(SoftOptionsTest, UpdateCheckStaysCheckedWhileDisabledAndOkStoresIt) {
     EXPECT_TRUE(shared().Double_Click_Auto_Size);
 
     dialog->show();
-    EXPECT_FALSE(dialog->CB_Update->isEnabled());
-    EXPECT_TRUE(dialog->CB_Update->isChecked());
+    EXPECT_FALSE(ui.versionCheck()->isEnabled());
+    EXPECT_TRUE(ui.versionCheck()->isChecked());
 }
 
 TEST_F(SoftOptionsTest, CheckButtonShowsTheLinkOrNoUpdate) {
     shared().Enable_Internet = true;
     shared().Enable_Update = true;
     auto dialog = openDialog();
-    EXPECT_FALSE(shown(dialog->LL_Check_Update));
-    ASSERT_TRUE(dialog->Btn_Check_Update->isEnabled());
+    const test::OptionsDialogDriver ui(dialog.get());
+    EXPECT_FALSE(shown(ui.checkResult()));
+    ASSERT_TRUE(ui.checkNow()->isEnabled());
 
-    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
-    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton); // while pending: no second request
+    QTest::mouseClick(ui.checkNow(), Qt::LeftButton);
+    QTest::mouseClick(ui.checkNow(), Qt::LeftButton); // while pending: no second request
     ASSERT_EQ(getter->targets.size(), 1u);
     EXPECT_EQ(getter->targets[0], "/home/download/GetversionSW.asp?nomesw=CFZ4R09");
-    EXPECT_FALSE(shown(dialog->LL_Check_Update)) << "nothing shown before the answer";
+    EXPECT_FALSE(shown(ui.checkResult())) << "nothing shown before the answer";
 
     getter->reply("VER. 1.010");
-    EXPECT_TRUE(shown(dialog->LL_Check_Update));
-    EXPECT_EQ(dialog->LL_Check_Update->text(), "New Version Available. Click Here for more Details");
-    QTest::mouseClick(dialog->LL_Check_Update, Qt::LeftButton);
+    EXPECT_TRUE(shown(ui.checkResult()));
+    EXPECT_EQ(ui.checkResult()->text(), "New Version Available. Click Here for more Details");
+    QTest::mouseClick(ui.checkResult(), Qt::LeftButton);
     ASSERT_EQ(opened.size(), 1);
     EXPECT_TRUE(opened[0].endsWith("/Home/download/download.asp#GWZ4R09")) << opened[0].toStdString();
 
-    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
+    QTest::mouseClick(ui.checkNow(), Qt::LeftButton);
     getter->reply(""); // the request failed
-    EXPECT_TRUE(shown(dialog->LL_Check_Update));
-    EXPECT_EQ(dialog->LL_Check_Update->text(), "No Update Available");
-    QTest::mouseClick(dialog->LL_Check_Update, Qt::LeftButton);
+    EXPECT_TRUE(shown(ui.checkResult()));
+    EXPECT_EQ(ui.checkResult()->text(), "No Update Available");
+    QTest::mouseClick(ui.checkResult(), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1) << "plain text: no link";
 
     // Closing drops a pending request; the next showing starts without a result.
-    QTest::mouseClick(dialog->Btn_Check_Update, Qt::LeftButton);
+    QTest::mouseClick(ui.checkNow(), Qt::LeftButton);
     dialog->reject();
     EXPECT_FALSE(getter->pending());
     dialog->show();
-    EXPECT_FALSE(shown(dialog->LL_Check_Update));
+    EXPECT_FALSE(shown(ui.checkResult()));
 }
 
 } // namespace

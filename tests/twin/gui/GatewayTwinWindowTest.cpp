@@ -8,7 +8,7 @@
 #include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
-#include "options/gui/FakeHttpGetter.h"
+#include "support/MainWindowStartQt.h"
 #include "support/RunCli.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
@@ -465,11 +465,8 @@ TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
     writeFile(exe / "Fabricor.xml",
               "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
     ScopedDialogs boxes;
-    MainWindowServices services;
-    services.openUrl = [](const QUrl&) {};
-    services.versionGetter = std::make_unique<FakeHttpGetter>();
-    MainWindow main(exe.path(), std::move(services));
-    EXPECT_EQ(main.createdWindows().gatewayTwin.dialog, nullptr) << "created when first opened";
+    const auto main = startMainWindow(exe.path());
+    EXPECT_EQ(main->createdWindows().gatewayTwin.dialog, nullptr) << "created when first opened";
 
     // Each opening shows the twin of the active project.
     QStringList seen;
@@ -484,10 +481,10 @@ TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
         });
     };
     closeTwinWhenShown();
-    QTest::mouseClick(main.gatewayTwinButton, Qt::LeftButton);
-    ASSERT_NE(main.createdWindows().gatewayTwin.dialog, nullptr);
+    QTest::mouseClick(child<QPushButton>(main.get(), "gatewayTwinButton"), Qt::LeftButton);
+    ASSERT_NE(main->createdWindows().gatewayTwin.dialog, nullptr);
 
-    auto* dataArray = main.windows().dataArray.dialog;
+    auto* dataArray = main->windows().dataArray.dialog;
     QTimer::singleShot(0, dataArray, [&] {
         closeTwinWhenShown();
         QTest::mouseClick(dataArray->findChild<QPushButton*>("gatewayTwinButton"), Qt::LeftButton);

@@ -4,6 +4,7 @@
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
+#include "support/UpdateWindowDriver.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
 #include "update/ui/UpdateWindow.h"
@@ -77,15 +78,11 @@ struct BootWindow : ::testing::Test {
         boot = std::make_unique<UpdateWindow>(nullptr, BootServices{&probe, &launcher, &clock});
     }
 
+    UpdateWindowDriver ui() const { return UpdateWindowDriver(boot.get()); }
     void setAddress(const char* a, const char* b, const char* c, const char* d) {
-        boot->E_IP1->setText(a);
-        boot->E_IP2->setText(b);
-        boot->E_IP3->setText(c);
-        boot->E_IP4->setText(d);
+        ui().setAddress(a, b, c, d);
     }
-    QStringList edits() const {
-        return {boot->E_IP1->text(), boot->E_IP2->text(), boot->E_IP3->text(), boot->E_IP4->text()};
-    }
+    QStringList edits() const { return ui().address(); }
 };
 
 } // namespace
@@ -96,14 +93,14 @@ TEST_F(BootWindow, ShowRestoresTheRememberedChoices) {
     shared().Update_Read_Back = false;
     boot->show();
     EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "2"}));
-    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
-    EXPECT_EQ(boot->CB_Update_Options->count(), 3);
-    EXPECT_FALSE(boot->CB_Update_Option_Read_Back->isChecked());
+    EXPECT_EQ(ui().whatToLoad()->currentIndex(), 2);
+    EXPECT_EQ(ui().whatToLoad()->count(), 3);
+    EXPECT_FALSE(ui().readBack()->isChecked());
     EXPECT_EQ(boot->windowTitle(), qtext(langText(1602)));
-    EXPECT_EQ(boot->L_SW_Code->text(), "CFZ4R09");
+    EXPECT_EQ(ui().softwareCode()->text(), "CFZ4R09");
     EXPECT_EQ(boot->size(), QSize(449, 230));
-    EXPECT_FALSE(boot->P_Serial->isVisible());
-    EXPECT_FALSE(boot->P_Eth_Search->isVisible());
+    EXPECT_FALSE(ui().panel("P_Serial")->isVisible());
+    EXPECT_FALSE(ui().panel("P_Eth_Search")->isVisible());
     boot->hide();
 
     // An address the splitter refuses leaves the edits as they were.
@@ -123,9 +120,9 @@ TEST_F(BootWindow, DotsMoveThroughTheAddressEdits) {
     }
     EXPECT_EQ(edits(), (QStringList{"192", "168", "1", "50"}));
     // A dot in the last edit is swallowed and the focus stays.
-    QTest::keyClick(boot->E_IP4, '.');
-    EXPECT_EQ(boot->E_IP4->text(), "50");
-    EXPECT_EQ(QApplication::focusWidget(), boot->E_IP4);
+    QTest::keyClick(ui().addressPart(4), '.');
+    EXPECT_EQ(ui().addressPart(4)->text(), "50");
+    EXPECT_EQ(QApplication::focusWidget(), ui().addressPart(4));
 }
 
 // A failed check shows its box and starts nothing; the window keeps the address typed (when it is
@@ -156,12 +153,12 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndKeepsOnlyTheTypedAddress) {
         shared().Update_Read_Back = true;
         boot->show();
         setAddress(c.address[0], c.address[1], c.address[2], c.address[3]);
-        boot->CB_Update_Options->setCurrentIndex(2);
-        boot->CB_Update_Option_Read_Back->setChecked(false);
+        ui().whatToLoad()->setCurrentIndex(2);
+        ui().readBack()->setChecked(false);
         probe.opens = 0;
         probe.throwOnOpen = c.probeThrows;
         boxes->clear();
-        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+        QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
         ASSERT_EQ(boxes->shown().size(), 1U) << c.name;
         EXPECT_EQ(boxes->shown()[0].kind, c.kind) << c.name;
         EXPECT_EQ(boxes->shown()[0].text, c.text) << c.name;
@@ -173,14 +170,14 @@ TEST_F(BootWindow, FailedCheckShowsItsBoxAndKeepsOnlyTheTypedAddress) {
         EXPECT_FALSE(std::filesystem::exists(dir / "Ethernet_Update.xml")) << c.name;
         EXPECT_EQ(launcher.runs, 0) << c.name;
         EXPECT_TRUE(boot->isVisible()) << c.name;
-        EXPECT_TRUE(boot->Btn_Update->isEnabled()) << c.name;
+        EXPECT_TRUE(ui().updateButton()->isEnabled()) << c.name;
         boot->hide();
         // The next showing offers the address last typed (when it is one) and the previous options.
         boot->show();
         const QStringList offered =
             anAddress ? QStringList{"127", "0", "0", "2"} : QStringList{"10", "0", "0", "1"};
         EXPECT_EQ(edits(), offered) << c.name;
-        EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 1) << c.name;
+        EXPECT_EQ(ui().whatToLoad()->currentIndex(), 1) << c.name;
         boot->hide();
     }
 }
@@ -206,8 +203,8 @@ TEST_F(BootWindow, MissingFirmwareFileIsNamedBeforeAnythingRuns) {
         boxes->clear();
         boot->show();
         setAddress("127", "0", "0", "2");
-        boot->CB_Update_Options->setCurrentIndex(c.option);
-        QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+        ui().whatToLoad()->setCurrentIndex(c.option);
+        QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
         if (c.refused) {
             ASSERT_EQ(boxes->texts("error").size(), 1);
             const QString box = boxes->texts("error")[0];
@@ -228,20 +225,20 @@ TEST_F(BootWindow, RestoringFromMinimisedKeepsTheTypedAddress) {
     shared().Last_IP_Address = "10.0.0.1";
     boot->show();
     setAddress("127", "0", "0", "9");
-    boot->CB_Update_Options->setCurrentIndex(2);
+    ui().whatToLoad()->setCurrentIndex(2);
     // What the window system sends when the minimised window comes back: a spontaneous show.
     QShowEvent restored;
     QApplication::sendEvent(boot.get(), &restored);
     EXPECT_EQ(edits(), (QStringList{"10", "0", "0", "1"}))
         << "a show that the program asks for starts afresh";
     setAddress("127", "0", "0", "9");
-    boot->CB_Update_Options->setCurrentIndex(2);
+    ui().whatToLoad()->setCurrentIndex(2);
     boot->showMinimized();
     QApplication::processEvents();
     boot->showNormal();
     QApplication::processEvents();
     EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "9"}));
-    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
+    EXPECT_EQ(ui().whatToLoad()->currentIndex(), 2);
 }
 
 TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
@@ -249,9 +246,9 @@ TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
     launcher.next = {LaunchOutcome::State::Finished, 0, false, ""};
     boot->show();
     setAddress("127", "0", "0", "2");
-    boot->CB_Update_Options->setCurrentIndex(2);
-    boot->CB_Update_Option_Read_Back->setChecked(false);
-    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    ui().whatToLoad()->setCurrentIndex(2);
+    ui().readBack()->setChecked(false);
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
 
     EXPECT_EQ(shared().Last_IP_Address, "127.0.0.2");
@@ -270,12 +267,12 @@ TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
     EXPECT_TRUE(launcher.last.arguments.empty());
     EXPECT_EQ(launcher.last.workingDir, dir.path());
     EXPECT_EQ(launcher.last.limitMs, 150000);
-    EXPECT_EQ(boot->m_resultLabel->text(), qtext(updateText(kTextUpdateDone)));
+    EXPECT_EQ(ui().result()->text(), qtext(updateText(kTextUpdateDone)));
     EXPECT_TRUE(boot->isVisible()); // the user closes the window
     // Success reads as such: the way out is "Close", and the outcome is in view, selectable.
-    EXPECT_EQ(boot->Btn_Cancel->text(), qcaption(langText(5965)));
-    EXPECT_TRUE(boot->m_resultLabel->isVisibleTo(boot.get()));
-    EXPECT_TRUE(boot->m_resultLabel->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(ui().cancelButton()->text(), qcaption(langText(5965)));
+    EXPECT_TRUE(ui().result()->isVisibleTo(boot.get()));
+    EXPECT_TRUE(ui().result()->textInteractionFlags() & Qt::TextSelectableByMouse);
 
     // A failing updater: its own message, however long, reaches the label whole (wrapped, in a row
     // of its own across the window), and the button reads "Cancel" again.
@@ -286,23 +283,23 @@ TEST_F(BootWindow, SuccessfulCheckWritesTheJobAndStartsTheUpdater) {
         "drops the packets";
     launcher.next = {LaunchOutcome::State::Finished, 2, false, reason};
     const int heightBefore = boot->height();
-    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
-    EXPECT_TRUE(boot->m_resultLabel->text().contains(QString::fromStdString(reason)));
-    EXPECT_TRUE(boot->m_resultLabel->text().startsWith(qtext(updateText(kTextUpdateFailed))));
-    EXPECT_EQ(boot->Btn_Cancel->text(), qcaption(langText(1619)));
-    const QLabel* result = boot->m_resultLabel;
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
+    EXPECT_TRUE(ui().result()->text().contains(QString::fromStdString(reason)));
+    EXPECT_TRUE(ui().result()->text().startsWith(qtext(updateText(kTextUpdateFailed))));
+    EXPECT_EQ(ui().cancelButton()->text(), qcaption(langText(1619)));
+    const QLabel* result = ui().result();
     EXPECT_GE(result->height(), result->heightForWidth(result->width())) << "no line is cut off";
     EXPECT_GT(boot->height(), heightBefore) << "the window grows to show the reason";
-    EXPECT_LE(result->geometry().right(), boot->P_Result->width());
+    EXPECT_LE(result->geometry().right(), ui().panel("P_Result")->width());
 
     // The next showing offers what was used.
     boot->hide();
     shared().Last_IP_Address = "127.0.0.2";
     boot->show();
     EXPECT_EQ(edits(), (QStringList{"127", "0", "0", "2"}));
-    EXPECT_EQ(boot->CB_Update_Options->currentIndex(), 2);
-    EXPECT_FALSE(boot->CB_Update_Option_Read_Back->isChecked());
-    EXPECT_TRUE(boot->m_resultLabel->text().isEmpty());
+    EXPECT_EQ(ui().whatToLoad()->currentIndex(), 2);
+    EXPECT_FALSE(ui().readBack()->isChecked());
+    EXPECT_TRUE(ui().result()->text().isEmpty());
 }
 
 TEST_F(BootWindow, RunningUpdaterRefusesASecondUpdate) {
@@ -311,7 +308,7 @@ TEST_F(BootWindow, RunningUpdaterRefusesASecondUpdate) {
     writeFile(dir / "Ethernet_Update.xml", "old");
     boot->show();
     setAddress("127", "0", "0", "2");
-    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
     ASSERT_EQ(boxes->shown().size(), 1U);
     EXPECT_EQ(boxes->shown()[0].kind, "error");
     EXPECT_EQ(boxes->shown()[0].text, qtext(updateText(kTextUpdaterStillRunning)));
@@ -322,14 +319,14 @@ TEST_F(BootWindow, RunningUpdaterRefusesASecondUpdate) {
 TEST_F(BootWindow, ClosingTheWindowEndsTheCheck) {
     bool buttonEnabledDuringCheck = true;
     clock.onSleep = [&](int sleeps) {
-        buttonEnabledDuringCheck = buttonEnabledDuringCheck && boot->Btn_Update->isEnabled();
+        buttonEnabledDuringCheck = buttonEnabledDuringCheck && ui().updateButton()->isEnabled();
         if (sleeps == 3) {
             boot->reject();
         }
     };
     boot->show();
     setAddress("127", "0", "0", "2");
-    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
     EXPECT_FALSE(buttonEnabledDuringCheck);
     EXPECT_FALSE(boot->isVisible());
     EXPECT_TRUE(boxes->shown().empty());
@@ -343,7 +340,7 @@ TEST_F(BootWindow, JobFileThatCannotBeWrittenStopsTheUpdate) {
     shared().Data_Dir = dir / "missing" / "folder";
     boot->show();
     setAddress("127", "0", "0", "2");
-    QTest::mouseClick(boot->Btn_Update, Qt::LeftButton);
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
     ASSERT_EQ(boxes->shown().size(), 1U);
     EXPECT_EQ(boxes->shown()[0].kind, "error");
     EXPECT_EQ(launcher.runs, 0);
@@ -354,11 +351,9 @@ TEST_F(BootWindow, MissingUpdaterIsReported) {
     auto window = std::make_unique<UpdateWindow>(nullptr, BootServices{&probe, nullptr, &clock});
     probe.script({{5, 24}, {5, 24}});
     window->show();
-    window->E_IP1->setText("127");
-    window->E_IP2->setText("0");
-    window->E_IP3->setText("0");
-    window->E_IP4->setText("2");
-    QTest::mouseClick(window->Btn_Update, Qt::LeftButton);
+    const UpdateWindowDriver ui(window.get());
+    ui.setAddress("127", "0", "0", "2");
+    QTest::mouseClick(ui.updateButton(), Qt::LeftButton);
     ASSERT_EQ(boxes->shown().size(), 1U);
     EXPECT_EQ(boxes->shown()[0].kind, "error");
     EXPECT_TRUE(boxes->shown()[0].text.startsWith(qtext(updateText(kTextUpdaterCannotStart))));

@@ -4,6 +4,7 @@
 #include "lang/StringTable.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
+#include "support/UpdateWindowDriver.h"
 #include "update/SyntheticImages.h"
 #include "update/ui/UpdateWindow.h"
 
@@ -62,10 +63,11 @@ TEST(BootEndToEnd, UpdateDeviceLoadsBothImagesIntoTheGateway) {
     ScopedDialogs boxes;
     UpdateWindow boot;
     boot.show();
-    QTest::mouseClick(boot.Btn_Update, Qt::LeftButton);
+    const test::UpdateWindowDriver ui(&boot);
+    QTest::mouseClick(ui.updateButton(), Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
-    EXPECT_EQ(boot.ping_res, 1);
-    EXPECT_EQ(boot.m_resultLabel->text(), qtext(updateText(kTextUpdateDone)));
+    EXPECT_EQ(boot.lastEcho().ping_res, 1) << "the device answered the echo with data";
+    EXPECT_EQ(ui.result()->text(), qtext(updateText(kTextUpdateDone)));
     EXPECT_TRUE(std::filesystem::exists(exeDir / "Ethernet_Update.xml"));
 
     sim.terminate();
