@@ -5,6 +5,7 @@
 #include "gui/FindBar.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 
 #include <QEvent>
@@ -96,7 +97,7 @@ void RuleTableWindow::retranslateSkeleton() {
 namespace fabricor {
 
 std::string RuleTableWindow::layoutKey(const QString& part) const {
-    return (objectName() + QLatin1Char('/') + part).toStdString();
+    return windowLayoutKey(*this, part);
 }
 
 void RuleTableWindow::setVisible(bool visible) {
@@ -123,9 +124,7 @@ bool RuleTableWindow::event(QEvent* event) {
 
 void RuleTableWindow::restoreWindowLayout() {
     const auto& layouts = shared().Window_Layouts;
-    if (const auto it = layouts.find(layoutKey(QStringLiteral("geometry")));
-        it == layouts.end() ||
-        !restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(it->second)))) {
+    if (!restoreWindowGeometry(*this)) {
         QScreen* screen = parentWidget() != nullptr ? parentWidget()->screen() : this->screen();
         if (screen != nullptr) {
             const QRect free = screen->availableGeometry();
@@ -165,7 +164,7 @@ void RuleTableWindow::restoreTableLayout() {
 
 void RuleTableWindow::saveLayout() {
     auto& layouts = shared().Window_Layouts;
-    layouts[layoutKey(QStringLiteral("geometry"))] = saveGeometry().toBase64().toStdString();
+    rememberWindowGeometry(*this);
     for (QSplitter* splitter : findChildren<QSplitter*>()) {
         layouts[layoutKey(splitter->objectName())] = splitter->saveState().toBase64().toStdString();
     }

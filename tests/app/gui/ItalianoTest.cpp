@@ -92,7 +92,9 @@ const std::vector<Shown>& shownTexts() {
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
          [](MainWindow& w) {
-             return dialogOf<CommunicationWindow>(w.windows().parGen)->CP_Ethernet_Connection->headerText();
+             return dialogOf<CommunicationWindow>(w.windows().parGen)
+                 ->findChild<CollapsiblePanel*>("CP_Ethernet_Connection")
+                 ->headerText();
          },
          "1. Ethernet Connection", "1. Connessione Ethernet"},
         {"KNX",
