@@ -8,6 +8,7 @@
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -441,6 +442,83 @@ TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
     EXPECT_EQ(d().find<QPushButton>("Btn_OK")->text(), "<b>Ja</b>");
     EXPECT_FALSE(d().pick("CB_LoRaWAN_RF_Band")->toolTip().contains("<i>"));
     Load_Default_Strings();
+}
+
+TEST_F(ParGenWindow, UndoAndRedoPutTheChangedFieldsBackIntoTheirControls) {
+    w().FormShow();
+    const ParGenRecord opened = w().editor().record();
+    d().type("E_KNX_IDDevice", "2.3.4");       // one step, however many keys
+    d().choose("CB_LoRaWAN_RF_Band", "US915"); // the band and both data rates
+    d().click("CB_EthConn_Enable_DNS");        // a flag
+    d().type("E_EthConn_Pri_DNS_IP1", "9");    // another field, a step of its own
+    const ParGenRecord edited = w().editor().record();
+    EXPECT_EQ(edited[F::KnxIdDev], "2.3.4");
+    EXPECT_EQ(edited[F::Rx2DataRate], "SF12BW500");
+    EXPECT_EQ(edited[F::EthConnEnableDns], "1");
+
+    QAction* undo = w().undoAction();
+    QAction* redo = w().redoAction();
+    undo->trigger();
+    EXPECT_EQ(d().text("E_EthConn_Pri_DNS_IP1"), "8");
+    undo->trigger();
+    EXPECT_FALSE(d().checked("CB_EthConn_Enable_DNS"));
+    undo->trigger();
+    EXPECT_EQ(d().text("CB_LoRaWAN_RF_Band"), "EU868");
+    EXPECT_EQ(d().text("CB_LoRaWAN_RX2_Datarate"), "SF12BW125");
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->count(), 7); // the band's own list again
+    EXPECT_TRUE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "2.3.4");
+    undo->trigger();
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "1.1.200");
+    EXPECT_EQ(w().editor().record(), opened);
+    EXPECT_FALSE(w().isModified());
+
+    for (int i = 0; i < 4; ++i) {
+        redo->trigger();
+    }
+    EXPECT_EQ(w().editor().record(), edited);
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "2.3.4");
+    EXPECT_EQ(d().text("CB_LoRaWAN_RX2_Datarate"), "SF12BW500");
+    EXPECT_FALSE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_TRUE(d().checked("CB_EthConn_Enable_DNS"));
+    EXPECT_EQ(d().text("E_EthConn_Pri_DNS_IP1"), "9");
+
+    // Everything taken back: OK writes what it writes for an untouched window.
+    while (w().isModified()) {
+        undo->trigger();
+    }
+    d().click("Btn_OK");
+    ASSERT_EQ(m_accepted->count(), 1);
+    EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
+}
+
+TEST_F(ParGenWindow, EveryShowingStartsInTheFirstFieldInView) {
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_EthConn_Device_Name"));
+    d().edit("E_KNX_IDDevice")->setFocus(Qt::TabFocusReason);
+    d().click("Btn_Cancel");
+    ASSERT_FALSE(w().isVisible());
+
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_EthConn_Device_Name"));
+    // With the first panel closed up, its fields are out of view: the next panel's first.
+    d().panel("CP_Ethernet_Connection")->header()->click();
+    d().click("Btn_Cancel");
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().pick("CB_LoRaWAN_RF_Band"));
+}
+
+TEST_F(ParGenWindow, SizeIsRememberedFromOneShowingToTheNext) {
+    w().show();
+    EXPECT_EQ(w().height(), 700); // nothing remembered: the size it was made with
+    w().resize(460, 520);
+    w().hide();
+    EXPECT_TRUE(shared().Window_Layouts.contains("FParGen/geometry"));
+
+    CommunicationWindow again; // a later start of the program reads the same settings
+    again.show();
+    EXPECT_EQ(again.height(), 520);
+    EXPECT_EQ(again.width(), 460);
 }
 
 } // namespace
