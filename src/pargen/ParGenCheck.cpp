@@ -197,8 +197,7 @@ std::vector<std::string> checkParGenDocument(const std::filesystem::path& projec
     if (!load.complete()) {
         return {load.errorText};
     }
-    ParGenRecord record = load.record;
-    record[ParGenField::LoRaWanMode] = std::string(kLoRaWanGatewayMode); // as the window shows it
+    const ParGenRecord record = parGenAsEdited(load.record); // as the window holds it
     const auto failure = checkParGen(record, parGenLayout(record));
     if (!failure) {
         return {};

@@ -3,19 +3,74 @@
 #include "pargen/ParGenCheck.h"
 #include "pargen/ParGenDocument.h"
 
+#include <algorithm>
+
 namespace fabricor {
+
+namespace {
+using F = ParGenField;
+} // namespace
+
+ParGenChange::ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields)
+    : EditCommand(std::move(name)), m_record(record), m_fields(std::move(fields)) {}
+
+void ParGenChange::redo() {
+    for (const Field& f : m_fields) {
+        m_record[f.field] = f.after;
+    }
+}
+
+void ParGenChange::undo() {
+    // Backwards, so a field named twice ends at its first old text.
+    for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
+        m_record[it->field] = it->before;
+    }
+}
+
+bool ParGenChange::changes() const {
+    return std::any_of(m_fields.begin(), m_fields.end(), [](const Field& f) { return f.before != f.after; });
+}
+
+bool ParGenChange::absorb(const ParGenChange& next) {
+    if (&next.m_record != &m_record || m_fields.size() != 1 || next.m_fields.size() != 1 ||
+        next.m_fields.front().field != m_fields.front().field) {
+        return false;
+    }
+    m_fields.front().after = next.m_fields.front().after;
+    return true;
+}
 
 void ParGenEditor::load(const std::filesystem::path& documentPath) {
     ParGenLoad load = read_ParGen(documentPath);
-    m_record = std::move(load.record);
-    m_record[ParGenField::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
+    m_record = parGenAsEdited(std::move(load.record));
     m_loadError = std::move(load.errorText);
     m_policy.loaded(m_loadError.empty());
 }
 
+std::unique_ptr<ParGenChange> ParGenEditor::setField(ParGenField field, std::string text) {
+    std::vector<ParGenChange::Field> fields;
+    fields.push_back({field, m_record[field], std::move(text)});
+    if (field == F::RfBand && fields.front().after != fields.front().before) {
+        ParGenRecord banded = m_record;
+        banded.applyBand(fields.front().after);
+        for (const F rate : {F::DataRate, F::Rx2DataRate}) {
+            fields.push_back({rate, m_record[rate], banded[rate]});
+        }
+    }
+    return std::make_unique<ParGenChange>(std::string(parGenElement(field).name), m_record,
+                                          std::move(fields));
+}
+
+std::unique_ptr<ParGenChange> ParGenEditor::setChecked(ParGenField field, bool on) {
+    return setField(field, on ? "1" : "0");
+}
+
 SavePolicy::Outcome ParGenEditor::confirm(const std::filesystem::path& documentPath, bool replaceConfirmed) {
+    // The document holds the gateway's mode whatever the record says; the check sees it so.
     const auto check = [this]() -> std::optional<std::string> {
-        if (const auto failure = checkParGen(m_record, parGenLayout(m_record))) {
+        ParGenRecord written = m_record;
+        written[F::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
+        if (const auto failure = checkParGen(written, parGenLayout(written))) {
             return parGenMessageText(*failure);
         }
         return std::nullopt;

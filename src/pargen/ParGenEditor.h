@@ -1,11 +1,15 @@
 #pragma once
 // Everything the communication window decides, without widgets: the record read from "ParGen.xml"
-// and whether it was read completely, the check, and OK through the shared save policy.
+// (the one copy the window shows) and whether it was read completely, the changes of its fields as
+// named commands, the check, and OK through the shared save policy.
+#include "common/EditCommand.h"
 #include "common/SavePolicy.h"
 #include "pargen/ParGenRecord.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fabricor {
 
@@ -14,16 +18,46 @@ inline constexpr int kTextParGenReplaceDocument = 1442;
 // Shown at opening before the reason of an incomplete read.
 inline constexpr int kTextParGenReadIncomplete = 1443;
 
+// A change of some fields of the record, each from its old text to its new one.
+class ParGenChange : public EditCommand {
+public:
+    struct Field {
+        ParGenField field;
+        std::string before;
+        std::string after;
+    };
+    ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields);
+
+    void redo() override;
+    void undo() override;
+    bool changes() const override;
+
+    const std::vector<Field>& fields() const { return m_fields; }
+    // Typing on in one field: when `next` changes the same single field, this change takes on its
+    // end (its before stays) and true is returned; otherwise nothing happens.
+    bool absorb(const ParGenChange& next);
+
+private:
+    ParGenRecord& m_record;
+    std::vector<Field> m_fields;
+};
+
 class ParGenEditor {
 public:
-    // Reads the document (or the defaults); the mode is always the gateway's.
+    // Reads the document (or the defaults), as parGenAsEdited holds it.
     void load(const std::filesystem::path& documentPath);
 
-    ParGenRecord& record() { return m_record; }
     const ParGenRecord& record() const { return m_record; }
     // The reason the document was not read completely; empty otherwise.
     const std::string& loadError() const { return m_loadError; }
     bool readCompletely() const { return m_policy.readCompletely(); }
+
+    // ---- Changes, as commands not yet run (run one with redo(), take it back with undo()) ----
+    // A field takes a new text. A new band also restarts both data-rate lists at their first item,
+    // in the same step.
+    std::unique_ptr<ParGenChange> setField(ParGenField field, std::string text);
+    // A flag field checked or not ("1" / "0").
+    std::unique_ptr<ParGenChange> setChecked(ParGenField field, bool on);
 
     // OK: checks the record, then writes it (see SavePolicy; the question is kTextParGenReplaceDocument).
     SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);

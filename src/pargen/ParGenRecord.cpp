@@ -1,5 +1,9 @@
 #include "pargen/ParGenRecord.h"
 
+#include "common/Text.h"
+
+#include <algorithm>
+
 #include <deque>
 #include <vector>
 
@@ -165,6 +169,47 @@ void ParGenRecord::applyBand(std::string_view band) {
     const auto rx2 = rx2DataRateItems(band);
     (*this)[ParGenField::DataRate] = rates.empty() ? std::string() : std::string(rates.front());
     (*this)[ParGenField::Rx2DataRate] = rx2.empty() ? std::string() : std::string(rx2.front());
+}
+
+namespace {
+
+using F = ParGenField;
+
+bool offers(std::span<const std::string_view> items, std::string_view text) {
+    return std::find(items.begin(), items.end(), text) != items.end();
+}
+
+} // namespace
+
+std::span<const std::string_view> parGenItems(ParGenField field, const ParGenRecord& record) {
+    if (field == F::DataRate) {
+        return dataRateItems(record[F::RfBand]);
+    }
+    if (field == F::Rx2DataRate) {
+        return rx2DataRateItems(record[F::RfBand]);
+    }
+    return parGenElement(field).items;
+}
+
+ParGenRecord parGenAsEdited(ParGenRecord record) {
+    record[F::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
+    for (const F field :
+         {F::JoinEui, F::DeviceAddress, F::NetworkSessionKey, F::ApplicationSessionKey, F::ApplicationKey}) {
+        record[field] = toUpperAscii(record[field]);
+    }
+    if (!offers(parGenItems(F::ActivationMethod, record), record[F::ActivationMethod])) {
+        record[F::ActivationMethod] = std::string(kActivationAbp);
+    }
+    // The band first: the second-window data rates are those of the band kept.
+    for (const F field : {F::RfBand, F::NetworkType, F::Rx2DataRate, F::FrequencySubBand}) {
+        if (!offers(parGenItems(field, record), record[field])) {
+            record[field].clear();
+        }
+    }
+    const long long medium = parseStrictInt(record[F::KnxType]).value_or(-1);
+    const auto media = static_cast<long long>(parGenItems(F::KnxType, record).size());
+    record[F::KnxType] = std::to_string(medium >= 0 && medium < media ? medium : -1);
+    return record;
 }
 
 } // namespace fabricor

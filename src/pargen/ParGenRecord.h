@@ -130,4 +130,14 @@ struct ParGenRecord {
     bool operator==(const ParGenRecord&) const = default;
 };
 
+// The items a list field offers for a record: the fixed list of its element, or for the two data
+// rates the list of the record's band; empty for a field that is not a list.
+std::span<const std::string_view> parGenItems(ParGenField field, const ParGenRecord& record);
+
+// A record as the editor holds it after reading: the mode is the gateway's, the hex fields are upper
+// case, an activation method the editor does not know is activation by personalization, and a value
+// of the band, network type, second-window data rate, sub-band or KNX medium that its list does not
+// offer is no choice (empty text, index -1). Untouched, that is what OK writes.
+ParGenRecord parGenAsEdited(ParGenRecord record);
+
 } // namespace fabricor

@@ -278,6 +278,9 @@ TEST(ParGenCheck, ProjectFolderCheckRunsAsTheWindowWould) {
     EXPECT_TRUE(checkParGenDocument(dir.path()).empty());
     test::writeFile(dir / "ParGen.xml", "<Par_Gen><Ethernet_SM3>256</Ethernet_SM3></Par_Gen>");
     EXPECT_EQ(checkParGenDocument(dir.path()), std::vector<std::string>{Lang_Strings[1148]});
+    // A band the window's list does not offer is no band there, and refused here alike.
+    test::writeFile(dir / "ParGen.xml", "<Par_Gen><LoRaWAN_RF_Band>XX</LoRaWAN_RF_Band></Par_Gen>");
+    EXPECT_EQ(checkParGenDocument(dir.path()), std::vector<std::string>{Lang_Strings[1396]});
     test::writeFile(dir / "ParGen.xml", "<Par_Gen><Ethernet_SM3>2");
     const auto broken = checkParGenDocument(dir.path());
     ASSERT_EQ(broken.size(), 1U);

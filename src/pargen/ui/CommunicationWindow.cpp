@@ -4,9 +4,9 @@
 #include "common/Text.h"
 #include "gui/CollapsiblePanelGroup.h"
 #include "gui/Dialogs.h"
-#include "gui/DoneCommand.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
-#include "pargen/ParGenDocument.h"
+#include "pargen/ParGenCheck.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -18,7 +18,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QUndoStack>
+#include <QShowEvent>
+#include <QUndoCommand>
 
 #include <algorithm>
 #include <filesystem>
@@ -31,6 +32,8 @@ using F = ParGenField;
 
 constexpr int kTextDiscardChanges = 1336;
 
+constexpr int kClientWidth = 460;
+constexpr int kClientHeight = 700;
 constexpr int kTitleBandHeight = 69;
 constexpr int kButtonBandHeight = 40;
 constexpr int kLabelX = 14;
@@ -44,15 +47,6 @@ constexpr int kPickHeight = 22;
 constexpr int kCheckHeight = 17;
 constexpr int kRowStep = 28;
 constexpr int kPanelBottomMargin = 12;
-
-constexpr std::array<std::string_view, 4> kBands = {"EU868", "US915", "KR920", "AS923"};
-constexpr std::array<std::string_view, 2> kModes = {kLoRaWanGatewayMode, kLoRaWanEndNodeMode};
-constexpr std::array<std::string_view, 2> kNetworkTypes = {"Private", "Public"};
-constexpr std::array<std::string_view, 2> kTransmissionTypes = {"Unconfirmed", "Confirmed"};
-constexpr std::array<std::string_view, 2> kActivationMethods = {kActivationAbp, kActivationOtaa};
-constexpr std::array<std::string_view, 3> kClasses = {"A", "B", "C"};
-constexpr std::array<std::string_view, 8> kSubBands = {"1", "2", "3", "4", "5", "6", "7", "8"};
-constexpr std::array<std::string_view, 2> kKnxTypes = {"KNX TP", "KNXnet/IP"};
 
 QString q(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -76,15 +70,53 @@ void fillPick(QComboBox* box, std::span<const std::string_view> items) {
     }
 }
 
-void selectText(QComboBox* box, const std::string& text) {
-    box->setCurrentIndex(box->findText(q(text)));
+// The fields whose value decides which rows are shown or enabled.
+bool decidesLayout(F field) {
+    return field == F::LoRaWanMode || field == F::RfBand || field == F::ActivationMethod ||
+           field == F::EthConnDhcpCable || field == F::EthConnDhcpWifi;
 }
 
 } // namespace
 
+// One change of the record on the window's history: pushing it runs it; undo and redo run it again and
+// put the changed fields back into their controls.
+class CommunicationWindow::Step : public QUndoCommand {
+public:
+    Step(CommunicationWindow& window, std::unique_ptr<ParGenChange> change, const QWidget* source)
+        : QUndoCommand(qtext(change->text())), m_window(window), m_change(std::move(change)),
+          m_source(source), m_typing(qobject_cast<const QLineEdit*>(source) != nullptr) {}
+
+    void redo() override {
+        m_change->redo();
+        // The control the user changed shows the value already (its cursor stays where it is).
+        m_window.showFields(m_change->fields(), m_first ? m_source : nullptr);
+        m_first = false;
+    }
+    void undo() override {
+        m_change->undo();
+        m_window.showFields(m_change->fields(), nullptr);
+    }
+    int id() const override { return m_typing ? kTypingId : -1; }
+    bool mergeWith(const QUndoCommand* other) override {
+        const auto* next = dynamic_cast<const Step*>(other);
+        return next != nullptr && next->m_typing && next->m_source == m_source &&
+               m_change->absorb(*next->m_change);
+    }
+
+private:
+    static constexpr int kTypingId = 0x5047; // typing in one of this window's line edits
+    CommunicationWindow& m_window;
+    std::unique_ptr<ParGenChange> m_change;
+    const QWidget* m_source;
+    bool m_typing;
+    bool m_first = true;
+};
+
 CommunicationWindow::CommunicationWindow(QWidget* parent) : EditorDialog(parent) {
     FormCreate();
 }
+
+CommunicationWindow::~CommunicationWindow() = default;
 
 void CommunicationWindow::FormCreate() {
     setObjectName("FParGen");
@@ -135,29 +167,28 @@ void CommunicationWindow::FormCreate() {
 
     // Panel 2: LoRaWAN. Every row exists; the layout shows those of the mode.
     QWidget* b2 = CP_LoRaWAN->body();
-    auto pickRow = [&](QComboBox*& box, const char* name, std::span<const std::string_view> items, int l,
-                       int h) {
-        box = addPick(b2, name, items, l, h, &label);
+    auto pickRow = [&](QComboBox*& box, const char* name, int l, int h) {
+        box = addPick(b2, name, l, h, &label);
         m_loraRows.push_back({label, box});
     };
     auto editRow = [&](QLineEdit*& edit, const char* name, int l, int h) {
         edit = addEdit(b2, name, l, h, &label);
         m_loraRows.push_back({label, edit});
     };
-    pickRow(CB_LoRaWAN_Mode, "CB_LoRaWAN_Mode", kModes, 1367, 1368);
-    pickRow(CB_LoRaWAN_RF_Band, "CB_LoRaWAN_RF_Band", kBands, 1338, 1369);
+    pickRow(CB_LoRaWAN_Mode, "CB_LoRaWAN_Mode", 1367, 1368);
+    pickRow(CB_LoRaWAN_RF_Band, "CB_LoRaWAN_RF_Band", 1338, 1369);
     editRow(E_LoRaWAN_Server_Address, "E_LoRaWAN_Server_Address", 1339, 1370);
     editRow(E_LoRaWAN_Server_Port_Up, "E_LoRaWAN_Server_Port_Up", 1340, 1371);
     editRow(E_LoRaWAN_Server_Port_Down, "E_LoRaWAN_Server_Port_Down", 1341, 1372);
     editRow(E_LoRaWAN_KeepAlive_Interval, "E_LoRaWAN_KeepAlive_Interval", 1342, 1373);
-    pickRow(CB_LoRaWAN_Network_Type, "CB_LoRaWAN_Network_Type", kNetworkTypes, 1374, 1375);
+    pickRow(CB_LoRaWAN_Network_Type, "CB_LoRaWAN_Network_Type", 1374, 1375);
     CB_LoRaWAN_Adaptive_DataRate = addCheck(b2, "CB_LoRaWAN_Adaptive_DataRate", 415, 1376, 1377);
     m_loraRows.push_back({nullptr, CB_LoRaWAN_Adaptive_DataRate});
-    pickRow(CB_LoRaWAN_DataRate, "CB_LoRaWAN_DataRate", {}, 1378, 1379);
-    pickRow(CB_LoRaWAN_Transmission_Type, "CB_LoRaWAN_Transmission_Type", kTransmissionTypes, 1380, 1381);
+    pickRow(CB_LoRaWAN_DataRate, "CB_LoRaWAN_DataRate", 1378, 1379);
+    pickRow(CB_LoRaWAN_Transmission_Type, "CB_LoRaWAN_Transmission_Type", 1380, 1381);
     editRow(E_LoRaWAN_Join_EUI, "E_LoRaWAN_Join_EUI", 1382, 1383);
     E_LoRaWAN_Join_EUI->setMaxLength(16);
-    pickRow(CB_LoRaWAN_Activation_Method, "CB_LoRaWAN_Activation_Method", kActivationMethods, 1384, 1385);
+    pickRow(CB_LoRaWAN_Activation_Method, "CB_LoRaWAN_Activation_Method", 1384, 1385);
     editRow(E_LoRaWAN_Device_Address, "E_LoRaWAN_Device_Address", 1386, 1387);
     E_LoRaWAN_Device_Address->setMaxLength(8);
     editRow(E_LoRaWAN_Network_Session_Key, "E_LoRaWAN_Network_Session_Key", 1388, 1389);
@@ -167,10 +198,10 @@ void CommunicationWindow::FormCreate() {
          {E_LoRaWAN_Network_Session_Key, E_LoRaWAN_Application_Session_Key, E_LoRaWAN_Application_Key}) {
         key->setMaxLength(32);
     }
-    pickRow(CB_LoRaWAN_Class, "CB_LoRaWAN_Class", kClasses, 1394, 1395);
+    pickRow(CB_LoRaWAN_Class, "CB_LoRaWAN_Class", 1394, 1395);
     editRow(E_LoRaWAN_Diag_Pos, "E_LoRaWAN_Diag_Pos", 1406, 1407);
-    pickRow(CB_LoRaWAN_RX2_Datarate, "CB_LoRaWAN_RX2_Datarate", {}, 1409, 1410);
-    pickRow(CB_LoRaWAN_FreqSubBand, "CB_LoRaWAN_FreqSubBand", kSubBands, 1411, 1412);
+    pickRow(CB_LoRaWAN_RX2_Datarate, "CB_LoRaWAN_RX2_Datarate", 1409, 1410);
+    pickRow(CB_LoRaWAN_FreqSubBand, "CB_LoRaWAN_FreqSubBand", 1411, 1412);
     m_hexEdits = {E_LoRaWAN_Join_EUI, E_LoRaWAN_Device_Address, E_LoRaWAN_Network_Session_Key,
                   E_LoRaWAN_Application_Session_Key, E_LoRaWAN_Application_Key};
     for (QLineEdit* edit : m_hexEdits) {
@@ -179,7 +210,7 @@ void CommunicationWindow::FormCreate() {
 
     // Panel 3: KNX. The medium is fixed by the device: the list is never enabled.
     QWidget* b3 = CP_KNX->body();
-    CB_KNX_Type = addPick(b3, "CB_KNX_Type", kKnxTypes, 1350, 1351, &label);
+    CB_KNX_Type = addPick(b3, "CB_KNX_Type", 1350, 1351, &label);
     CB_KNX_Type->setEnabled(false);
     placeRow({label, CB_KNX_Type}, 9);
     E_KNX_IDDevice = addEdit(b3, "E_KNX_IDDevice", 1352, 1353, &label);
@@ -219,26 +250,55 @@ void CommunicationWindow::FormCreate() {
     Btn_OK->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
     onAction(Btn_OK, [this] { Btn_OKClick(); });
-    connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::Btn_CancelClick);
+    connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::reject);
 
-    // Change and click notifications of every control. Every line edit hands Ctrl+Z and Ctrl+Y to
-    // the window's history instead of keeping a history of its own.
+    // The fields the controls show.
+    const std::pair<QWidget*, F> shown[] = {
+        {E_EthConn_Device_Name, F::EthConnDeviceName},
+        {CB_EthConn_En_DHCP_Cable, F::EthConnDhcpCable},
+        {CB_EthConn_En_DHCP_WiFi, F::EthConnDhcpWifi},
+        {CB_EthConn_Enable_DNS, F::EthConnEnableDns},
+        {CB_LoRaWAN_Mode, F::LoRaWanMode},
+        {CB_LoRaWAN_RF_Band, F::RfBand},
+        {E_LoRaWAN_Server_Address, F::ServerAddress},
+        {E_LoRaWAN_Server_Port_Up, F::ServerPortUp},
+        {E_LoRaWAN_Server_Port_Down, F::ServerPortDown},
+        {E_LoRaWAN_KeepAlive_Interval, F::KeepAliveInterval},
+        {CB_LoRaWAN_Network_Type, F::NetworkType},
+        {CB_LoRaWAN_Adaptive_DataRate, F::AdaptiveDataRate},
+        {CB_LoRaWAN_DataRate, F::DataRate},
+        {CB_LoRaWAN_Transmission_Type, F::TransmissionType},
+        {E_LoRaWAN_Join_EUI, F::JoinEui},
+        {CB_LoRaWAN_Activation_Method, F::ActivationMethod},
+        {E_LoRaWAN_Device_Address, F::DeviceAddress},
+        {E_LoRaWAN_Network_Session_Key, F::NetworkSessionKey},
+        {E_LoRaWAN_Application_Session_Key, F::ApplicationSessionKey},
+        {E_LoRaWAN_Application_Key, F::ApplicationKey},
+        {CB_LoRaWAN_Class, F::LoRaWanClass},
+        {E_LoRaWAN_Diag_Pos, F::DiagnosticPosition},
+        {CB_LoRaWAN_RX2_Datarate, F::Rx2DataRate},
+        {CB_LoRaWAN_FreqSubBand, F::FrequencySubBand},
+        {CB_Ethernet_En_GAT, F::EthernetEnGat},
+        {CB_KNX_Type, F::KnxType},
+        {E_KNX_IDDevice, F::KnxIdDev},
+    };
+    for (const auto& [control, field] : shown) {
+        bindField(control, field);
+    }
+    const std::pair<const std::array<QLineEdit*, 4>*, F> octetGroups[] = {
+        {&E_EthConn_Pri_DNS_IP, F::PrimaryDns1}, {&E_EthConn_Sec_DNS_IP, F::SecondaryDns1},
+        {&E_Ethernet_IP, F::EthernetIp1},        {&E_Ethernet_SM, F::EthernetSm1},
+        {&E_Ethernet_GAT, F::EthernetGat1},
+    };
+    for (const auto& [edits, first] : octetGroups) {
+        for (int i = 0; i < 4; ++i) {
+            bindField((*edits)[static_cast<std::size_t>(i)], first + i);
+        }
+    }
+    // Every line edit hands Ctrl+Z and Ctrl+Y to the window's history instead of keeping a history
+    // of its own.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
-        connect(edit, &QLineEdit::textChanged, this, [this, edit] { On_Change(edit); });
         edit->installEventFilter(this);
-        m_controls.push_back(edit);
-    }
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        m_controls.push_back(box);
-    }
-    for (QCheckBox* check : findChildren<QCheckBox*>()) {
-        m_controls.push_back(check);
-    }
-    for (QComboBox* box : findChildren<QComboBox*>()) {
-        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { On_Change(box); });
-    }
-    for (QCheckBox* check : findChildren<QCheckBox*>()) {
-        connect(check, &QCheckBox::clicked, this, [this, check] { On_Click(check); });
     }
 
     L_Title->setText(qtext(shared().SW_Code));
@@ -247,14 +307,15 @@ void CommunicationWindow::FormCreate() {
     resize(kClientWidth, kClientHeight);
     Order_TAB_Panels_Z4R09();
     Panel_Group->captureWheel();
-    m_loading = true;
-    CB_Select_Device_Device->clear();
-    CB_Select_Device_Device->addItem(lang(1346));
-    CB_Select_Device_Device->addItem(lang(1347));
-    CB_Select_Device_Device->setCurrentIndex(0);
-    loadControls();
-    m_loading = false;
-    Move_GroupBoxs();
+    {
+        m_loading = true;
+        const auto filled = qScopeGuard([this] { m_loading = false; });
+        CB_Select_Device_Device->clear();
+        CB_Select_Device_Device->addItem(lang(1346));
+        CB_Select_Device_Device->addItem(lang(1347));
+        CB_Select_Device_Device->setCurrentIndex(0);
+    }
+    showAllFields();
     Set_Lang();
 }
 
@@ -273,22 +334,17 @@ QLineEdit* CommunicationWindow::addEdit(QWidget* body, const char* name, int lab
     edit->setObjectName(name);
     edit->resize(kInputWidth, kEditHeight);
     bind(edit, TextKind::Hint, hintIndex);
-    m_labelOf[edit] = *label;
     return edit;
 }
 
-QComboBox* CommunicationWindow::addPick(QWidget* body, const char* name,
-                                        std::span<const std::string_view> items, int labelIndex,
-                                        int hintIndex, QLabel** label) {
+QComboBox* CommunicationWindow::addPick(QWidget* body, const char* name, int labelIndex, int hintIndex,
+                                        QLabel** label) {
     *label = addLabel(body, labelIndex);
     auto* box = new QComboBox(body);
     box->setObjectName(name);
     box->setEditable(false);
     box->resize(kInputWidth, kPickHeight);
-    fillPick(box, items);
-    box->setCurrentIndex(-1);
     bind(box, TextKind::Hint, hintIndex);
-    m_labelOf[box] = *label;
     return box;
 }
 
@@ -406,13 +462,9 @@ void CommunicationWindow::Order_TAB_Panels_Z4R09() {
 }
 
 void CommunicationWindow::Move_GroupBoxs() {
-    RePosition_Objects_Z4R09();
-}
-
-void CommunicationWindow::RePosition_Objects_Z4R09() {
     RePosition_Object_Ethernet_Connection();
     RePosition_Object_LoRaWAN();
-    RePosition_Object_KNX();
+    setPanelHeightFrom(CP_KNX, E_KNX_IDDevice);
     RePosition_Object_Ethernet();
     Panel_Group->relayout();
 }
@@ -463,10 +515,6 @@ void CommunicationWindow::RePosition_Object_LoRaWAN() {
     setPanelHeightFrom(CP_LoRaWAN, shown.back());
 }
 
-void CommunicationWindow::RePosition_Object_KNX() {
-    setPanelHeightFrom(CP_KNX, E_KNX_IDDevice);
-}
-
 void CommunicationWindow::RePosition_Object_Ethernet() {
     setPanelHeightFrom(CP_Ethernet, E_Ethernet_GAT[3]);
     // Under DHCP the address comes from the server: the fixed address stays, greyed out.
@@ -479,138 +527,111 @@ void CommunicationWindow::RePosition_Object_Ethernet() {
     CB_Ethernet_En_GAT->setEnabled(enabled);
 }
 
-void CommunicationWindow::Change_LoRaWAN_DataRate() {
-    const std::string band = s(CB_LoRaWAN_RF_Band->currentText());
-    const bool wasLoading = m_loading;
-    m_loading = true;
-    fillPick(CB_LoRaWAN_DataRate, dataRateItems(band));
-    fillPick(CB_LoRaWAN_RX2_Datarate, rx2DataRateItems(band));
-    CB_LoRaWAN_DataRate->setCurrentIndex(CB_LoRaWAN_DataRate->count() > 0 ? 0 : -1);
-    CB_LoRaWAN_RX2_Datarate->setCurrentIndex(CB_LoRaWAN_RX2_Datarate->count() > 0 ? 0 : -1);
-    m_loading = wasLoading;
-    if (!m_loading) {
-        m_editor.record()[F::RfBand] = band;
-        m_editor.record().applyBand(band);
+void CommunicationWindow::bindField(QWidget* control, ParGenField field) {
+    m_fieldOf[control] = field;
+    m_controlOf[field] = control;
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        connect(edit, &QLineEdit::textChanged, this, [this, edit] { controlChanged(edit); });
+    } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box] { controlChanged(box); });
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        connect(check, &QCheckBox::clicked, this, [this, check] { controlChanged(check); });
     }
 }
 
-void CommunicationWindow::loadControls() {
-    ParGenRecord& r = m_editor.record();
-    // The hex fields show upper case; the record holds them as shown, so OK saves what the user saw.
-    for (const F field :
-         {F::JoinEui, F::DeviceAddress, F::NetworkSessionKey, F::ApplicationSessionKey, F::ApplicationKey}) {
-        r[field] = toUpperAscii(r[field]);
-    }
-    auto setEdit = [this](QLineEdit* edit, const std::string& value) {
+void CommunicationWindow::showField(ParGenField field) {
+    QWidget* control = m_controlOf.at(field);
+    const std::string& value = m_editor.record()[field];
+    if (auto* edit = qobject_cast<QLineEdit*>(control)) {
         // A stored text longer than the edit's limit is shown whole (the limit holds for typing
         // within it only as far as the text allows); it is written back as read unless edited.
         const auto limit = m_editLimits.try_emplace(edit, edit->maxLength()).first->second;
         const QString text = qtext(value);
         edit->setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
-        edit->setText(text);
-        edit->setModified(false);
-    };
-    auto setOctets = [&](const std::array<QLineEdit*, 4>& edits, F first) {
-        for (int i = 0; i < 4; ++i) {
-            setEdit(edits[static_cast<std::size_t>(i)], r[first + i]);
+        if (edit->text() != text) {
+            edit->setText(text);
         }
-    };
-    setEdit(E_EthConn_Device_Name, r[F::EthConnDeviceName]);
-    CB_EthConn_En_DHCP_Cable->setChecked(r.checked(F::EthConnDhcpCable));
-    CB_EthConn_En_DHCP_WiFi->setChecked(r.checked(F::EthConnDhcpWifi));
-    CB_EthConn_Enable_DNS->setChecked(r.checked(F::EthConnEnableDns));
-    setOctets(E_EthConn_Pri_DNS_IP, F::PrimaryDns1);
-    setOctets(E_EthConn_Sec_DNS_IP, F::SecondaryDns1);
-
-    selectText(CB_LoRaWAN_Mode, r[F::LoRaWanMode]);
-    selectText(CB_LoRaWAN_RF_Band, r[F::RfBand]);
-    Change_LoRaWAN_DataRate();
-    setEdit(E_LoRaWAN_Server_Address, r[F::ServerAddress]);
-    setEdit(E_LoRaWAN_Server_Port_Up, r[F::ServerPortUp]);
-    setEdit(E_LoRaWAN_Server_Port_Down, r[F::ServerPortDown]);
-    setEdit(E_LoRaWAN_KeepAlive_Interval, r[F::KeepAliveInterval]);
-    selectText(CB_LoRaWAN_Network_Type, r[F::NetworkType]);
-    CB_LoRaWAN_Adaptive_DataRate->setChecked(r.checked(F::AdaptiveDataRate));
-    selectText(CB_LoRaWAN_DataRate, r[F::DataRate]);
-    selectText(CB_LoRaWAN_Transmission_Type, r[F::TransmissionType]);
-    setEdit(E_LoRaWAN_Join_EUI, r[F::JoinEui]);
-    selectText(CB_LoRaWAN_Activation_Method, r[F::ActivationMethod]);
-    if (CB_LoRaWAN_Activation_Method->currentIndex() < 0) {
-        // A method this window does not know loads as activation by personalization.
-        CB_LoRaWAN_Activation_Method->setCurrentIndex(0);
-        m_editor.record()[F::ActivationMethod] = std::string(kActivationAbp);
+    } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+        // The two data-rate lists follow the band.
+        const auto items = parGenItems(field, m_editor.record());
+        bool same = box->count() == static_cast<int>(items.size());
+        for (int i = 0; same && i < box->count(); ++i) {
+            same = box->itemText(i) == q(items[static_cast<std::size_t>(i)]);
+        }
+        if (!same) {
+            fillPick(box, items);
+        }
+        box->setCurrentIndex(parGenElement(field).encoding == ParGenEncoding::Index
+                                 ? static_cast<int>(parGenNumber(value))
+                                 : box->findText(qtext(value)));
+    } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+        check->setChecked(m_editor.record().checked(field));
     }
-    setEdit(E_LoRaWAN_Device_Address, r[F::DeviceAddress]);
-    setEdit(E_LoRaWAN_Network_Session_Key, r[F::NetworkSessionKey]);
-    setEdit(E_LoRaWAN_Application_Session_Key, r[F::ApplicationSessionKey]);
-    setEdit(E_LoRaWAN_Application_Key, r[F::ApplicationKey]);
-    for (QLineEdit* edit : m_hexEdits) {
-        edit->setText(edit->text().toUpper());
-        edit->setModified(false);
-    }
-    selectText(CB_LoRaWAN_Class, r[F::LoRaWanClass]);
-    setEdit(E_LoRaWAN_Diag_Pos, r[F::DiagnosticPosition]);
-    selectText(CB_LoRaWAN_RX2_Datarate, r[F::Rx2DataRate]);
-    selectText(CB_LoRaWAN_FreqSubBand, r[F::FrequencySubBand]);
-
-    setOctets(E_Ethernet_IP, F::EthernetIp1);
-    setOctets(E_Ethernet_SM, F::EthernetSm1);
-    setOctets(E_Ethernet_GAT, F::EthernetGat1);
-    CB_Ethernet_En_GAT->setChecked(r.checked(F::EthernetEnGat));
-    CB_KNX_Type->setCurrentIndex(static_cast<int>(parGenNumber(r[F::KnxType])));
-    setEdit(E_KNX_IDDevice, r[F::KnxIdDev]);
 }
 
-void CommunicationWindow::gather() {
-    ParGenRecord& r = m_editor.record();
-    // An edit the user has not touched keeps the exact text read (an edit's length limit must
-    // not shorten a value that came from the document).
-    auto takeEdit = [&](QLineEdit* edit, F field) {
-        if (edit->isModified()) {
-            r[field] = s(edit->text());
+void CommunicationWindow::showFields(std::span<const ParGenChange::Field> fields, const QWidget* except) {
+    bool layout = false;
+    {
+        m_loading = true;
+        const auto shown = qScopeGuard([this] { m_loading = false; });
+        for (const ParGenChange::Field& f : fields) {
+            if (m_controlOf.at(f.field) != except) {
+                showField(f.field);
+            }
+            layout = layout || decidesLayout(f.field);
         }
-    };
-    auto takeOctets = [&](const std::array<QLineEdit*, 4>& edits, F first) {
-        for (int i = 0; i < 4; ++i) {
-            takeEdit(edits[static_cast<std::size_t>(i)], first + i);
-        }
-    };
-    takeEdit(E_EthConn_Device_Name, F::EthConnDeviceName);
-    r.setChecked(F::EthConnDhcpCable, CB_EthConn_En_DHCP_Cable->isChecked());
-    r.setChecked(F::EthConnDhcpWifi, CB_EthConn_En_DHCP_WiFi->isChecked());
-    r.setChecked(F::EthConnEnableDns, CB_EthConn_Enable_DNS->isChecked());
-    takeOctets(E_EthConn_Pri_DNS_IP, F::PrimaryDns1);
-    takeOctets(E_EthConn_Sec_DNS_IP, F::SecondaryDns1);
-    r[F::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
-    r[F::RfBand] = s(CB_LoRaWAN_RF_Band->currentText());
-    r[F::NetworkType] = s(CB_LoRaWAN_Network_Type->currentText());
-    takeEdit(E_LoRaWAN_Diag_Pos, F::DiagnosticPosition);
-    r[F::Rx2DataRate] = s(CB_LoRaWAN_RX2_Datarate->currentText());
-    r[F::FrequencySubBand] = s(CB_LoRaWAN_FreqSubBand->currentText());
-    takeOctets(E_Ethernet_IP, F::EthernetIp1);
-    takeOctets(E_Ethernet_SM, F::EthernetSm1);
-    takeOctets(E_Ethernet_GAT, F::EthernetGat1);
-    r.setChecked(F::EthernetEnGat, CB_Ethernet_En_GAT->isChecked());
-    r[F::KnxType] = std::to_string(CB_KNX_Type->currentIndex());
-    takeEdit(E_KNX_IDDevice, F::KnxIdDev);
+    }
+    if (layout) {
+        Move_GroupBoxs();
+    }
 }
 
-ParGenRecord CommunicationWindow::currentRecord() {
-    gather();
-    return m_editor.record();
+void CommunicationWindow::showAllFields() {
+    {
+        m_loading = true;
+        const auto shown = qScopeGuard([this] { m_loading = false; });
+        for (const auto& [field, control] : m_controlOf) {
+            showField(field);
+        }
+    }
+    Move_GroupBoxs();
+}
+
+void CommunicationWindow::controlChanged(QWidget* control) {
+    if (m_loading) {
+        return;
+    }
+    // Every change of a control is a step of its own (typing on in one field merges), so this runs
+    // guarded but outside onAction, whose steps never merge.
+    runGuarded(this, [this, control] {
+        const F field = m_fieldOf.at(control);
+        std::string value;
+        if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+            value = s(edit->text());
+        } else if (auto* box = qobject_cast<QComboBox*>(control)) {
+            value = parGenElement(field).encoding == ParGenEncoding::Index
+                        ? std::to_string(box->currentIndex())
+                        : s(box->currentText());
+        } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
+            run(m_editor.setChecked(field, check->isChecked()), control);
+            return;
+        }
+        run(m_editor.setField(field, std::move(value)), control);
+    });
+}
+
+void CommunicationWindow::run(std::unique_ptr<ParGenChange> change, QWidget* source) {
+    if (change == nullptr || !change->changes()) {
+        return;
+    }
+    record(new Step(*this, std::move(change), source)); // pushing runs it
 }
 
 void CommunicationWindow::FormShow() {
     runGuarded(this, [this] {
         m_editor.load(shared().File_ParGen);
-        {
-            m_loading = true;
-            const auto loaded = qScopeGuard([this] { m_loading = false; });
-            loadControls();
-        }
-        Move_GroupBoxs();
+        showAllFields();
         startHistory();
-        m_state = formState();
         if (!m_editor.loadError().empty()) {
             dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.loadError()));
         }
@@ -622,123 +643,47 @@ int CommunicationWindow::exec() {
     return QDialog::exec();
 }
 
-bool CommunicationWindow::validate() {
-    const auto failure = checkParGen(m_editor.record(), parGenLayout(m_editor.record()));
-    if (failure) {
-        dialogs().error(this, qtext(parGenMessageText(*failure)));
-        return false;
-    }
-    return true;
-}
-
 void CommunicationWindow::Btn_OKClick() {
-    gather();
     const std::filesystem::path path = shared().File_ParGen;
     if (saveWithPolicy(kTextParGenReplaceDocument,
                        [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {
-        m_state = formState();
         accept();
     }
 }
 
-void CommunicationWindow::Btn_CancelClick() {
-    reject();
-}
-
-CommunicationWindow::FormState CommunicationWindow::formState() const {
-    FormState state{m_editor.record(), {}};
-    state.controls.reserve(m_controls.size());
-    for (QWidget* widget : m_controls) {
-        ControlState control;
-        if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-            control.text = edit->text();
-            control.flag = edit->isModified();
-        } else if (auto* box = qobject_cast<QComboBox*>(widget)) {
-            for (int i = 0; i < box->count(); ++i) {
-                control.items << box->itemText(i);
-            }
-            control.index = box->currentIndex();
-        } else if (auto* check = qobject_cast<QCheckBox*>(widget)) {
-            control.flag = check->isChecked();
-        }
-        state.controls.push_back(std::move(control));
+void CommunicationWindow::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        restoreWindowLayout(this, FirstSize::Natural); // none remembered: the size it was made with
+    } else if (!visible && isVisible()) {
+        saveWindowLayout(this);
     }
-    return state;
+    EditorDialog::setVisible(visible);
 }
 
-void CommunicationWindow::restoreState(const FormState& state) {
-    const bool wasLoading = m_loading;
-    m_loading = true;
-    for (std::size_t i = 0; i < m_controls.size() && i < state.controls.size(); ++i) {
-        const ControlState& control = state.controls[i];
-        if (auto* edit = qobject_cast<QLineEdit*>(m_controls[i])) {
-            if (edit->text() != control.text) {
-                edit->setText(control.text);
+void CommunicationWindow::showEvent(QShowEvent* event) {
+    EditorDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        startInFirstField();
+    }
+}
+
+void CommunicationWindow::startInFirstField() {
+    // The first field in Tab order that can take the keyboard: a collapsed panel's are not in view.
+    for (CollapsiblePanel* panel : {CP_Ethernet_Connection, CP_LoRaWAN, CP_KNX, CP_Ethernet}) {
+        if (panel->isCollapsed()) {
+            continue;
+        }
+        for (QWidget* w : panel->body()->findChildren<QWidget*>()) {
+            if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(this) && w->isEnabled()) {
+                Panel_Group->ensureWidgetVisible(w);
+                w->setFocus(Qt::OtherFocusReason);
+                if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                    edit->selectAll();
+                }
+                return;
             }
-            edit->setModified(control.flag);
-        } else if (auto* box = qobject_cast<QComboBox*>(m_controls[i])) {
-            QStringList items;
-            for (int k = 0; k < box->count(); ++k) {
-                items << box->itemText(k);
-            }
-            if (items != control.items) {
-                box->clear();
-                box->addItems(control.items);
-            }
-            box->setCurrentIndex(control.index);
-        } else if (auto* check = qobject_cast<QCheckBox*>(m_controls[i])) {
-            check->setChecked(control.flag);
         }
     }
-    m_editor.record() = state.record;
-    m_state = state;
-    m_loading = wasLoading;
-    Move_GroupBoxs();
-}
-
-void CommunicationWindow::recordChange(QObject* sender) {
-    FormState before = std::move(m_state);
-    m_state = formState();
-    // Typing in one line edit is one step until another control changes.
-    const void* mergeKey = qobject_cast<QLineEdit*>(sender) != nullptr ? sender : nullptr;
-    record(new DoneCommand(
-        QString(), [this, state = std::move(before)] { restoreState(state); },
-        [this, state = m_state] { restoreState(state); }, mergeKey));
-}
-
-void CommunicationWindow::On_Change(QObject* sender) {
-    if (m_loading) {
-        return;
-    }
-    // Every change of a control is a step of its own (typing in one field merges), so this runs
-    // guarded but outside onAction, whose steps never merge.
-    runGuarded(this, [this, sender] {
-        if (sender == CB_LoRaWAN_Mode) {
-            m_editor.record()[F::LoRaWanMode] = s(CB_LoRaWAN_Mode->currentText());
-        } else if (sender == CB_LoRaWAN_Activation_Method) {
-            m_editor.record()[F::ActivationMethod] = s(CB_LoRaWAN_Activation_Method->currentText());
-        }
-        if (sender == CB_LoRaWAN_RF_Band || sender == CB_LoRaWAN_Mode ||
-            sender == CB_LoRaWAN_Activation_Method) {
-            Move_GroupBoxs();
-        }
-        if (sender == CB_LoRaWAN_RF_Band) {
-            Change_LoRaWAN_DataRate();
-        }
-        recordChange(sender);
-    });
-}
-
-void CommunicationWindow::On_Click(QObject* sender) {
-    if (m_loading) {
-        return;
-    }
-    runGuarded(this, [this, sender] {
-        if (sender == CB_EthConn_En_DHCP_Cable || sender == CB_EthConn_En_DHCP_WiFi) {
-            Move_GroupBoxs();
-        }
-        recordChange(sender);
-    });
 }
 
 void CommunicationWindow::resizeEvent(QResizeEvent* event) {

@@ -1,18 +1,23 @@
 #pragma once
 // The "Set Communication" window: the gateway's general communication parameters of the open
-// project ("ParGen.xml"). Its values live in a ParGenRecord held by a ParGenEditor; the controls show
-// the part of it this model lets the user edit, and the rest (Wi-Fi group, hidden LoRaWAN rows) is
-// written back as read. Every change of a control is one step of the window's undo history (typing in
-// one field is one step); leaving without OK asks before changes are discarded.
+// project ("ParGen.xml"). The record is the ParGenEditor's, the one copy; the controls show the part of
+// it this model lets the user edit, and the rest (Wi-Fi group, hidden LoRaWAN rows) is written back as
+// read. Every change of a control is a command of the editor (the field, its old and new text) and one
+// step of the window's undo history (typing on in one field stays one step); undo and redo put the
+// changed fields back into their controls. Leaving without OK asks before changes are discarded.
+//
+// Its size and place are remembered in the settings when it hides and restored when it shows; every
+// showing starts with the keyboard focus in the first field in view.
 #include "gui/EditorDialog.h"
 #include "gui/LangWindow.h"
-#include "pargen/ParGenCheck.h"
 #include "pargen/ParGenEditor.h"
-#include "pargen/ParGenRecord.h"
 
 #include <array>
 #include <map>
+#include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QCheckBox;
@@ -29,83 +34,25 @@ class CollapsiblePanelGroup;
 class CommunicationWindow : public EditorDialog, public LangWindow {
     Q_OBJECT
 public:
-    static constexpr int kClientWidth = 460;
-    static constexpr int kClientHeight = 700;
-
     explicit CommunicationWindow(QWidget* parent = nullptr);
+    ~CommunicationWindow() override;
 
     // Loads the document (or the defaults) into the window; exec() runs it before showing.
     void FormShow();
     int exec() override;
     void Set_Lang() override;
+    void setVisible(bool visible) override;
 
-    // The values as they stand (the controls gathered into the record).
-    ParGenRecord currentRecord();
-    // The document could not be read completely: the reason shown at opening, empty otherwise.
-    const std::string& loadError() const { return m_editor.loadError(); }
-
-    // Controls, named as the device family's tools name them.
-    QLabel* L_Title;
-    QLabel* L_Title_Desc;
-    QPushButton* Btn_OK;
-    QPushButton* Btn_Cancel;
-    CollapsiblePanelGroup* Panel_Group;
-    CollapsiblePanel* CP_Ethernet_Connection;
-    CollapsiblePanel* CP_LoRaWAN;
-    CollapsiblePanel* CP_KNX;
-    CollapsiblePanel* CP_Ethernet;
-
-    QLineEdit* E_EthConn_Device_Name;
-    QCheckBox* CB_EthConn_En_DHCP_Cable;
-    QCheckBox* CB_EthConn_En_DHCP_WiFi;
-    QCheckBox* CB_EthConn_Enable_DNS;
-    std::array<QLineEdit*, 4> E_EthConn_Pri_DNS_IP;
-    std::array<QLineEdit*, 4> E_EthConn_Sec_DNS_IP;
-
-    QComboBox* CB_LoRaWAN_Mode;
-    QComboBox* CB_LoRaWAN_RF_Band;
-    QLineEdit* E_LoRaWAN_Server_Address;
-    QLineEdit* E_LoRaWAN_Server_Port_Up;
-    QLineEdit* E_LoRaWAN_Server_Port_Down;
-    QLineEdit* E_LoRaWAN_KeepAlive_Interval;
-    QComboBox* CB_LoRaWAN_Network_Type;
-    QCheckBox* CB_LoRaWAN_Adaptive_DataRate;
-    QComboBox* CB_LoRaWAN_DataRate;
-    QComboBox* CB_LoRaWAN_Transmission_Type;
-    QLineEdit* E_LoRaWAN_Join_EUI;
-    QComboBox* CB_LoRaWAN_Activation_Method;
-    QLineEdit* E_LoRaWAN_Device_Address;
-    QLineEdit* E_LoRaWAN_Network_Session_Key;
-    QLineEdit* E_LoRaWAN_Application_Session_Key;
-    QLineEdit* E_LoRaWAN_Application_Key;
-    QComboBox* CB_LoRaWAN_Class;
-    QLineEdit* E_LoRaWAN_Diag_Pos;
-    QComboBox* CB_LoRaWAN_RX2_Datarate;
-    QComboBox* CB_LoRaWAN_FreqSubBand;
-
-    QComboBox* CB_KNX_Type;
-    QLineEdit* E_KNX_IDDevice;
-
-    std::array<QLineEdit*, 4> E_Ethernet_IP;
-    std::array<QLineEdit*, 4> E_Ethernet_SM;
-    QCheckBox* CB_Ethernet_En_GAT;
-    std::array<QLineEdit*, 4> E_Ethernet_GAT;
-
-    // Connection type of the device (not shown, not stored): Wi-Fi DHCP is offered only with Wi-Fi.
-    QComboBox* CB_Select_Device_Device;
-
-    void Btn_OKClick();
-    void Btn_CancelClick();
-    // Checks the values; shows the first failure's message. Italian: "data check".
-    bool validate();
-    void Change_LoRaWAN_DataRate();
-    void Move_GroupBoxs();
+    // The record as it stands, with whether it was read completely (read only).
+    const ParGenEditor& editor() const { return m_editor; }
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    class Step;
     enum class TextKind { Label, Caption, Hint };
     struct TextBinding {
         QWidget* widget;
@@ -119,18 +66,16 @@ private:
 
     void FormCreate();
     void Order_TAB_Panels_Z4R09();
-    void RePosition_Objects_Z4R09();
+    void Move_GroupBoxs();
     void RePosition_Object_Ethernet_Connection();
     void RePosition_Object_LoRaWAN();
-    void RePosition_Object_KNX();
     void RePosition_Object_Ethernet();
-    void On_Change(QObject* sender);
-    void On_Click(QObject* sender);
+    void Btn_OKClick();
+    void startInFirstField();
 
     QLabel* addLabel(QWidget* body, int labelIndex);
     QLineEdit* addEdit(QWidget* body, const char* name, int labelIndex, int hintIndex, QLabel** label);
-    QComboBox* addPick(QWidget* body, const char* name, std::span<const std::string_view> items,
-                       int labelIndex, int hintIndex, QLabel** label);
+    QComboBox* addPick(QWidget* body, const char* name, int labelIndex, int hintIndex, QLabel** label);
     QCheckBox* addCheck(QWidget* body, const char* name, int width, int captionIndex, int hintIndex);
     std::array<QLineEdit*, 4> addOctets(QWidget* body, const char* prefix, int top, int firstHint);
     void bind(QWidget* widget, TextKind kind, int index);
@@ -138,36 +83,78 @@ private:
     void setPanelHeightFrom(CollapsiblePanel* panel, QWidget* lowest);
     void chain(const std::vector<QLineEdit*>& edits);
 
-    void loadControls();
-    void gather();
-
-    // The whole state of the form (record and every control), for undo and redo.
-    struct ControlState {
-        QString text;
-        QStringList items;
-        int index = -1;
-        bool flag = false; // check box: checked; line edit: modified
-    };
-    struct FormState {
-        ParGenRecord record;
-        std::vector<ControlState> controls;
-    };
-    FormState formState() const;
-    void restoreState(const FormState& state);
-    // After a change of `sender` by the user: records it as one step.
-    void recordChange(QObject* sender);
+    // `control` shows `field` (a line edit or an octet: its text; a list: its item or index; a check
+    // box: the flag).
+    void bindField(QWidget* control, ParGenField field);
+    // A control changed by the user: its field takes the control's value, as one command.
+    void controlChanged(QWidget* control);
+    // Hands a change to the window's history, which runs it; `source` is the control the user
+    // changed (typing on in a line edit merges into one step).
+    void run(std::unique_ptr<ParGenChange> change, QWidget* source);
+    // Puts the record's value of each field into its control (all but `except`), then lays the
+    // window out again when a field that decides the layout is among them.
+    void showFields(std::span<const ParGenChange::Field> fields, const QWidget* except);
+    void showField(ParGenField field);
+    void showAllFields();
 
     ParGenEditor m_editor;
-    FormState m_state;                      // the state as last recorded
-    std::vector<QWidget*> m_controls;       // every input control, in a fixed order
+    std::map<QWidget*, ParGenField> m_fieldOf;
+    std::map<ParGenField, QWidget*> m_controlOf;
     std::map<QLineEdit*, int> m_editLimits; // each edit's own length limit for typing
     bool m_loading = false;
     std::vector<TextBinding> m_texts;
     std::map<QLineEdit*, QLineEdit*> m_octetNext; // octet edit -> next in its chain (null: last)
     std::vector<QLineEdit*> m_hexEdits;
     std::vector<Row> m_loraRows; // every LoRaWAN row, for the layout
-    std::map<QWidget*, QLabel*> m_labelOf;
-    QLabel* m_lblDiag = nullptr;
+
+    QLabel* L_Title = nullptr;
+    QLabel* L_Title_Desc = nullptr;
+    QPushButton* Btn_OK = nullptr;
+    QPushButton* Btn_Cancel = nullptr;
+    CollapsiblePanelGroup* Panel_Group = nullptr;
+    CollapsiblePanel* CP_Ethernet_Connection = nullptr;
+    CollapsiblePanel* CP_LoRaWAN = nullptr;
+    CollapsiblePanel* CP_KNX = nullptr;
+    CollapsiblePanel* CP_Ethernet = nullptr;
+
+    QLineEdit* E_EthConn_Device_Name = nullptr;
+    QCheckBox* CB_EthConn_En_DHCP_Cable = nullptr;
+    QCheckBox* CB_EthConn_En_DHCP_WiFi = nullptr;
+    QCheckBox* CB_EthConn_Enable_DNS = nullptr;
+    std::array<QLineEdit*, 4> E_EthConn_Pri_DNS_IP{};
+    std::array<QLineEdit*, 4> E_EthConn_Sec_DNS_IP{};
+
+    QComboBox* CB_LoRaWAN_Mode = nullptr;
+    QComboBox* CB_LoRaWAN_RF_Band = nullptr;
+    QLineEdit* E_LoRaWAN_Server_Address = nullptr;
+    QLineEdit* E_LoRaWAN_Server_Port_Up = nullptr;
+    QLineEdit* E_LoRaWAN_Server_Port_Down = nullptr;
+    QLineEdit* E_LoRaWAN_KeepAlive_Interval = nullptr;
+    QComboBox* CB_LoRaWAN_Network_Type = nullptr;
+    QCheckBox* CB_LoRaWAN_Adaptive_DataRate = nullptr;
+    QComboBox* CB_LoRaWAN_DataRate = nullptr;
+    QComboBox* CB_LoRaWAN_Transmission_Type = nullptr;
+    QLineEdit* E_LoRaWAN_Join_EUI = nullptr;
+    QComboBox* CB_LoRaWAN_Activation_Method = nullptr;
+    QLineEdit* E_LoRaWAN_Device_Address = nullptr;
+    QLineEdit* E_LoRaWAN_Network_Session_Key = nullptr;
+    QLineEdit* E_LoRaWAN_Application_Session_Key = nullptr;
+    QLineEdit* E_LoRaWAN_Application_Key = nullptr;
+    QComboBox* CB_LoRaWAN_Class = nullptr;
+    QLineEdit* E_LoRaWAN_Diag_Pos = nullptr;
+    QComboBox* CB_LoRaWAN_RX2_Datarate = nullptr;
+    QComboBox* CB_LoRaWAN_FreqSubBand = nullptr;
+
+    QComboBox* CB_KNX_Type = nullptr;
+    QLineEdit* E_KNX_IDDevice = nullptr;
+
+    std::array<QLineEdit*, 4> E_Ethernet_IP{};
+    std::array<QLineEdit*, 4> E_Ethernet_SM{};
+    QCheckBox* CB_Ethernet_En_GAT = nullptr;
+    std::array<QLineEdit*, 4> E_Ethernet_GAT{};
+
+    // Connection type of the device (not shown, not stored): Wi-Fi DHCP is offered only with Wi-Fi.
+    QComboBox* CB_Select_Device_Device = nullptr;
 };
 
 } // namespace fabricor

@@ -10,6 +10,7 @@
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "support/CommunicationDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -147,16 +148,13 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
     LoRaWANDevicesWindow lora;
     std::vector<std::pair<const char*, Editor>> editors = {
         {"communication",
-         {[&] { return &parGen; }, [&] { return parGen.Btn_Cancel; },
+         {[&] { return &parGen; }, [&] { return parGen.findChild<QPushButton*>("Btn_Cancel"); },
           [&] {
               parGen.FormShow();
               parGen.show();
           },
-          [&] {
-              parGen.E_Ethernet_IP[2]->selectAll();
-              QTest::keyClicks(parGen.E_Ethernet_IP[2], "7");
-          },
-          [&] { return parGen.E_Ethernet_IP[2]->text() == "7"; }, 1336}},
+          [&] { test::CommunicationDriver(parGen).type("E_Ethernet_IP3", "7"); },
+          [&] { return test::CommunicationDriver(parGen).text("E_Ethernet_IP3") == "7"; }, 1336}},
         {"KNX",
          {[&] { return &knx; }, [&] { return knx.Btn_Cancel; }, [&] { knx.show(); },
           [&] { setCell(knx.tableModel(), 1, kKnxMnemonic, "changed"); },
@@ -277,20 +275,20 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     CommunicationWindow window;
     window.FormShow();
     window.show();
-    const QString ip = window.E_Ethernet_IP[2]->text();
-    const int band = window.CB_LoRaWAN_RF_Band->currentIndex();
-    window.E_Ethernet_IP[2]->selectAll();
-    QTest::keyClicks(window.E_Ethernet_IP[2], "77");
-    window.CB_LoRaWAN_RF_Band->setCurrentIndex(band == 0 ? 1 : 0);
+    const test::CommunicationDriver driver(window);
+    const QString ip = driver.text("E_Ethernet_IP3");
+    const int band = driver.pick("CB_LoRaWAN_RF_Band")->currentIndex();
+    driver.type("E_Ethernet_IP3", "77");
+    driver.choose("CB_LoRaWAN_RF_Band", band == 0 ? "US915" : "EU868");
     EXPECT_EQ(window.undoStack()->count(), 2); // the typing is one step
     // Ctrl+Z in a line edit goes to the window's history.
-    QTest::keyClick(window.E_Ethernet_IP[2], Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(window.CB_LoRaWAN_RF_Band->currentIndex(), band);
+    QTest::keyClick(driver.edit("E_Ethernet_IP3"), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(driver.pick("CB_LoRaWAN_RF_Band")->currentIndex(), band);
     window.undoAction()->trigger();
-    EXPECT_EQ(window.E_Ethernet_IP[2]->text(), ip);
+    EXPECT_EQ(driver.text("E_Ethernet_IP3"), ip);
     EXPECT_FALSE(window.isModified());
     boxes->clear();
-    window.Btn_Cancel->click();
+    driver.click("Btn_Cancel");
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_FALSE(window.isVisible());
 }
@@ -574,24 +572,24 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     }
     {
         CommunicationWindow window;
+        const test::CommunicationDriver driver(window);
         window.FormShow();
         window.show();
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(driver.find<QPushButton>("Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_ParGen);
         window.FormShow();
         window.show();
-        window.E_KNX_IDDevice->selectAll();
-        QTest::keyClicks(window.E_KNX_IDDevice, "3.3.3");
-        window.CB_LoRaWAN_RF_Band->setCurrentIndex(window.CB_LoRaWAN_RF_Band->currentIndex() == 0 ? 1 : 0);
-        window.CB_Ethernet_En_GAT->click();
+        driver.type("E_KNX_IDDevice", "3.3.3");
+        driver.choose("CB_LoRaWAN_RF_Band", driver.text("CB_LoRaWAN_RF_Band") == "EU868" ? "US915" : "EU868");
+        driver.click("CB_Ethernet_En_GAT");
         boxes->answers = {false};
         QTest::keyClick(&window, Qt::Key_Escape);
         ASSERT_TRUE(window.isVisible());
         while (window.isModified()) {
             window.undoAction()->trigger();
         }
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(driver.find<QPushButton>("Btn_OK"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(readFile(shared().File_ParGen), untouched);
     }

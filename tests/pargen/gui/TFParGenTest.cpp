@@ -4,9 +4,11 @@
 #include "lang/StringTable.h"
 #include "pargen/ParGenDocument.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "support/CommunicationDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -72,13 +74,7 @@ protected:
             QTest::keyClick(target, c.toLatin1());
         }
     }
-    static void typeInto(QLineEdit* edit, const QString& keys) {
-        edit->selectAll();
-        QTest::keyClicks(edit, keys);
-    }
-    static QStringList octets(const std::array<QLineEdit*, 4>& edits) {
-        return {edits[0]->text(), edits[1]->text(), edits[2]->text(), edits[3]->text()};
-    }
+    test::CommunicationDriver d() { return test::CommunicationDriver(*m_window); }
 
     test::TempDir m_dir;
     test::ScopedDialogs m_dialogs;
@@ -89,28 +85,28 @@ protected:
 
 TEST_F(ParGenWindow, NewProjectShowsDefaultsAndOkWritesTheWholeDocument) {
     w().FormShow();
-    EXPECT_EQ(w().E_KNX_IDDevice->text(), "1.1.200");
-    EXPECT_EQ(w().CB_KNX_Type->currentText(), "KNX TP");
-    EXPECT_FALSE(w().CB_KNX_Type->isEnabled());
-    EXPECT_EQ(octets(w().E_Ethernet_IP), QStringList({"192", "168", "0", "5"}));
-    EXPECT_EQ(octets(w().E_Ethernet_SM), QStringList({"255", "255", "255", "0"}));
-    EXPECT_EQ(octets(w().E_EthConn_Pri_DNS_IP), QStringList({"8", "8", "8", "8"}));
-    EXPECT_EQ(octets(w().E_EthConn_Sec_DNS_IP), QStringList({"8", "8", "8", "8"}));
-    EXPECT_EQ(w().CB_LoRaWAN_RF_Band->currentText(), "EU868");
-    EXPECT_EQ(w().CB_LoRaWAN_Network_Type->currentText(), "Private");
-    EXPECT_EQ(w().E_LoRaWAN_Diag_Pos->text(), "0");
-    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW125");
-    EXPECT_FALSE(w().CB_EthConn_Enable_DNS->isChecked());
+    EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "1.1.200");
+    EXPECT_EQ(d().pick("CB_KNX_Type")->currentText(), "KNX TP");
+    EXPECT_FALSE(d().pick("CB_KNX_Type")->isEnabled());
+    EXPECT_EQ(d().octets("E_Ethernet_IP"), QStringList({"192", "168", "0", "5"}));
+    EXPECT_EQ(d().octets("E_Ethernet_SM"), QStringList({"255", "255", "255", "0"}));
+    EXPECT_EQ(d().octets("E_EthConn_Pri_DNS_IP"), QStringList({"8", "8", "8", "8"}));
+    EXPECT_EQ(d().octets("E_EthConn_Sec_DNS_IP"), QStringList({"8", "8", "8", "8"}));
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RF_Band")->currentText(), "EU868");
+    EXPECT_EQ(d().pick("CB_LoRaWAN_Network_Type")->currentText(), "Private");
+    EXPECT_EQ(d().edit("E_LoRaWAN_Diag_Pos")->text(), "0");
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->currentText(), "SF12BW125");
+    EXPECT_FALSE(d().check("CB_EthConn_Enable_DNS")->isChecked());
 
-    w().Btn_OK->click();
+    d().click("Btn_OK");
     EXPECT_EQ(m_accepted->count(), 1);
     EXPECT_TRUE(m_dialogs->shown().empty());
     EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
 
     // Reopening shows the same values and writes the same bytes again.
     w().FormShow();
-    EXPECT_EQ(w().currentRecord(), ParGenRecord());
-    w().Btn_OK->click();
+    EXPECT_EQ(w().editor().record(), ParGenRecord());
+    d().click("Btn_OK");
     EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
 }
 
@@ -124,10 +120,10 @@ TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept)
              "<WiFi_SSID> my net </WiFi_SSID><WiFi_PWD>secret</WiFi_PWD><WiFi_Channel>0</WiFi_Channel>"
              "<WiFi_Lease_Time>77</WiFi_Lease_Time><WiFi_Secure_Type>2</WiFi_Secure_Type>");
     w().FormShow();
-    EXPECT_EQ(w().CB_LoRaWAN_Mode->currentText(), "Gateway");
-    typeInto(w().E_KNX_IDDevice, "2.3.4");
-    typeInto(w().E_Ethernet_IP[3], "77");
-    w().Btn_OK->click();
+    EXPECT_EQ(d().pick("CB_LoRaWAN_Mode")->currentText(), "Gateway");
+    d().type("E_KNX_IDDevice", "2.3.4");
+    d().type("E_Ethernet_IP4", "77");
+    d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1) << m_dialogs->texts().join("|").toStdString();
 
     const ParGenLoad back = read_ParGen(docPath());
@@ -148,52 +144,52 @@ TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept)
 
 TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
     showActive();
-    QLineEdit* first = w().E_Ethernet_IP[0];
+    QLineEdit* first = d().edit("E_Ethernet_IP1");
     first->setFocus(Qt::TabFocusReason);
     first->selectAll();
     typeToFocus("192.168.1.10");
-    EXPECT_EQ(octets(w().E_Ethernet_IP), QStringList({"192", "168", "1", "10"}));
-    EXPECT_EQ(QApplication::focusWidget(), w().E_Ethernet_IP[3]);
+    EXPECT_EQ(d().octets("E_Ethernet_IP"), QStringList({"192", "168", "1", "10"}));
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_Ethernet_IP4"));
 
     // From the last address octet on to the mask, and the chain ends at the last gateway octet.
     typeToFocus(".0");
-    EXPECT_EQ(w().E_Ethernet_SM[0]->text(), "0");
-    w().E_Ethernet_GAT[3]->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(d().edit("E_Ethernet_SM1")->text(), "0");
+    d().edit("E_Ethernet_GAT4")->setFocus(Qt::TabFocusReason);
     typeToFocus("9.");
-    EXPECT_EQ(w().E_Ethernet_GAT[3]->text(), "9");
-    EXPECT_EQ(QApplication::focusWidget(), w().E_Ethernet_GAT[3]);
+    EXPECT_EQ(d().edit("E_Ethernet_GAT4")->text(), "9");
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_Ethernet_GAT4"));
 
     // The DNS chain runs from the primary to the secondary address.
-    w().E_EthConn_Pri_DNS_IP[3]->setFocus(Qt::TabFocusReason);
+    d().edit("E_EthConn_Pri_DNS_IP4")->setFocus(Qt::TabFocusReason);
     typeToFocus("4.1");
-    EXPECT_EQ(w().E_EthConn_Pri_DNS_IP[3]->text(), "4");
-    EXPECT_EQ(w().E_EthConn_Sec_DNS_IP[0]->text(), "1");
+    EXPECT_EQ(d().edit("E_EthConn_Pri_DNS_IP4")->text(), "4");
+    EXPECT_EQ(d().edit("E_EthConn_Sec_DNS_IP1")->text(), "1");
     EXPECT_TRUE(w().isModified());
 }
 
 TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
     w().FormShow();
-    EXPECT_TRUE(w().CB_LoRaWAN_FreqSubBand->isHidden());
-    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 151);
-    const int knxTop = w().CP_KNX->y();
+    EXPECT_TRUE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->expandedHeight(), 151);
+    const int knxTop = d().panel("CP_KNX")->y();
 
-    w().CB_LoRaWAN_RF_Band->setCurrentText("US915");
-    EXPECT_FALSE(w().CB_LoRaWAN_FreqSubBand->isHidden());
-    EXPECT_EQ(w().CB_LoRaWAN_FreqSubBand->y(), 121);
-    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 179);
-    EXPECT_EQ(w().CP_KNX->y(), knxTop + 28);
-    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->count(), 6);
-    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW500");
-    EXPECT_EQ(w().currentRecord()[F::DataRate], "0  -\tLoRa: SF10/125kHz 980 [bit/s]");
+    d().choose("CB_LoRaWAN_RF_Band", "US915");
+    EXPECT_FALSE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_EQ(d().pick("CB_LoRaWAN_FreqSubBand")->y(), 121);
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->expandedHeight(), 179);
+    EXPECT_EQ(d().panel("CP_KNX")->y(), knxTop + 28);
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->count(), 6);
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->currentText(), "SF12BW500");
+    EXPECT_EQ(w().editor().record()[F::DataRate], "0  -\tLoRa: SF10/125kHz 980 [bit/s]");
 
-    w().CB_LoRaWAN_RF_Band->setCurrentText("EU868");
-    EXPECT_TRUE(w().CB_LoRaWAN_FreqSubBand->isHidden());
-    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF12BW125");
-    EXPECT_EQ(w().CP_LoRaWAN->expandedHeight(), 151);
+    d().choose("CB_LoRaWAN_RF_Band", "EU868");
+    EXPECT_TRUE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->currentText(), "SF12BW125");
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->expandedHeight(), 151);
 
     // Bands without an end-node data-rate list write that value empty.
-    w().CB_LoRaWAN_RF_Band->setCurrentText("KR920");
-    w().Btn_OK->click();
+    d().choose("CB_LoRaWAN_RF_Band", "KR920");
+    d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1);
     const ParGenLoad back = read_ParGen(docPath());
     EXPECT_EQ(back.record[F::RfBand], "KR920");
@@ -205,29 +201,31 @@ TEST_F(ParGenWindow, StoredDataRateTextsFollowTheStoredBand) {
     writeDoc("<LoRaWAN_RX2_Datarate>SF9BW500</LoRaWAN_RX2_Datarate><LoRaWAN_RF_Band>US915</LoRaWAN_RF_Band>"
              "<LoRaWAN_Frequency_Sub_Band>5</LoRaWAN_Frequency_Sub_Band>");
     w().FormShow();
-    EXPECT_EQ(w().CB_LoRaWAN_RX2_Datarate->currentText(), "SF9BW500");
-    EXPECT_EQ(w().CB_LoRaWAN_FreqSubBand->currentText(), "5");
-    EXPECT_FALSE(w().CB_LoRaWAN_FreqSubBand->isHidden());
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->currentText(), "SF9BW500");
+    EXPECT_EQ(d().pick("CB_LoRaWAN_FreqSubBand")->currentText(), "5");
+    EXPECT_FALSE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
     EXPECT_FALSE(w().isModified());
 }
 
 TEST_F(ParGenWindow, DhcpGreysTheEthernetAddressButKeepsAndChecksIt) {
     writeDoc("<Ethernet_IP2>999</Ethernet_IP2>");
     w().FormShow();
-    w().CB_EthConn_En_DHCP_Cable->click();
-    std::vector<QWidget*> thirteen = {w().CB_Ethernet_En_GAT};
-    for (const auto* group : {&w().E_Ethernet_IP, &w().E_Ethernet_SM, &w().E_Ethernet_GAT}) {
-        thirteen.insert(thirteen.end(), group->begin(), group->end());
+    d().click("CB_EthConn_En_DHCP_Cable");
+    std::vector<QWidget*> thirteen = {d().check("CB_Ethernet_En_GAT")};
+    for (const char* group : {"E_Ethernet_IP", "E_Ethernet_SM", "E_Ethernet_GAT"}) {
+        for (int i = 1; i <= 4; ++i) {
+            thirteen.push_back(d().edit(group + QString::number(i)));
+        }
     }
     for (QWidget* control : thirteen) {
         EXPECT_FALSE(control->isEnabled()) << control->objectName().toStdString();
     }
-    EXPECT_EQ(w().E_Ethernet_IP[1]->text(), "999");
-    w().Btn_OK->click();
+    EXPECT_EQ(d().edit("E_Ethernet_IP2")->text(), "999");
+    d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("error"), QStringList({text(1143)}));
     EXPECT_EQ(m_accepted->count(), 0);
 
-    w().CB_EthConn_En_DHCP_Cable->click();
+    d().click("CB_EthConn_En_DHCP_Cable");
     for (QWidget* control : thirteen) {
         EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
     }
@@ -236,9 +234,9 @@ TEST_F(ParGenWindow, DhcpGreysTheEthernetAddressButKeepsAndChecksIt) {
 TEST_F(ParGenWindow, WifiDhcpIsAlwaysDisabledAndKeepsItsStoredState) {
     writeDoc("<Eth_Conn_DHCP_WiFi>1</Eth_Conn_DHCP_WiFi>");
     w().FormShow();
-    EXPECT_TRUE(w().CB_EthConn_En_DHCP_WiFi->isChecked());
-    EXPECT_FALSE(w().CB_EthConn_En_DHCP_WiFi->isEnabled());
-    w().Btn_OK->click();
+    EXPECT_TRUE(d().check("CB_EthConn_En_DHCP_WiFi")->isChecked());
+    EXPECT_FALSE(d().check("CB_EthConn_En_DHCP_WiFi")->isEnabled());
+    d().click("Btn_OK");
     EXPECT_EQ(read_ParGen(docPath()).record[F::EthConnDhcpWifi], "1");
 }
 
@@ -263,7 +261,7 @@ TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritt
         m_dialogs->clear();
         w().FormShow();
         for (int attempt = 0; attempt < 2; ++attempt) {
-            w().Btn_OK->click();
+            d().click("Btn_OK");
         }
         EXPECT_EQ(m_dialogs->texts("error"), QStringList({text(c.message), text(c.message)})) << c.document;
         EXPECT_EQ(m_accepted->count(), 0);
@@ -273,35 +271,35 @@ TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritt
 
 TEST_F(ParGenWindow, DiagnosticMessageShowsTheLimit) {
     w().FormShow();
-    typeInto(w().E_LoRaWAN_Diag_Pos, "1537");
-    w().Btn_OK->click();
+    d().type("E_LoRaWAN_Diag_Pos", "1537");
+    d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("error"),
               QStringList({QString::fromStdString(fillMessage(Lang_Strings[1408], {1536}))}));
-    typeInto(w().E_LoRaWAN_Diag_Pos, "1536");
-    w().Btn_OK->click();
+    d().type("E_LoRaWAN_Diag_Pos", "1536");
+    d().click("Btn_OK");
     EXPECT_EQ(m_accepted->count(), 1);
 }
 
 TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
     w().FormShow();
-    w().Btn_Cancel->click();
+    d().click("Btn_Cancel");
     EXPECT_EQ(m_rejected->count(), 1);
     EXPECT_TRUE(m_dialogs->shown().empty());
 
     w().FormShow();
-    typeInto(w().E_Ethernet_IP[2], "7");
+    d().type("E_Ethernet_IP3", "7");
     m_dialogs->answers = {false, true};
-    w().Btn_Cancel->click();
+    d().click("Btn_Cancel");
     EXPECT_EQ(m_dialogs->texts("ask"), QStringList({text(1336)}));
     EXPECT_EQ(m_rejected->count(), 1); // No: still open with the edit
-    EXPECT_EQ(w().E_Ethernet_IP[2]->text(), "7");
-    w().Btn_Cancel->click();
+    EXPECT_EQ(d().edit("E_Ethernet_IP3")->text(), "7");
+    d().click("Btn_Cancel");
     EXPECT_EQ(m_rejected->count(), 2);
     EXPECT_FALSE(std::filesystem::exists(docPath()));
 
     // Nothing typed before a Cancel survives the next opening.
     w().FormShow();
-    EXPECT_EQ(w().E_Ethernet_IP[2]->text(), "0");
+    EXPECT_EQ(d().edit("E_Ethernet_IP3")->text(), "0");
     EXPECT_FALSE(w().isModified());
 }
 
@@ -311,19 +309,19 @@ TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
     w().FormShow();
     ASSERT_EQ(m_dialogs->texts("error").size(), 1);
     EXPECT_TRUE(m_dialogs->texts("error")[0].contains("ParGen.xml"));
-    EXPECT_EQ(w().E_KNX_IDDevice->text(), "4.4.4");
-    EXPECT_FALSE(w().loadError().empty());
+    EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "4.4.4");
+    EXPECT_FALSE(w().editor().loadError().empty());
 
     m_dialogs->clear();
     m_dialogs->answers = {false};
-    w().Btn_OK->click();
+    d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("ask"), QStringList({text(1442)}));
     EXPECT_EQ(m_accepted->count(), 0);
     EXPECT_EQ(readFile(docPath()), broken);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "ParGen.xml.bak"));
 
     m_dialogs->answers = {true};
-    w().Btn_OK->click();
+    d().click("Btn_OK");
     EXPECT_EQ(m_accepted->count(), 1);
     EXPECT_EQ(readFile(m_dir / "ParGen.xml.bak"), broken);
     const ParGenLoad back = read_ParGen(docPath());
@@ -334,7 +332,7 @@ TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
 TEST_F(ParGenWindow, FailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
     shared().File_ParGen = m_dir / "missing-folder" / "ParGen.xml";
     w().FormShow();
-    w().Btn_OK->click();
+    d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("error").size(), 1);
     EXPECT_EQ(m_accepted->count(), 0);
 }
@@ -347,27 +345,27 @@ TEST_F(ParGenWindow, WidthStaysLockedAndTheStackFillsTheHeight) {
     QApplication::processEvents();
     EXPECT_EQ(w().width(), 460);
     EXPECT_EQ(w().height(), 820);
-    EXPECT_EQ(w().Panel_Group->geometry(), QRect(0, 69, 460, 820 - 69 - 40));
-    EXPECT_EQ(w().Btn_OK->geometry(), QRect(217, 820 - 40 + 6, 110, 28));
-    EXPECT_EQ(w().Btn_Cancel->geometry(), QRect(333, 820 - 40 + 6, 110, 28));
+    EXPECT_EQ(d().panels()->geometry(), QRect(0, 69, 460, 820 - 69 - 40));
+    EXPECT_EQ(d().find<QPushButton>("Btn_OK")->geometry(), QRect(217, 820 - 40 + 6, 110, 28));
+    EXPECT_EQ(d().find<QPushButton>("Btn_Cancel")->geometry(), QRect(333, 820 - 40 + 6, 110, 28));
 }
 
 TEST_F(ParGenWindow, PanelsStackInOrderAndCloseUpWhenCollapsed) {
     w().FormShow();
     w().show();
     QApplication::processEvents();
-    EXPECT_EQ(w().CP_Ethernet_Connection->y(), 0);
-    EXPECT_EQ(w().CP_Ethernet_Connection->expandedHeight(), 206);
-    EXPECT_EQ(w().CP_LoRaWAN->y(), 206);
-    EXPECT_EQ(w().CP_KNX->y(), 206 + 151);
-    EXPECT_EQ(w().CP_KNX->expandedHeight(), 94);
-    EXPECT_EQ(w().CP_Ethernet->y(), 206 + 151 + 94);
-    EXPECT_EQ(w().CP_Ethernet->expandedHeight(), 123);
-    w().CP_Ethernet_Connection->header()->click();
-    EXPECT_EQ(w().CP_Ethernet_Connection->height(), 24);
-    EXPECT_EQ(w().CP_LoRaWAN->y(), 24);
-    w().CP_Ethernet_Connection->header()->click();
-    EXPECT_EQ(w().CP_LoRaWAN->y(), 206);
+    EXPECT_EQ(d().panel("CP_Ethernet_Connection")->y(), 0);
+    EXPECT_EQ(d().panel("CP_Ethernet_Connection")->expandedHeight(), 206);
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->y(), 206);
+    EXPECT_EQ(d().panel("CP_KNX")->y(), 206 + 151);
+    EXPECT_EQ(d().panel("CP_KNX")->expandedHeight(), 94);
+    EXPECT_EQ(d().panel("CP_Ethernet")->y(), 206 + 151 + 94);
+    EXPECT_EQ(d().panel("CP_Ethernet")->expandedHeight(), 123);
+    d().panel("CP_Ethernet_Connection")->header()->click();
+    EXPECT_EQ(d().panel("CP_Ethernet_Connection")->height(), 24);
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->y(), 24);
+    d().panel("CP_Ethernet_Connection")->header()->click();
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->y(), 206);
 }
 
 TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
@@ -375,18 +373,18 @@ TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
     w().show();
     w().resize(460, 300);
     QApplication::processEvents();
-    QScrollBar* bar = w().Panel_Group->verticalScrollBar();
+    QScrollBar* bar = d().panels()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
-    const int before = w().CB_LoRaWAN_Network_Type->currentIndex();
+    const int before = d().pick("CB_LoRaWAN_Network_Type")->currentIndex();
     QWheelEvent down(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
                      Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w().CB_LoRaWAN_Network_Type, &down);
+    QApplication::sendEvent(d().pick("CB_LoRaWAN_Network_Type"), &down);
     const int scrolled = bar->value();
     EXPECT_EQ(scrolled, std::min(bar->maximum(), QApplication::wheelScrollLines() * bar->singleStep()));
-    EXPECT_EQ(w().CB_LoRaWAN_Network_Type->currentIndex(), before);
+    EXPECT_EQ(d().pick("CB_LoRaWAN_Network_Type")->currentIndex(), before);
     QWheelEvent up(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
                    Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w().E_KNX_IDDevice, &up);
+    QApplication::sendEvent(d().edit("E_KNX_IDDevice"), &up);
     EXPECT_LT(bar->value(), scrolled);
 }
 
@@ -395,18 +393,18 @@ TEST_F(ParGenWindow, SidewaysWheelScrollsNothingAndTabSkipsHeaders) {
     w().show();
     w().resize(460, 300);
     QApplication::processEvents();
-    QScrollBar* bar = w().Panel_Group->verticalScrollBar();
+    QScrollBar* bar = d().panels()->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum() / 2);
     const int before = bar->value();
     QWheelEvent sideways(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(120, 0), Qt::NoButton, Qt::NoModifier,
                          Qt::NoScrollPhase, false);
-    QApplication::sendEvent(w().CB_LoRaWAN_Network_Type, &sideways);
+    QApplication::sendEvent(d().pick("CB_LoRaWAN_Network_Type"), &sideways);
     EXPECT_EQ(bar->value(), before);
 
     // Headers and the scroll area are never Tab stops.
-    EXPECT_EQ(w().Panel_Group->focusPolicy(), Qt::NoFocus);
-    for (QToolButton* header : w().Panel_Group->findChildren<QToolButton*>("header")) {
+    EXPECT_EQ(d().panels()->focusPolicy(), Qt::NoFocus);
+    for (QToolButton* header : d().panels()->findChildren<QToolButton*>("header")) {
         EXPECT_EQ(header->focusPolicy(), Qt::NoFocus);
     }
 }
@@ -417,33 +415,110 @@ TEST_F(ParGenWindow, UnknownActivationLoadsAsAbpAndLongTextsStayWhole) {
              "<Eth_Conn_Device_Name>" +
              longName + "</Eth_Conn_Device_Name>");
     w().FormShow();
-    EXPECT_EQ(w().CB_LoRaWAN_Activation_Method->currentText(), "Activation by Personalization [ABP]");
-    EXPECT_EQ(w().currentRecord()[ParGenField::ActivationMethod], "Activation by Personalization [ABP]");
-    EXPECT_EQ(w().E_EthConn_Device_Name->text().toStdString(), longName);
-    EXPECT_EQ(w().currentRecord()[ParGenField::EthConnDeviceName], longName);
+    EXPECT_EQ(d().pick("CB_LoRaWAN_Activation_Method")->currentText(), "Activation by Personalization [ABP]");
+    EXPECT_EQ(w().editor().record()[ParGenField::ActivationMethod], "Activation by Personalization [ABP]");
+    EXPECT_EQ(d().edit("E_EthConn_Device_Name")->text().toStdString(), longName);
+    EXPECT_EQ(w().editor().record()[ParGenField::EthConnDeviceName], longName);
 }
 
 TEST_F(ParGenWindow, HexEditsTakeOnlyHexDigitsInUpperCase) {
     w().FormShow();
-    QTest::keyClicks(w().E_LoRaWAN_Join_EUI, "a1g-Z f");
-    EXPECT_EQ(w().E_LoRaWAN_Join_EUI->text(), "A1 F");
-    QTest::keyClick(w().E_LoRaWAN_Join_EUI, Qt::Key_Backspace);
-    EXPECT_EQ(w().E_LoRaWAN_Join_EUI->text(), "A1 ");
+    QTest::keyClicks(d().edit("E_LoRaWAN_Join_EUI"), "a1g-Z f");
+    EXPECT_EQ(d().edit("E_LoRaWAN_Join_EUI")->text(), "A1 F");
+    QTest::keyClick(d().edit("E_LoRaWAN_Join_EUI"), Qt::Key_Backspace);
+    EXPECT_EQ(d().edit("E_LoRaWAN_Join_EUI")->text(), "A1 ");
 }
 
 TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
     EXPECT_EQ(w().windowTitle(), text(400));
-    EXPECT_EQ(w().CP_LoRaWAN->headerText(), "2. " + text(1337));
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->headerText(), "2. " + text(1337));
     Lang_Strings.set(400, "Kommunikation");
     Lang_Strings.set(1337, "Funk");
     Lang_Strings.set(402, "<b>Ja</b>");
     Lang_Strings.set(1369, "<i>Band</i> & more");
     w().Set_Lang();
     EXPECT_EQ(w().windowTitle(), "Kommunikation");
-    EXPECT_EQ(w().CP_LoRaWAN->headerText(), "2. Funk");
-    EXPECT_EQ(w().Btn_OK->text(), "<b>Ja</b>");
-    EXPECT_FALSE(w().CB_LoRaWAN_RF_Band->toolTip().contains("<i>"));
+    EXPECT_EQ(d().panel("CP_LoRaWAN")->headerText(), "2. Funk");
+    EXPECT_EQ(d().find<QPushButton>("Btn_OK")->text(), "<b>Ja</b>");
+    EXPECT_FALSE(d().pick("CB_LoRaWAN_RF_Band")->toolTip().contains("<i>"));
     Load_Default_Strings();
+}
+
+TEST_F(ParGenWindow, UndoAndRedoPutTheChangedFieldsBackIntoTheirControls) {
+    w().FormShow();
+    const ParGenRecord opened = w().editor().record();
+    d().type("E_KNX_IDDevice", "2.3.4");       // one step, however many keys
+    d().choose("CB_LoRaWAN_RF_Band", "US915"); // the band and both data rates
+    d().click("CB_EthConn_Enable_DNS");        // a flag
+    d().type("E_EthConn_Pri_DNS_IP1", "9");    // another field, a step of its own
+    const ParGenRecord edited = w().editor().record();
+    EXPECT_EQ(edited[F::KnxIdDev], "2.3.4");
+    EXPECT_EQ(edited[F::Rx2DataRate], "SF12BW500");
+    EXPECT_EQ(edited[F::EthConnEnableDns], "1");
+
+    QAction* undo = w().undoAction();
+    QAction* redo = w().redoAction();
+    undo->trigger();
+    EXPECT_EQ(d().text("E_EthConn_Pri_DNS_IP1"), "8");
+    undo->trigger();
+    EXPECT_FALSE(d().checked("CB_EthConn_Enable_DNS"));
+    undo->trigger();
+    EXPECT_EQ(d().text("CB_LoRaWAN_RF_Band"), "EU868");
+    EXPECT_EQ(d().text("CB_LoRaWAN_RX2_Datarate"), "SF12BW125");
+    EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->count(), 7); // the band's own list again
+    EXPECT_TRUE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "2.3.4");
+    undo->trigger();
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "1.1.200");
+    EXPECT_EQ(w().editor().record(), opened);
+    EXPECT_FALSE(w().isModified());
+
+    for (int i = 0; i < 4; ++i) {
+        redo->trigger();
+    }
+    EXPECT_EQ(w().editor().record(), edited);
+    EXPECT_EQ(d().text("E_KNX_IDDevice"), "2.3.4");
+    EXPECT_EQ(d().text("CB_LoRaWAN_RX2_Datarate"), "SF12BW500");
+    EXPECT_FALSE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
+    EXPECT_TRUE(d().checked("CB_EthConn_Enable_DNS"));
+    EXPECT_EQ(d().text("E_EthConn_Pri_DNS_IP1"), "9");
+
+    // Everything taken back: OK writes what it writes for an untouched window.
+    while (w().isModified()) {
+        undo->trigger();
+    }
+    d().click("Btn_OK");
+    ASSERT_EQ(m_accepted->count(), 1);
+    EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
+}
+
+TEST_F(ParGenWindow, EveryShowingStartsInTheFirstFieldInView) {
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_EthConn_Device_Name"));
+    d().edit("E_KNX_IDDevice")->setFocus(Qt::TabFocusReason);
+    d().click("Btn_Cancel");
+    ASSERT_FALSE(w().isVisible());
+
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().edit("E_EthConn_Device_Name"));
+    // With the first panel closed up, its fields are out of view: the next panel's first.
+    d().panel("CP_Ethernet_Connection")->header()->click();
+    d().click("Btn_Cancel");
+    showActive();
+    EXPECT_EQ(QApplication::focusWidget(), d().pick("CB_LoRaWAN_RF_Band"));
+}
+
+TEST_F(ParGenWindow, SizeIsRememberedFromOneShowingToTheNext) {
+    w().show();
+    EXPECT_EQ(w().height(), 700); // nothing remembered: the size it was made with
+    w().resize(460, 520);
+    w().hide();
+    EXPECT_TRUE(shared().Window_Layouts.contains("FParGen/geometry"));
+
+    CommunicationWindow again; // a later start of the program reads the same settings
+    again.show();
+    EXPECT_EQ(again.height(), 520);
+    EXPECT_EQ(again.width(), 460);
 }
 
 } // namespace
