@@ -1,6 +1,7 @@
 #pragma once
 // Everything the communication window decides, without widgets: the record read from "ParGen.xml"
 // and whether it was read completely, the check, and OK through the shared save policy.
+#include "common/EditHistory.h"
 #include "common/SavePolicy.h"
 #include "pargen/ParGenRecord.h"
 
@@ -25,6 +26,9 @@ public:
     const std::string& loadError() const { return m_loadError; }
     bool readCompletely() const { return m_policy.readCompletely(); }
 
+    // The undo history of the record.
+    EditHistory& history() { return m_history; }
+
     // OK: checks the record, then writes it (see SavePolicy; the question is kTextParGenReplaceDocument).
     SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);
 
@@ -32,6 +36,7 @@ private:
     ParGenRecord m_record;
     std::string m_loadError;
     SavePolicy m_policy;
+    EditHistory m_history;
 };
 
 } // namespace fabricor
