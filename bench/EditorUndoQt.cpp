@@ -10,7 +10,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QUndoStack>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -121,7 +120,7 @@ void BM_KnxUndoRangePaste(benchmark::State& state) {
     KnxRulesWindow window;
     window.FormShow();
     window.ACG_KNX_in_Write->setCurrentCell(1, 1);
-    if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.undoStack()->count() != 1) {
+    if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.history().count() != 1U) {
         state.SkipWithError("the block was not pasted");
         return;
     }
@@ -148,7 +147,7 @@ void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
     window.ASG_LoRaWAN_Device_List->setCurrentCell(1, 2);
     window.Last_Grid = LoRaTable::Devices;
     window.Btn_DelRowClick(); // the first device, with its 50 + 50 rules
-    if (window.undoStack()->count() != 1) {
+    if (window.history().count() != 1U) {
         state.SkipWithError("the device was not deleted");
         return;
     }

@@ -108,7 +108,8 @@ void KnxRulesWindow::FormCreate() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
-    m_model->setRecorder([this](QUndoCommand* command) { record(command); });
+    setHistory(m_editor.history());
+    m_model->setRecorder([this](std::unique_ptr<EditCommand> command) { record(std::move(command)); });
 
     buildTitle();
     ACG_KNX_in_Write = new GridView(this);

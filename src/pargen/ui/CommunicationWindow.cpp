@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScopeGuard>
-#include <QUndoStack>
 
 #include <algorithm>
 #include <filesystem>
@@ -89,6 +88,7 @@ CommunicationWindow::CommunicationWindow(QWidget* parent) : EditorDialog(parent)
 void CommunicationWindow::FormCreate() {
     setObjectName("FParGen");
     setDiscardQuestion(kTextDiscardChanges);
+    setHistory(m_editor.history());
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont base("Verdana");
     base.setPixelSize(11);
@@ -701,7 +701,7 @@ void CommunicationWindow::recordChange(QObject* sender) {
     m_state = formState();
     // Typing in one line edit is one step until another control changes.
     const void* mergeKey = qobject_cast<QLineEdit*>(sender) != nullptr ? sender : nullptr;
-    record(new DoneCommand(
+    record(std::make_unique<DoneCommand>(
         QString(), [this, state = std::move(before)] { restoreState(state); },
         [this, state = m_state] { restoreState(state); }, mergeKey));
 }

@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -38,7 +37,7 @@ public:
     void set(int next) {
         const int before = value;
         value = next;
-        record(new DoneCommand(
+        record(std::make_unique<DoneCommand>(
             QStringLiteral("set"), [this, before] { value = before; }, [this, next] { value = next; }));
     }
 
@@ -67,30 +66,77 @@ TEST_F(EditorAction, EveryChangeOfOneActionIsOneStepNamedByItsTrigger) {
     });
     button.click();
     EXPECT_EQ(window.value, 3);
-    EXPECT_EQ(window.undoStack()->count(), 1);
-    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Twice"));
-    window.undoStack()->undo();
+    EXPECT_EQ(window.history().count(), 1U);
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    window.undoAction()->trigger();
     EXPECT_EQ(window.value, 0);
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(window.value, 3);
 
     // The same for an action of a menu or shortcut.
     QAction action(QStringLiteral("Four"), &window);
     window.onAction(&action, [&] { window.set(4); });
     action.trigger();
-    EXPECT_EQ(window.undoStack()->count(), 2);
-    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Four"));
+    EXPECT_EQ(window.history().count(), 2U);
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Four"));
 }
 
 TEST_F(EditorAction, AnActionThatChangesNothingLeavesTheHistoryAsItWas) {
     window.set(7);
-    window.undoStack()->undo(); // something to redo
+    window.undoAction()->trigger(); // something to redo
     window.onAction(&button, [] {});
     button.click();
-    EXPECT_EQ(window.undoStack()->count(), 1);
-    EXPECT_TRUE(window.undoStack()->canRedo());
+    EXPECT_EQ(window.history().count(), 1U);
+    EXPECT_TRUE(window.history().canRedo());
     EXPECT_FALSE(window.isModified());
+}
+
+// The window is the view of the history it is given: the undo and redo actions are enabled and
+// named after the steps, and the window is modified while the history is away from its clean point.
+TEST_F(EditorAction, TheActionsFollowTheEditorsHistory) {
+    EditHistory editorHistory;
+    window.setHistory(editorHistory);
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(window.redoAction()->isEnabled());
+    window.onAction(&button, [&] { window.set(5); });
+    button.click();
+    EXPECT_EQ(editorHistory.count(), 1U) << "the step went onto the editor's history";
+    EXPECT_TRUE(window.undoAction()->isEnabled());
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_TRUE(window.isModified());
+
+    // Changes made on the history directly (an editor's own undo) reach the actions too.
+    editorHistory.undo();
+    EXPECT_EQ(window.value, 0);
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_TRUE(window.redoAction()->isEnabled());
+    EXPECT_EQ(window.redoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_FALSE(window.isModified());
+    window.redoAction()->trigger();
+    EXPECT_EQ(window.value, 5);
+    EXPECT_TRUE(window.isModified());
+}
+
+// An editor's history may outlive the window and the table model that recorded on it.
+TEST(EditorActionHistory, AHistoryOutlivesTheModelThatRecordedOnIt) {
+    GridTable table(3, 2);
+    EditHistory history;
+    {
+        GridSchema schema;
+        GridColumn number;
+        number.editor = CellEditor::RowNumber;
+        schema.columns = {number, GridColumn{}};
+        GridModel model(schema, table);
+        model.setRecorder(
+            [&history](std::unique_ptr<EditCommand> command) { history.push(std::move(command)); });
+        ASSERT_TRUE(model.setData(model.cellIndex(1, 1), QStringLiteral("typed")));
+        EXPECT_EQ(table.grid().text(1, 1), "typed");
+    }
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(table.grid().text(1, 1), "");
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(table.grid().text(1, 1), "typed");
 }
 
 TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
@@ -118,8 +164,8 @@ TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
         EXPECT_EQ(boxes->texts("error"), QStringList{c.shown});
         working.click();
         EXPECT_EQ(w.value, 2);
-        EXPECT_EQ(w.undoStack()->count(), 2);
-        w.undoStack()->undo();
+        EXPECT_EQ(w.history().count(), 2U);
+        w.undoAction()->trigger();
         EXPECT_EQ(w.value, 1);
     }
 }
@@ -134,8 +180,8 @@ TEST_F(EditorAction, AnOpenEditorGoesInFirstAsItsOwnStep) {
     button.click();
     EXPECT_EQ(seen, 10);
     EXPECT_EQ(window.value, 11);
-    EXPECT_EQ(window.undoStack()->count(), 2);
-    window.undoStack()->undo();
+    EXPECT_EQ(window.history().count(), 2U);
+    window.undoAction()->trigger();
     EXPECT_EQ(window.value, 10);
 }
 
@@ -163,9 +209,9 @@ TEST(EditorActionInAWindow, TheRowButtonsCommitTheOpenCellAndAreOneStep) {
     const Grid& grid = window.tableModel()->grid();
     EXPECT_EQ(grid.text(2, kKnxMnemonic), "Hall"); // typed into row 1, moved down by the insert
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "Hall");
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
     EXPECT_FALSE(window.isModified());
     resetShared();

@@ -25,7 +25,6 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -227,7 +226,7 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     view->setCurrentCell(10, kKnxMnemonic - 1);
     ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
     const Grid edited = window.tableModel()->grid();
-    EXPECT_EQ(window.undoStack()->count(), 5);
+    EXPECT_EQ(window.history().count(), 5U);
     EXPECT_EQ(edited.text(11, kKnxMnemonic), "pasted b");
     EXPECT_EQ(edited.text(6, kKnxMnemonic), "edited");
 
@@ -235,7 +234,7 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
         window.undoAction()->trigger();
     }
     EXPECT_EQ(window.tableModel()->grid(), shown);
-    while (window.undoStack()->canRedo()) {
+    while (window.history().canRedo()) {
         window.redoAction()->trigger();
     }
     EXPECT_EQ(window.tableModel()->grid(), edited);
@@ -282,7 +281,7 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     window.E_Ethernet_IP[2]->selectAll();
     QTest::keyClicks(window.E_Ethernet_IP[2], "77");
     window.CB_LoRaWAN_RF_Band->setCurrentIndex(band == 0 ? 1 : 0);
-    EXPECT_EQ(window.undoStack()->count(), 2); // the typing is one step
+    EXPECT_EQ(window.history().count(), 2U); // the typing is one step
     // Ctrl+Z in a line edit goes to the window's history.
     QTest::keyClick(window.E_Ethernet_IP[2], Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(window.CB_LoRaWAN_RF_Band->currentIndex(), band);
@@ -371,7 +370,7 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
         EXPECT_EQ(to.tableModel()->grid().text(5, c), from.tableModel()->grid().text(1, c)) << c;
         EXPECT_EQ(to.tableModel()->grid().text(6, c), from.tableModel()->grid().text(2, c)) << c;
     }
-    EXPECT_EQ(to.undoStack()->count(), 1);
+    EXPECT_EQ(to.history().count(), 1U);
 
     // A spreadsheet's lines end in CR LF and quote a cell holding a tab.
     to.ACG_KNX_in_Write->setCurrentCell(8, kKnxMnemonic - 1);

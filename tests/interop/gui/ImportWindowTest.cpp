@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -103,11 +102,11 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     ASSERT_EQ(boxes->texts("information").size(), 1);
 
     // The import is one step of the window's history: undo empties the rows again, redo refills them.
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, kKnxDestination), "");
     EXPECT_EQ(grid.text(5, kKnxDestination), "");
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
     EXPECT_TRUE(window.isModified());
 
@@ -147,11 +146,11 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     EXPECT_EQ(grid.text(2, 4), "Valve; \"south\"");
     EXPECT_EQ(window.editor().devices()[1].ClassLoRa, "C");
     // One step of the window's history: undo takes both devices back, redo brings them again.
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, 2), "");
     EXPECT_EQ(window.editor().devices()[1].DeviceEUI, "");
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
     EXPECT_TRUE(window.isModified());
 

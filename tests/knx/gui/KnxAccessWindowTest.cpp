@@ -12,7 +12,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -203,10 +202,10 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
     };
     const std::vector<KnxRow> shown = window.tableRows();
     const auto undoOnce = [&] {
-        EXPECT_EQ(window.undoStack()->count(), 1);
+        EXPECT_EQ(window.history().count(), 1U);
         window.undoAction()->trigger();
         EXPECT_EQ(window.tableRows(), shown) << "one undo takes the whole action back";
-        window.undoStack()->clear();
+        // the step stays to be redone; the next action drops it
     };
 
     // Delete Row: rows apart, one question naming them all.
@@ -247,7 +246,8 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
     select({{2, kKnxPriority}, {3, kKnxPriority}});
     EXPECT_FALSE(view->pasteText("Sometimes"));
     EXPECT_EQ(window.tableRows(), shown);
-    EXPECT_EQ(window.undoStack()->count(), 0);
+    EXPECT_FALSE(window.history().canUndo());
+    EXPECT_TRUE(window.history().canRedo()) << "a refused fill drops nothing";
 }
 
 TEST_F(KnxWindowTest, EnterJumpWrapsFromTheLastCellToRowOneColumnOne) {
