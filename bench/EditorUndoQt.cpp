@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QShowEvent>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -118,9 +119,11 @@ QString fullKnxBlock() {
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
     KnxRulesWindow window;
-    window.FormShow();
-    window.ACG_KNX_in_Write->setCurrentCell(1, 1);
-    if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.history().count() != 1U) {
+    QShowEvent shown; // what showing does: the document read into the table
+    QCoreApplication::sendEvent(&window, &shown);
+    auto* table = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
+    table->setCurrentCell(1, 1);
+    if (!table->pasteText(fullKnxBlock()) || window.history().count() != 1U) {
         state.SkipWithError("the block was not pasted");
         return;
     }
@@ -130,7 +133,7 @@ void BM_KnxUndoRangePaste(benchmark::State& state) {
         window.redoAction()->trigger();
         state.ResumeTiming();
     }
-    if (window.tableModel()->grid().text(1024, 18) != "rule 1024") {
+    if (window.editor().text(1024, 18) != "rule 1024") {
         state.SkipWithError("redo did not bring the block back");
     }
 }

@@ -7,6 +7,8 @@
 #include "lang/StringTable.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QShowEvent>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,12 +77,18 @@ struct Project {
     std::filesystem::path dir;
 };
 
+// What showing the window does (reading the document into the table) without putting it on screen.
+void showEvent(KnxRulesWindow& window) {
+    QShowEvent event;
+    QCoreApplication::sendEvent(&window, &event);
+}
+
 void BM_ShowWithFullTable(benchmark::State& state) {
     Project project;
     KnxRulesWindow window;
     for (auto _ : state) {
-        window.FormShow();
-        benchmark::DoNotOptimize(window.tableModel()->grid().text(kKnxMaxRows, kKnxMnemonic));
+        showEvent(window);
+        benchmark::DoNotOptimize(window.editor().text(kKnxMaxRows, kKnxMnemonic));
     }
 }
 BENCHMARK(BM_ShowWithFullTable)->Unit(benchmark::kMillisecond);
@@ -88,11 +96,12 @@ BENCHMARK(BM_ShowWithFullTable)->Unit(benchmark::kMillisecond);
 void BM_OkWithFullTable(benchmark::State& state) {
     Project project;
     KnxRulesWindow window;
-    window.FormShow();
+    showEvent(window);
+    QPushButton* ok = window.findChild<QPushButton*>(QStringLiteral("Btn_OK"));
     auto* counting = new CountingDialogs;
     auto previous = setDialogs(std::unique_ptr<Dialogs>(counting));
     for (auto _ : state) {
-        window.Btn_OKClick();
+        ok->click();
     }
     if (counting->shown != 0) {
         state.SkipWithError("the table did not pass its validation");

@@ -177,22 +177,9 @@ void KnxRulesWindow::FormShow() {
     }
 }
 
-std::vector<KnxRow> KnxRulesWindow::tableRows() const {
-    return m_editor.rules();
-}
-
 std::vector<KnxRow> KnxRulesWindow::currentRows() {
     commitPendingEdits();
-    return tableRows();
-}
-
-bool KnxRulesWindow::validate() {
-    const auto error = fabricor::Controllo_dati(tableRows(), m_separator, Max_Num_Byte);
-    if (error) {
-        dialogs().error(this, qtext(knxCheckMessage(*error)));
-        return false;
-    }
-    return true;
+    return m_editor.rules();
 }
 
 void KnxRulesWindow::Btn_OKClick() {

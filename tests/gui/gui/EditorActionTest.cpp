@@ -9,8 +9,9 @@
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/SharedTexts.h"
 #include "lang/StringTable.h"
+#include "support/KnxRulesDriverQt.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -23,8 +24,9 @@
 #include <stdexcept>
 
 using namespace fabricor;
+using fabricor::test::KnxRulesDriver;
 using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
+using fabricor::test::ScopedProject;
 
 namespace {
 
@@ -188,33 +190,21 @@ TEST_F(EditorAction, AnOpenEditorGoesInFirstAsItsOwnStep) {
 // The rule windows' buttons are actions: text typed into a cell and not yet confirmed is in the table
 // before Insert Row runs, and undo takes back the insert, then the typing.
 TEST(EditorActionInAWindow, TheRowButtonsCommitTheOpenCellAndAreOneStep) {
-    Load_Default_Strings();
-    resetShared();
-    TempDir dir;
-    shared().Project_Dir = dir.path();
-    Set_Files(shared());
+    ScopedProject project;
     ScopedDialogs boxes;
     KnxRulesWindow window;
+    KnxRulesDriver rules(window);
     window.show();
-    GridView* view = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
-    ASSERT_NE(view, nullptr);
-    const QModelIndex cell = window.tableModel()->cellIndex(1, kKnxMnemonic);
-    view->setCurrentCell(1, kKnxMnemonic);
-    view->edit(cell);
-    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, "Hall");
+    ASSERT_NE(rules.typeIntoOpenEditor(1, kKnxMnemonic, QStringLiteral("Hall")), nullptr);
 
-    window.findChild<QPushButton*>(QStringLiteral("Btn_InsRow"))->click();
-    const Grid& grid = window.tableModel()->grid();
-    EXPECT_EQ(grid.text(2, kKnxMnemonic), "Hall"); // typed into row 1, moved down by the insert
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
-    window.undoAction()->trigger();
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "Hall");
-    window.undoAction()->trigger();
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
+    rules.press("Btn_InsRow");
+    EXPECT_EQ(rules.mnemonic(2), "Hall"); // typed into row 1, moved down by the insert
+    EXPECT_EQ(rules.mnemonic(1), "");
+    rules.undo();
+    EXPECT_EQ(rules.mnemonic(1), "Hall");
+    rules.undo();
+    EXPECT_EQ(rules.mnemonic(1), "");
     EXPECT_FALSE(window.isModified());
-    resetShared();
 }
 
 } // namespace

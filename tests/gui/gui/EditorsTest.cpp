@@ -10,6 +10,7 @@
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -33,6 +34,7 @@
 using namespace fabricor;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
+using fabricor::test::ScopedProject;
 using fabricor::test::TempDir;
 using fabricor::test::writeFile;
 
@@ -80,19 +82,14 @@ void setCell(GridModel* model, int row, int column, const QString& value) {
     ASSERT_TRUE(model->setData(model->cellIndex(row, column), value, Qt::EditRole));
 }
 
+// The KNX window's rule table, found as a user's tools find it: by its object name.
+GridView* knxTable(KnxRulesWindow& window) {
+    return window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
+}
+
 class EditorsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-        rowClipboard() = {};
-    }
-    void TearDown() override {
-        setAtomicWriteHook(nullptr);
-        resetShared();
-    }
+    void TearDown() override { setAtomicWriteHook(nullptr); }
 
     void writeKnx(const std::vector<KnxRow>& rows) {
         ASSERT_TRUE(writeKnxDocument(shared().File_KNX_SetAccess, rows));
@@ -106,7 +103,7 @@ protected:
         ASSERT_TRUE(writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, list, true));
     }
 
-    TempDir dir;
+    ScopedProject project;
     ScopedDialogs boxes;
 };
 
@@ -158,8 +155,8 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
           [&] { return parGen.E_Ethernet_IP[2]->text() == "7"; }, 1336}},
         {"KNX",
          {[&] { return &knx; }, [&] { return knx.Btn_Cancel; }, [&] { knx.show(); },
-          [&] { setCell(knx.tableModel(), 1, kKnxMnemonic, "changed"); },
-          [&] { return knx.tableModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
+          [&] { setCell(knxTable(knx)->gridModel(), 1, kKnxMnemonic, "changed"); },
+          [&] { return knxTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
         {"LoRaWAN",
          {[&] { return &lora; }, [&] { return lora.Btn_Cancel; }, [&] { lora.show(); },
           [&] { setCell(lora.uplinkModel(), 1, kRuleMnemonic, "changed"); },
@@ -210,10 +207,10 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     writeKnx({knxRule("one"), knxRule("two"), knxRule("three")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = window.tableModel()->grid();
-    GridView* view = window.ACG_KNX_in_Write;
+    const Grid shown = knxTable(window)->gridModel()->grid();
+    GridView* view = knxTable(window);
 
-    setCell(window.tableModel(), 1, kKnxMnemonic, "edited");
+    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "edited");
     view->setCurrentCell(2, 1);
     QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
     boxes->answers = {true};
@@ -225,7 +222,7 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
     view->setCurrentCell(10, kKnxMnemonic - 1);
     ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
-    const Grid edited = window.tableModel()->grid();
+    const Grid edited = knxTable(window)->gridModel()->grid();
     EXPECT_EQ(window.history().count(), 5U);
     EXPECT_EQ(edited.text(11, kKnxMnemonic), "pasted b");
     EXPECT_EQ(edited.text(6, kKnxMnemonic), "edited");
@@ -233,11 +230,11 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     while (window.isModified()) {
         window.undoAction()->trigger();
     }
-    EXPECT_EQ(window.tableModel()->grid(), shown);
+    EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown);
     while (window.history().canRedo()) {
         window.redoAction()->trigger();
     }
-    EXPECT_EQ(window.tableModel()->grid(), edited);
+    EXPECT_EQ(knxTable(window)->gridModel()->grid(), edited);
 }
 
 TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
@@ -251,22 +248,22 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.ACG_KNX_in_Write->setFocus();
-    setCell(window.tableModel(), 2, kKnxMnemonic, "changed");
-    window.ACG_KNX_in_Write->setCurrentCell(1, 1);
+    knxTable(window)->setFocus();
+    setCell(knxTable(window)->gridModel(), 2, kKnxMnemonic, "changed");
+    knxTable(window)->setCurrentCell(1, 1);
     QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
     boxes->answers = {false};
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(window.isVisible());
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(window.isModified());
     // Ctrl+Y and Ctrl+Shift+Z redo.
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Y, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(window.tableModel()->grid().text(3, kKnxMnemonic), "changed");
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(3, kKnxMnemonic), "changed");
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), untouched);
@@ -348,10 +345,10 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     writeKnx({knxRule("one", "1.1.1"), knxRule("two", "1.1.2"), knxRule("three", "1.1.3")});
     KnxRulesWindow from;
     from.show();
-    GridView* source = from.ACG_KNX_in_Write;
-    source->selectionModel()->select(
-        QItemSelection(from.tableModel()->cellIndex(1, 1), from.tableModel()->cellIndex(2, kKnxMnemonic)),
-        QItemSelectionModel::ClearAndSelect);
+    GridView* source = knxTable(from);
+    source->selectionModel()->select(QItemSelection(knxTable(from)->gridModel()->cellIndex(1, 1),
+                                                    knxTable(from)->gridModel()->cellIndex(2, kKnxMnemonic)),
+                                     QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(source, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Y\t1.1.1\t1/2/3\tWrite\tNormal")) << copied.toStdString();
@@ -363,27 +360,31 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     Set_Files(shared());
     KnxRulesWindow to;
     to.show();
-    to.ACG_KNX_in_Write->setCurrentCell(5, 1);
-    QTest::keyClick(to.ACG_KNX_in_Write, Qt::Key_V, Qt::ControlModifier);
+    knxTable(to)->setCurrentCell(5, 1);
+    QTest::keyClick(knxTable(to), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join('\n').toStdString();
     for (int c = 1; c <= kKnxFieldCount; ++c) {
-        EXPECT_EQ(to.tableModel()->grid().text(5, c), from.tableModel()->grid().text(1, c)) << c;
-        EXPECT_EQ(to.tableModel()->grid().text(6, c), from.tableModel()->grid().text(2, c)) << c;
+        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(5, c),
+                  knxTable(from)->gridModel()->grid().text(1, c))
+            << c;
+        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(6, c),
+                  knxTable(from)->gridModel()->grid().text(2, c))
+            << c;
     }
     EXPECT_EQ(to.history().count(), 1U);
 
     // A spreadsheet's lines end in CR LF and quote a cell holding a tab.
-    to.ACG_KNX_in_Write->setCurrentCell(8, kKnxMnemonic - 1);
-    ASSERT_TRUE(to.ACG_KNX_in_Write->pasteText("0\t\"a\tb\"\r\n"));
-    EXPECT_EQ(to.tableModel()->grid().text(8, kKnxMnemonic), "a\tb");
+    knxTable(to)->setCurrentCell(8, kKnxMnemonic - 1);
+    ASSERT_TRUE(knxTable(to)->pasteText("0\t\"a\tb\"\r\n"));
+    EXPECT_EQ(knxTable(to)->gridModel()->grid().text(8, kKnxMnemonic), "a\tb");
 }
 
 TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
     writeKnx({knxRule("one")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = window.tableModel()->grid();
-    GridView* view = window.ACG_KNX_in_Write;
+    const Grid shown = knxTable(window)->gridModel()->grid();
+    GridView* view = knxTable(window);
     struct Case {
         const char* name;
         int row;
@@ -405,7 +406,7 @@ TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
         ASSERT_EQ(boxes->texts("error").size(), 1) << c.name;
         EXPECT_TRUE(boxes->texts("error").front().startsWith(c.expected))
             << c.name << ": " << boxes->texts().join('\n').toStdString();
-        EXPECT_EQ(window.tableModel()->grid(), shown) << c.name;
+        EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown) << c.name;
         EXPECT_FALSE(window.isModified()) << c.name;
     }
     // The message names the column by its header and quotes the refused text.
@@ -420,7 +421,7 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     writeKnx(rows);
     KnxRulesWindow window;
     window.show();
-    GridView* view = window.ACG_KNX_in_Write;
+    GridView* view = knxTable(window);
     FindBar* bar = window.P_Find;
     EXPECT_TRUE(bar->isHidden());
     window.findChild<QAction*>("Act_Find")->trigger();
@@ -432,7 +433,8 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     EXPECT_EQ(view->currentGridRow(), 2);
     EXPECT_EQ(view->currentGridColumn(), kKnxMnemonic);
     EXPECT_EQ(bar->L_FindStatus->text(), text(5616)); // went round
-    EXPECT_TRUE(view->selectionModel()->isSelected(window.tableModel()->cellIndex(2, kKnxMnemonic)));
+    EXPECT_TRUE(
+        view->selectionModel()->isSelected(knxTable(window)->gridModel()->cellIndex(2, kKnxMnemonic)));
     EXPECT_TRUE(bar->findNext(true));
     EXPECT_EQ(view->currentGridRow(), 5);
     EXPECT_TRUE(bar->L_FindStatus->text().isEmpty());
@@ -510,14 +512,14 @@ TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
     writeKnx({knxRule("one")});
     KnxRulesWindow window;
     window.show();
-    setCell(window.tableModel(), 1, kKnxMnemonic, "kept");
+    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "kept");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(boxes->texts("error").front().startsWith(text(kTextKnxWriteFailed)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isModified());
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxMnemonic), "kept");
+    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(1, kKnxMnemonic), "kept");
     setAtomicWriteHook(nullptr);
     QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
@@ -603,7 +605,7 @@ namespace {
 TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     KnxRulesWindow window;
     window.show();
-    GridView* view = window.ACG_KNX_in_Write;
+    GridView* view = knxTable(window);
     auto* numbers = view->findChild<QTableView*>("RowNumbers");
     ASSERT_NE(numbers, nullptr);
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
@@ -615,7 +617,7 @@ TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     EXPECT_EQ(numbers->width(), view->columnWidth(0));
     EXPECT_EQ(numbers->verticalScrollBar()->value(), 40);
     // A click on a number selects its row, as in the table itself.
-    const QModelIndex number = window.tableModel()->cellIndex(45, 0);
+    const QModelIndex number = knxTable(window)->gridModel()->cellIndex(45, 0);
     QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(number).center());
     EXPECT_TRUE(view->selectionModel()->isRowSelected(44, {}));
 }

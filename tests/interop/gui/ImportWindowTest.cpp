@@ -85,20 +85,20 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(lastRows, 7);
     EXPECT_TRUE(importEnabled);
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxDestination), "");
+    EXPECT_EQ(window.editor().text(1, kKnxDestination), "");
     EXPECT_FALSE(window.isModified());
 
     answer = true;
     click(window, "Btn_ImportEts");
     EXPECT_EQ(lastSummary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
     EXPECT_TRUE(window.isModified());
-    const Grid& grid = window.tableModel()->grid();
+    const Grid& grid = window.editor().table().grid();
     EXPECT_EQ(grid.text(1, kKnxDestination), "1/1/1");
     EXPECT_EQ(grid.text(1, kKnxSource), "1.1.250");
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "Kitchen light");
     EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
     EXPECT_EQ(grid.text(6, kKnxDestination), "");
-    EXPECT_EQ(Controllo_dati(window.tableRows(), '.'), std::nullopt);
+    EXPECT_EQ(Controllo_dati(window.editor().rules(), '.'), std::nullopt);
     ASSERT_EQ(boxes->texts("information").size(), 1);
 
     // The import is one step of the window's history: undo empties the rows again, redo refills them.
