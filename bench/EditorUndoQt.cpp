@@ -116,11 +116,20 @@ QString fullKnxBlock() {
     return text;
 }
 
+// The window with what showing it does (reading the document into the table) callable without
+// putting it on screen.
+class BenchKnxWindow : public KnxRulesWindow {
+public:
+    void showAsIfShown() {
+        QShowEvent event;
+        showEvent(&event);
+    }
+};
+
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
-    QShowEvent shown; // what showing does: the document read into the table
-    QCoreApplication::sendEvent(&window, &shown);
+    BenchKnxWindow window;
+    window.showAsIfShown();
     auto* table = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
     table->setCurrentCell(1, 1);
     if (!table->pasteText(fullKnxBlock()) || window.history().count() != 1U) {

@@ -77,17 +77,21 @@ struct Project {
     std::filesystem::path dir;
 };
 
-// What showing the window does (reading the document into the table) without putting it on screen.
-void showEvent(KnxRulesWindow& window) {
-    QShowEvent event;
-    QCoreApplication::sendEvent(&window, &event);
-}
+// The window with what showing it does (reading the document into the table) callable without
+// putting it on screen.
+class BenchWindow : public KnxRulesWindow {
+public:
+    void showAsIfShown() {
+        QShowEvent event;
+        showEvent(&event);
+    }
+};
 
 void BM_ShowWithFullTable(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
+    BenchWindow window;
     for (auto _ : state) {
-        showEvent(window);
+        window.showAsIfShown();
         benchmark::DoNotOptimize(window.editor().text(kKnxMaxRows, kKnxMnemonic));
     }
 }
@@ -95,8 +99,8 @@ BENCHMARK(BM_ShowWithFullTable)->Unit(benchmark::kMillisecond);
 
 void BM_OkWithFullTable(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
-    showEvent(window);
+    BenchWindow window;
+    window.showAsIfShown();
     QPushButton* ok = window.findChild<QPushButton*>(QStringLiteral("Btn_OK"));
     auto* counting = new CountingDialogs;
     auto previous = setDialogs(std::unique_ptr<Dialogs>(counting));
