@@ -3,6 +3,7 @@
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "knx/ui/KnxRulesWindow.h"
+#include "support/ControlsQt.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -13,24 +14,10 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 namespace fabricor::test {
 
-namespace {
-
-template <typename T> T* find(QObject& parent, const char* objectName) {
-    T* found = parent.findChild<T*>(QString::fromLatin1(objectName));
-    if (found == nullptr) {
-        throw std::logic_error(std::string("no control named ") + objectName);
-    }
-    return found;
-}
-
-} // namespace
-
 KnxRulesDriver::KnxRulesDriver(KnxRulesWindow& window)
-    : m_window(window), m_table(find<GridView>(window, "ACG_KNX_in_Write")) {}
+    : m_window(window), m_table(control<GridView>(window, "ACG_KNX_in_Write")) {}
 
 GridView& KnxRulesDriver::table() const {
     return *m_table;
@@ -41,7 +28,7 @@ const GridModel& KnxRulesDriver::model() const {
 }
 
 QPushButton& KnxRulesDriver::button(const char* objectName) const {
-    return *find<QPushButton>(m_window, objectName);
+    return *control(m_window, objectName);
 }
 
 std::string KnxRulesDriver::cell(int row, int column) const {
@@ -132,11 +119,11 @@ void KnxRulesDriver::press(const char* objectName) {
 }
 
 void KnxRulesDriver::undo() {
-    find<QAction>(m_window, "Act_Undo")->trigger();
+    control<QAction>(m_window, "Act_Undo")->trigger();
 }
 
 void KnxRulesDriver::redo() {
-    find<QAction>(m_window, "Act_Redo")->trigger();
+    control<QAction>(m_window, "Act_Redo")->trigger();
 }
 
 } // namespace fabricor::test

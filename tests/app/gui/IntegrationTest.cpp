@@ -277,8 +277,8 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
         {"update", 1620, [&] { return boot->Btn_Update->text(); }},
         {"parameters", 400, [&] { return parGen->windowTitle(); }},
         {"parameters", 1337, [&] { return parGen->CP_LoRaWAN->headerText(); }, "2. "},
-        {"KNX", 5302, [&] { return knx->Btn_OK->text(); }},
-        {"LoRaWAN", 5402, [&] { return lorawan->Btn_OK->text(); }},
+        {"KNX", 5302, [&] { return knx->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->text(); }},
+        {"LoRaWAN", 5402, [&] { return lorawan->findChild<QPushButton*>(QStringLiteral("Btn_OK"))->text(); }},
         {"data array", 5750, [&] { return win.dataArray.dialog->windowTitle(); }},
         {"main", 5751, [&] { return w->dataArrayButton->text(); }},
     };

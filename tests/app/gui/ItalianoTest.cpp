@@ -96,7 +96,11 @@ const std::vector<Shown>& shownTexts() {
          },
          "1. Ethernet Connection", "1. Connessione Ethernet"},
         {"KNX",
-         [](MainWindow& w) { return dialogOf<KnxRulesWindow>(w.windows().knxAccess)->Btn_DelRow->text(); },
+         [](MainWindow& w) {
+             return dialogOf<KnxRulesWindow>(w.windows().knxAccess)
+                 ->findChild<QPushButton*>(QStringLiteral("Btn_DelRow"))
+                 ->text();
+         },
          "Delete Row", "Elimina riga"},
         {"LoRaWAN",
          [](MainWindow& w) {

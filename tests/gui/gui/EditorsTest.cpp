@@ -10,6 +10,7 @@
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
+#include "support/ControlsQt.h"
 #include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -32,6 +33,7 @@
 #include <memory>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::ScopedProject;
@@ -143,7 +145,7 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
     LoRaWANDevicesWindow lora;
     std::vector<std::pair<const char*, Editor>> editors = {
         {"communication",
-         {[&] { return &parGen; }, [&] { return parGen.Btn_Cancel; },
+         {[&] { return &parGen; }, [&] { return control(parGen, "Btn_Cancel"); },
           [&] {
               parGen.FormShow();
               parGen.show();
@@ -154,11 +156,11 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
           },
           [&] { return parGen.E_Ethernet_IP[2]->text() == "7"; }, 1336}},
         {"KNX",
-         {[&] { return &knx; }, [&] { return knx.Btn_Cancel; }, [&] { knx.show(); },
+         {[&] { return &knx; }, [&] { return control(knx, "Btn_Cancel"); }, [&] { knx.show(); },
           [&] { setCell(knxTable(knx)->gridModel(), 1, kKnxMnemonic, "changed"); },
           [&] { return knxTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
         {"LoRaWAN",
-         {[&] { return &lora; }, [&] { return lora.Btn_Cancel; }, [&] { lora.show(); },
+         {[&] { return &lora; }, [&] { return control(lora, "Btn_Cancel"); }, [&] { lora.show(); },
           [&] { setCell(lora.uplinkModel(), 1, kRuleMnemonic, "changed"); },
           [&] { return lora.editor().devices()[0].UpLinkRules[0].Mnemonic == "changed"; }, 5601}},
     };
@@ -212,14 +214,14 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
 
     setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "edited");
     view->setCurrentCell(2, 1);
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {true};
     view->setCurrentCell(4, 1);
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     view->setCurrentCell(1, 1);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
     view->setCurrentCell(6, 1);
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     view->setCurrentCell(10, kKnxMnemonic - 1);
     ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
     const Grid edited = knxTable(window)->gridModel()->grid();
@@ -241,7 +243,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     writeKnx({knxRule("one"), knxRule("two")});
     KnxRulesWindow window;
     window.show();
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_FALSE(window.isVisible());
     const std::string untouched = readFile(shared().File_KNX_SetAccess);
 
@@ -251,7 +253,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     knxTable(window)->setFocus();
     setCell(knxTable(window)->gridModel(), 2, kKnxMnemonic, "changed");
     knxTable(window)->setCurrentCell(1, 1);
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {false};
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(window.isVisible());
@@ -264,7 +266,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     EXPECT_EQ(knxTable(window)->gridModel()->grid().text(3, kKnxMnemonic), "changed");
     QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), untouched);
 }
@@ -286,7 +288,7 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     EXPECT_EQ(window.E_Ethernet_IP[2]->text(), ip);
     EXPECT_FALSE(window.isModified());
     boxes->clear();
-    window.Btn_Cancel->click();
+    control(window, "Btn_Cancel")->click();
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_FALSE(window.isVisible());
 }
@@ -323,7 +325,7 @@ TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
     window.ASG_LoRaWAN_Device_List->setFocus();
     window.Last_Grid = LoRaTable::Devices;
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(window.editor().devices()[0].DeviceName, "second");
     window.undoAction()->trigger();
     EXPECT_EQ(window.editor().devices(), shown);
@@ -422,7 +424,7 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     KnxRulesWindow window;
     window.show();
     GridView* view = knxTable(window);
-    FindBar* bar = window.P_Find;
+    FindBar* bar = control<FindBar>(window, "P_Find");
     EXPECT_TRUE(bar->isHidden());
     window.findChild<QAction*>("Act_Find")->trigger();
     EXPECT_FALSE(bar->isHidden());
@@ -478,13 +480,13 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     EXPECT_EQ(boxes->texts("error"), QStringList{text(kTextKnxNoRuleList)});
     boxes->clear();
     boxes->answers = {false};
-    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(knx, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
     EXPECT_TRUE(knx.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), knxBytes);
     boxes->clear();
     boxes->answers = {true};
-    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(knx, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(knx.isVisible());
     EXPECT_EQ(readFile(backupPath(shared().File_KNX_SetAccess)), knxBytes);
     EXPECT_TRUE(readKnxDocument(shared().File_KNX_SetAccess).complete());
@@ -498,7 +500,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     EXPECT_EQ(lora.deviceModel()->grid().text(1, 4), "lost rules");
     boxes->clear();
     boxes->answers = {true};
-    QTest::mouseClick(lora.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(lora, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextReplaceBrokenDocument)})
         << boxes->texts().join('\n').toStdString();
     EXPECT_FALSE(lora.isVisible());
@@ -514,14 +516,14 @@ TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
     window.show();
     setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "kept");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(boxes->texts("error").front().startsWith(text(kTextKnxWriteFailed)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isModified());
     EXPECT_EQ(knxTable(window)->gridModel()->grid().text(1, kKnxMnemonic), "kept");
     setAtomicWriteHook(nullptr);
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isModified());
 }
@@ -531,7 +533,7 @@ TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
     int clicks = 0;
     QPushButton* button = window.addButton("Btn_Extra", 5751, 5752, [&] { ++clicks; });
     EXPECT_EQ(button->objectName(), "Btn_Extra");
-    EXPECT_EQ(button->parentWidget(), window.P_Buttons);
+    EXPECT_EQ(button->parentWidget(), control<QFrame>(window, "P_Buttons"));
     EXPECT_EQ(button->text(), text(5751));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
@@ -554,7 +556,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     {
         LoRaWANDevicesWindow window;
         window.show();
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_LoRaWAN_Gateway);
         window.show();
@@ -563,13 +565,13 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         setCell(window.deviceModel(), 2, 4, "renamed");
         window.Last_Grid = LoRaTable::Devices;
         boxes->answers = {true, false}; // delete: Yes; then leave: No
-        QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
         window.close();
         ASSERT_TRUE(window.isVisible());
         while (window.isModified()) {
             window.undoAction()->trigger();
         }
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(readFile(shared().File_LoRaWAN_Gateway), untouched);
     }
@@ -577,7 +579,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         CommunicationWindow window;
         window.FormShow();
         window.show();
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_ParGen);
         window.FormShow();
@@ -592,7 +594,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         while (window.isModified()) {
             window.undoAction()->trigger();
         }
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(readFile(shared().File_ParGen), untouched);
     }

@@ -10,6 +10,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/ControlsQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::fixture;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
@@ -111,7 +113,7 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_TRUE(window.isModified());
 
     // OK writes what was imported.
-    window.Btn_OK->click();
+    control(window, "Btn_OK")->click();
     EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.size(), 5U);
 }
 
