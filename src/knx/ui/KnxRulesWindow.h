@@ -4,7 +4,8 @@
 //
 // Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
 // the table from the document. The window is a view over a KnxEditor; every change of the table is
-// one step of the window's undo history, and leaving without OK asks before changes are discarded.
+// one step of the editor's undo history, and leaving without OK asks before changes are discarded.
+// Its widgets and state are its own: tests find the controls by object name.
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/RuleTableWindow.h"
