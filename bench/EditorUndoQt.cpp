@@ -10,7 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QUndoStack>
+#include <QShowEvent>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,12 +116,23 @@ QString fullKnxBlock() {
     return text;
 }
 
+// The window with what showing it does (reading the document into the table) callable without
+// putting it on screen.
+class BenchKnxWindow : public KnxRulesWindow {
+public:
+    void showAsIfShown() {
+        QShowEvent event;
+        showEvent(&event);
+    }
+};
+
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
-    window.FormShow();
-    window.ACG_KNX_in_Write->setCurrentCell(1, 1);
-    if (!window.ACG_KNX_in_Write->pasteText(fullKnxBlock()) || window.undoStack()->count() != 1) {
+    BenchKnxWindow window;
+    window.showAsIfShown();
+    auto* table = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
+    table->setCurrentCell(1, 1);
+    if (!table->pasteText(fullKnxBlock()) || window.history().count() != 1U) {
         state.SkipWithError("the block was not pasted");
         return;
     }
@@ -131,7 +142,7 @@ void BM_KnxUndoRangePaste(benchmark::State& state) {
         window.redoAction()->trigger();
         state.ResumeTiming();
     }
-    if (window.tableModel()->grid().text(1024, 18) != "rule 1024") {
+    if (window.editor().text(1024, 18) != "rule 1024") {
         state.SkipWithError("redo did not bring the block back");
     }
 }
@@ -148,7 +159,7 @@ void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
     window.ASG_LoRaWAN_Device_List->setCurrentCell(1, 2);
     window.Last_Grid = LoRaTable::Devices;
     window.Btn_DelRowClick(); // the first device, with its 50 + 50 rules
-    if (window.undoStack()->count() != 1) {
+    if (window.history().count() != 1U) {
         state.SkipWithError("the device was not deleted");
         return;
     }

@@ -7,6 +7,8 @@
 #include "lang/StringTable.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QShowEvent>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -75,24 +77,35 @@ struct Project {
     std::filesystem::path dir;
 };
 
+// The window with what showing it does (reading the document into the table) callable without
+// putting it on screen.
+class BenchWindow : public KnxRulesWindow {
+public:
+    void showAsIfShown() {
+        QShowEvent event;
+        showEvent(&event);
+    }
+};
+
 void BM_ShowWithFullTable(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
+    BenchWindow window;
     for (auto _ : state) {
-        window.FormShow();
-        benchmark::DoNotOptimize(window.tableModel()->grid().text(kKnxMaxRows, kKnxMnemonic));
+        window.showAsIfShown();
+        benchmark::DoNotOptimize(window.editor().text(kKnxMaxRows, kKnxMnemonic));
     }
 }
 BENCHMARK(BM_ShowWithFullTable)->Unit(benchmark::kMillisecond);
 
 void BM_OkWithFullTable(benchmark::State& state) {
     Project project;
-    KnxRulesWindow window;
-    window.FormShow();
+    BenchWindow window;
+    window.showAsIfShown();
+    QPushButton* ok = window.findChild<QPushButton*>(QStringLiteral("Btn_OK"));
     auto* counting = new CountingDialogs;
     auto previous = setDialogs(std::unique_ptr<Dialogs>(counting));
     for (auto _ : state) {
-        window.Btn_OKClick();
+        ok->click();
     }
     if (counting->shown != 0) {
         state.SkipWithError("the table did not pass its validation");

@@ -17,6 +17,12 @@ public:
     virtual void undo() = 0;
     // False when running the command would change nothing (it need not be kept).
     virtual bool changes() const = 0;
+    // Takes in `next`, run just after this one, so that both are one step (typing in one field);
+    // true when it did. The history then drops `next`.
+    virtual bool mergeWith(const EditCommand& next) {
+        (void)next;
+        return false;
+    }
 
     // The name of the step in the history.
     const std::string& text() const { return m_text; }

@@ -5,13 +5,12 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QUndoStack>
 
 namespace fabricor {
 
 EditorDialog::EditorDialog(QWidget* parent)
-    : QDialog(parent), m_undo(new QUndoStack(this)), m_undoAction(new QAction(this)),
-      m_redoAction(new QAction(this)) {
+    : QDialog(parent), m_ownHistory(std::make_unique<EditHistory>()), m_history(m_ownHistory.get()),
+      m_undoAction(new QAction(this)), m_redoAction(new QAction(this)) {
     m_undoAction->setObjectName(QStringLiteral("Act_Undo"));
     m_undoAction->setShortcut(QKeySequence::Undo);
     m_undoAction->setShortcutContext(Qt::WindowShortcut);
@@ -20,10 +19,29 @@ EditorDialog::EditorDialog(QWidget* parent)
         {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
     m_redoAction->setShortcutContext(Qt::WindowShortcut);
     // Undo and redo are actions like any other; they record nothing themselves.
-    connect(m_undoAction, &QAction::triggered, this, [this] { runAction({}, [this] { m_undo->undo(); }); });
-    connect(m_redoAction, &QAction::triggered, this, [this] { runAction({}, [this] { m_undo->redo(); }); });
+    connect(m_undoAction, &QAction::triggered, this,
+            [this] { runAction({}, [this] { m_history->undo(); }); });
+    connect(m_redoAction, &QAction::triggered, this,
+            [this] { runAction({}, [this] { m_history->redo(); }); });
     addAction(m_undoAction);
     addAction(m_redoAction);
+    setHistory(*m_ownHistory);
+}
+
+void EditorDialog::setHistory(EditHistory& history) {
+    m_history = &history;
+    m_listening = history.subscribe([this](const EditHistory::Change&) { updateActions(); });
+    if (m_ownHistory.get() != &history) {
+        m_ownHistory.reset();
+    }
+    updateActions();
+}
+
+void EditorDialog::updateActions() {
+    m_undoAction->setEnabled(m_history->canUndo());
+    m_undoAction->setText(qtext(m_history->undoText()));
+    m_redoAction->setEnabled(m_history->canRedo());
+    m_redoAction->setText(qtext(m_history->redoText()));
 }
 
 void EditorDialog::onAction(QAbstractButton* trigger, std::function<void()> handler) {
@@ -37,48 +55,33 @@ void EditorDialog::onAction(QAction* trigger, std::function<void()> handler) {
 }
 
 void EditorDialog::runAction(const QString& text, const std::function<void()>& handler) {
-    // Counts the running actions; the outermost one closes the step it opened, even on an exception.
-    struct Running {
-        EditorDialog& dialog;
-        explicit Running(EditorDialog& d, const QString& name) : dialog(d) {
-            if (dialog.m_actionDepth++ == 0) {
-                dialog.m_actionText = name;
-            }
-        }
-        ~Running() {
-            if (--dialog.m_actionDepth == 0 && dialog.m_actionStep) {
-                dialog.m_actionStep = false;
-                dialog.m_undo->endMacro();
-            }
-        }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
+    // Everything the handler records is one step; the group closes even on an exception. A group in
+    // which nothing was recorded (copy a row, a refused paste) leaves no step and drops nothing.
+    struct Grouped {
+        EditHistory& history;
+        Grouped(EditHistory& h, const QString& name) : history(h) { history.beginGroup(name.toStdString()); }
+        ~Grouped() { history.endGroup(); }
+        Grouped(const Grouped&) = delete;
+        Grouped& operator=(const Grouped&) = delete;
     };
     runGuarded(this, [this, &text, &handler] {
         // What an open cell editor holds goes in first, as its own step, as on leaving the cell.
         commitPendingEdits();
-        const Running running(*this, text);
+        const Grouped grouped(*m_history, text);
         handler();
     });
 }
 
-void EditorDialog::record(QUndoCommand* command) {
-    // The step opens with the action's first change, so an action that changes nothing (copy a row,
-    // a refused paste) neither adds an empty step nor drops what could be redone.
-    if (m_actionDepth > 0 && !m_actionStep) {
-        m_undo->beginMacro(m_actionText);
-        m_actionStep = true;
-    }
-    m_undo->push(command);
+bool EditorDialog::record(std::unique_ptr<EditCommand> command) {
+    return m_history->push(std::move(command));
 }
 
 bool EditorDialog::isModified() const {
-    return !m_undo->isClean();
+    return !m_history->isClean();
 }
 
 void EditorDialog::startHistory() {
-    m_undo->clear();
-    m_undo->setClean();
+    m_history->clear();
 }
 
 void EditorDialog::reject() {
@@ -104,7 +107,7 @@ bool EditorDialog::saveWithPolicy(int replaceQuestion,
     }
     switch (outcome.step) {
     case SavePolicy::Step::Saved:
-        m_undo->setClean();
+        m_history->setClean();
         return true;
     case SavePolicy::Step::Invalid:
     case SavePolicy::Step::WriteFailed:

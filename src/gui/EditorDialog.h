@@ -1,9 +1,11 @@
 #pragma once
 // The base of the three editor windows (communication parameters, KNX rules, LoRaWAN devices).
 //
-// - One undo history per window (a QUndoStack): every change of the window's data is a command on
-//   it; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo. The window is "modified" while the history is
-//   not at its clean point, which is set when the window is shown and after a successful OK.
+// - The window is a view of its editor's undo history (a core EditHistory, given with setHistory):
+//   every change of the data is a command pushed on it; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo,
+//   and the two actions follow the history (enabled, named after the step). The window is "modified"
+//   while the history is not at its clean point, which is set when the window is shown and after a
+//   successful OK.
 // - One way out without OK: Cancel, Escape and the title-bar close box all end in reject(), which
 //   asks before discarding changes; "No" keeps the window open with its edits, and an unchanged
 //   window closes at once.
@@ -12,16 +14,17 @@
 // - One way in for user actions (onAction): an open cell editor is committed first, the handler runs
 //   guarded (an exception becomes an error box, the window stays usable), and every change it
 //   records is one step of the history.
+#include "common/EditCommand.h"
+#include "common/EditHistory.h"
 #include "common/SavePolicy.h"
 
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
 class QAction;
-class QUndoCommand;
-class QUndoStack;
 
 namespace fabricor {
 
@@ -30,7 +33,10 @@ class EditorDialog : public QDialog {
 public:
     explicit EditorDialog(QWidget* parent = nullptr);
 
-    QUndoStack* undoStack() const { return m_undo; }
+    // The history the window shows and runs its changes on: its editor's, once given; until then
+    // one of its own.
+    void setHistory(EditHistory& history);
+    const EditHistory& history() const { return *m_history; }
     // Changes since the window was shown or last saved.
     bool isModified() const;
 
@@ -50,8 +56,9 @@ public:
     // history named `text`. An action that records nothing leaves the history as it was; an action
     // run inside another joins the outer one's step.
     void runAction(const QString& text, const std::function<void()>& handler);
-    // Records a change on the history: inside a running action, as part of that action's step.
-    void record(QUndoCommand* command);
+    // Runs a change and keeps it on the history: inside a running action, as part of that action's
+    // step. A change that changes nothing is dropped; returns whether it was kept.
+    bool record(std::unique_ptr<EditCommand> command);
 
 protected:
     // The string-table text asked before changes are discarded.
@@ -66,10 +73,11 @@ protected:
     bool saveWithPolicy(int replaceQuestion, const std::function<SavePolicy::Outcome(bool)>& attempt);
 
 private:
-    QUndoStack* m_undo;
-    QString m_actionText;      // the running action's name
-    int m_actionDepth = 0;     // actions running (an action may run another)
-    bool m_actionStep = false; // the running action has opened its step on the history
+    void updateActions();
+
+    std::unique_ptr<EditHistory> m_ownHistory; // until the editor's is given
+    EditHistory* m_history;
+    EditHistory::Subscription m_listening;
     QAction* m_undoAction;
     QAction* m_redoAction;
     int m_discardQuestion = -1;

@@ -5,7 +5,7 @@
 #include "lang/StringTable.h"
 
 #include <QBrush>
-#include <QUndoStack>
+#include <QPointer>
 #include <algorithm>
 
 namespace fabricor {
@@ -27,12 +27,14 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-// One command of the table on the window's history: pushing it runs it; undo and redo run it
-// again and repaint its rows.
-class GridModel::Step : public QUndoCommand {
+// One command of the table as the history keeps it: it runs the command and repaints its rows on
+// the model while the model lives (the history may outlive the window).
+class GridModel::Step : public EditCommand {
 public:
-    Step(GridModel* model, std::unique_ptr<EditCommand> command, const QString& text)
-        : QUndoCommand(text), m_model(model), m_command(std::move(command)) {}
+    Step(GridModel* model, std::unique_ptr<EditCommand> command)
+        : EditCommand(command->text()), m_model(model), m_command(std::move(command)) {
+        setRows(m_command->firstRow(), m_command->lastRow());
+    }
     void redo() override {
         m_command->redo();
         repaint(!m_first);
@@ -42,9 +44,13 @@ public:
         m_command->undo();
         repaint(true);
     }
+    bool changes() const override { return m_command->changes(); }
 
 private:
     void repaint(bool restored) {
+        if (m_model.isNull()) {
+            return;
+        }
         const int first = std::max(m_command->firstRow(), 1);
         const int last = m_model->clampLastRow(m_command->lastRow());
         m_model->refresh(first, last);
@@ -52,7 +58,7 @@ private:
             emit m_model->rowsRestored(first, last);
         }
     }
-    GridModel* m_model;
+    QPointer<GridModel> m_model;
     std::unique_ptr<EditCommand> m_command;
     bool m_first = true;
 };
@@ -128,9 +134,8 @@ bool GridModel::execute(std::unique_ptr<EditCommand> command) {
     if (command == nullptr || !command->changes()) {
         return false;
     }
-    const QString text = qtext(command->text());
     if (m_record) {
-        m_record(new Step(this, std::move(command), text)); // pushing runs it
+        m_record(std::make_unique<Step>(this, std::move(command))); // pushing runs it
     } else {
         command->redo();
         refresh(std::max(command->firstRow(), 1), clampLastRow(command->lastRow()));

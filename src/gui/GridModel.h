@@ -21,8 +21,6 @@
 #include <memory>
 #include <vector>
 
-class QUndoCommand;
-
 namespace fabricor {
 
 enum class CellEditor {
@@ -89,15 +87,16 @@ public:
     using ChangeRouter =
         std::function<void(const QString& text, int firstRow, int lastRow, const GridEdit& edit)>;
     // Where the steps go (the window's history); without one, changes are made but not recorded.
-    using Recorder = std::function<void(QUndoCommand* command)>;
+    using Recorder = std::function<void(std::unique_ptr<EditCommand> command)>;
     void setRecorder(Recorder recorder) { m_record = std::move(recorder); }
     void setChangeRouter(ChangeRouter router) { m_router = std::move(router); }
     // Applies a change that touches only grid rows first .. last (-1: to the end) as one step: through
     // the router when there is one, else recorded (when there is a recorder) with the rows
     // as they were, so that undo puts them back exactly. A change that changes nothing is not recorded.
     void change(const QString& text, int firstRow, int lastRow, const GridEdit& edit);
-    // Runs a command of the table as one step (recorded when there is a recorder); a command that
-    // changes nothing is dropped. Returns whether it changed the table.
+    // Runs a command of the table as one step (through the recorder, onto the history, when there is
+    // one); a command that changes nothing is dropped. Returns whether it changed the table. Its rows
+    // are repainted whenever it runs, and rowsRestored tells of undo and redo.
     bool execute(std::unique_ptr<EditCommand> command);
 
     // ---- Blocks of cells as text (spreadsheet copy and paste) ----

@@ -34,6 +34,8 @@ public:
     QPushButton* addButton(const char* objectName, int captionText, int hintText,
                            std::function<void()> handler);
 
+protected:
+    // The skeleton's widgets, for the two windows; everyone else finds them by object name.
     QFrame* P_Title = nullptr;
     QLabel* L_SW_Code = nullptr;
     QLabel* L_Description = nullptr;
@@ -46,7 +48,6 @@ public:
     QPushButton* Btn_PasteRow = nullptr;
     FindBar* P_Find = nullptr; // hidden until Ctrl+F
 
-protected:
     // The string-table entries of the window's texts: its title, its description, and the captions
     // and tool tips of OK, Cancel, Delete Row, Insert Row, Copy Row and Paste Row, in this order.
     struct SkeletonTexts {

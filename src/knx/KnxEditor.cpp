@@ -25,6 +25,7 @@ void KnxEditor::clear() {
 }
 
 void KnxEditor::load(const std::filesystem::path& documentPath) {
+    m_history.clear(); // its steps belong to the rules read before
     m_loaded = readKnxDocument(documentPath);
     m_policy.loaded(m_loaded.complete());
     clear();

@@ -4,6 +4,7 @@
 // the changes of the rules as named commands, the check of the rows, and OK through the shared
 // save policy. The window's table reads from here and changes it only by running the commands.
 #include "common/EditCommand.h"
+#include "common/EditHistory.h"
 #include "common/GridTable.h"
 #include "common/SavePolicy.h"
 #include "knx/KnxDocument.h"
@@ -23,7 +24,8 @@ public:
 
     // Empties the rules: every row blank with Enable "Y".
     void clear();
-    // Reads the document into the rules; a read problem is kept for the window to show.
+    // Reads the document into the rules, with a fresh history; a read problem is kept for the window
+    // to show.
     void load(const std::filesystem::path& documentPath);
 
     const KnxReadResult& loaded() const { return m_loaded; }
@@ -60,6 +62,10 @@ public:
     pasteRow(std::string name, int row, bool copyFlag, const AskQuestion& ask,
              const RowClipboard& clipboard = rowClipboard());
 
+    // The undo history of the rules: the window runs the commands on it.
+    EditHistory& history() { return m_history; }
+    const EditHistory& history() const { return m_history; }
+
     // OK: checks the rules, then writes them (see SavePolicy; the question is kTextKnxReplaceDocument).
     SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, char separator, int maxBytes,
                                 bool replaceConfirmed = false);
@@ -70,6 +76,7 @@ private:
     mutable unsigned long long m_rulesRevision = ~0ULL;
     KnxReadResult m_loaded;
     SavePolicy m_policy;
+    EditHistory m_history; // last: its commands refer to the table
 };
 
 } // namespace fabricor

@@ -3,6 +3,7 @@
 // which device the rule tables belong to, the device-table row operations, and OK (check, ask before
 // replacing a document that was not read completely, write). The window moves texts between its tables
 // and this object and shows what comes back.
+#include "common/EditHistory.h"
 #include "common/Result.h"
 #include "common/SavePolicy.h"
 #include "lorawan/LoRaWANCheck.h"
@@ -46,6 +47,9 @@ public:
     void insertDevice(int index);
     void removeDevice(int index);
 
+    // The undo history of the devices and their rules.
+    EditHistory& history() { return m_history; }
+
     // The steps of OK are those of the shared save policy (the question is kTextReplaceBrokenDocument).
     using ConfirmStep = SavePolicy::Step;
     struct ConfirmResult {
@@ -65,6 +69,7 @@ private:
     LoRaWANReadProblem m_readProblem;
     SavePolicy m_policy;
     int m_shownDevice = -1;
+    EditHistory m_history;
 };
 
 } // namespace fabricor

@@ -40,6 +40,11 @@ bool ParGenChange::absorb(const ParGenChange& next) {
     return true;
 }
 
+bool ParGenChange::mergeWith(const EditCommand& next) {
+    const auto* typing = dynamic_cast<const ParGenChange*>(&next);
+    return m_typing && typing != nullptr && typing->m_typing && absorb(*typing);
+}
+
 void ParGenEditor::load(const std::filesystem::path& documentPath) {
     ParGenLoad load = read_ParGen(documentPath);
     m_record = parGenAsEdited(std::move(load.record));

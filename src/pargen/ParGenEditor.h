@@ -1,8 +1,9 @@
 #pragma once
 // Everything the communication window decides, without widgets: the record read from "ParGen.xml"
 // (the one copy the window shows) and whether it was read completely, the changes of its fields as
-// named commands, the check, and OK through the shared save policy.
+// named commands with their undo history, the check, and OK through the shared save policy.
 #include "common/EditCommand.h"
+#include "common/EditHistory.h"
 #include "common/SavePolicy.h"
 #include "pargen/ParGenRecord.h"
 
@@ -36,10 +37,15 @@ public:
     // Typing on in one field: when `next` changes the same single field, this change takes on its
     // end (its before stays) and true is returned; otherwise nothing happens.
     bool absorb(const ParGenChange& next);
+    // Marks the change as typing in a line edit: only typing takes in the typing that follows it.
+    void markTyping() { m_typing = true; }
+    // On the history: a typing change takes in the next one when that is typing on in the same field.
+    bool mergeWith(const EditCommand& next) override;
 
 private:
     ParGenRecord& m_record;
     std::vector<Field> m_fields;
+    bool m_typing = false;
 };
 
 class ParGenEditor {
@@ -59,6 +65,9 @@ public:
     // A flag field checked or not ("1" / "0").
     std::unique_ptr<ParGenChange> setChecked(ParGenField field, bool on);
 
+    // The undo history of the record.
+    EditHistory& history() { return m_history; }
+
     // OK: checks the record, then writes it (see SavePolicy; the question is kTextParGenReplaceDocument).
     SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);
 
@@ -66,6 +75,7 @@ private:
     ParGenRecord m_record;
     std::string m_loadError;
     SavePolicy m_policy;
+    EditHistory m_history;
 };
 
 } // namespace fabricor

@@ -103,6 +103,31 @@ TEST_F(KnxEditorTest, EveryCommandIsUndoneToTheSameFileBytes) {
     EXPECT_EQ(saved(), original);
 }
 
+TEST_F(KnxEditorTest, OneUserActionIsOneStepOfItsHistoryAndUndoGivesBackTheSavedBytes) {
+    const std::string original = saved();
+    EditHistory& history = editor.history();
+    history.setClean();
+    // An import that also fixes a cell: the user made one action.
+    const std::pair<int, KnxRow> imported[] = {{2, rule("1.1.9", "40", "imported")}};
+    history.beginGroup("Import");
+    history.push(editor.applyImport("import", imported));
+    history.push(editor.setCells("fix", {{2, kKnxSource, "1.1.10"}}));
+    history.push(editor.insertRows("insert", {1}));
+    history.endGroup();
+    EXPECT_EQ(history.count(), 1U);
+    EXPECT_EQ(history.undoText(), "Import");
+    EXPECT_EQ(mnemonics(3), (std::vector<std::string>{"", "first", "imported"}));
+    EXPECT_EQ(editor.text(3, kKnxSource), "1.1.10");
+    const std::string changed = saved();
+    EXPECT_FALSE(history.isClean());
+
+    ASSERT_TRUE(history.undo());
+    EXPECT_TRUE(history.isClean());
+    EXPECT_EQ(saved(), original);
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(saved(), changed);
+}
+
 TEST_F(KnxEditorTest, AnInsertedRuleStartsEnabledAndTheLastRuleDropsOff) {
     editor.setCells("edit", {{kKnxMaxRows, kKnxMnemonic, "last"}})->redo();
     auto insert = editor.insertRows("insert", {2});
@@ -149,8 +174,10 @@ TEST_F(KnxEditorTest, PasteRowAsksBeforeOverwritingARuleInUse) {
 }
 
 TEST_F(KnxEditorTest, LoadingAgainStartsFromTheDocument) {
-    editor.setCells("edit", {{1, kKnxMnemonic, "typed"}, {900, kKnxMnemonic, "far"}})->redo();
+    editor.history().push(editor.setCells("edit", {{1, kKnxMnemonic, "typed"}, {900, kKnxMnemonic, "far"}}));
     editor.load(document);
+    EXPECT_FALSE(editor.history().canUndo()) << "the steps belonged to the rules read before";
+    EXPECT_TRUE(editor.history().isClean());
     EXPECT_EQ(mnemonics(4), (std::vector<std::string>{"first", "second", "third", ""}));
     EXPECT_EQ(editor.text(900, kKnxMnemonic), "");
     EXPECT_EQ(editor.text(900, kKnxEnable), "Y");

@@ -108,7 +108,8 @@ void KnxRulesWindow::FormCreate() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
-    m_model->setRecorder([this](QUndoCommand* command) { record(command); });
+    setHistory(m_editor.history());
+    m_model->setRecorder([this](std::unique_ptr<EditCommand> command) { record(std::move(command)); });
 
     buildTitle();
     ACG_KNX_in_Write = new GridView(this);
@@ -176,22 +177,9 @@ void KnxRulesWindow::FormShow() {
     }
 }
 
-std::vector<KnxRow> KnxRulesWindow::tableRows() const {
-    return m_editor.rules();
-}
-
 std::vector<KnxRow> KnxRulesWindow::currentRows() {
     commitPendingEdits();
-    return tableRows();
-}
-
-bool KnxRulesWindow::validate() {
-    const auto error = fabricor::Controllo_dati(tableRows(), m_separator, Max_Num_Byte);
-    if (error) {
-        dialogs().error(this, qtext(knxCheckMessage(*error)));
-        return false;
-    }
-    return true;
+    return m_editor.rules();
 }
 
 void KnxRulesWindow::Btn_OKClick() {

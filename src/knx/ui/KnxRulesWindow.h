@@ -4,7 +4,8 @@
 //
 // Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
 // the table from the document. The window is a view over a KnxEditor; every change of the table is
-// one step of the window's undo history, and leaving without OK asks before changes are discarded.
+// one step of the editor's undo history, and leaving without OK asks before changes are discarded.
+// Its widgets and state are its own: tests find the controls by object name.
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/RuleTableWindow.h"
@@ -34,45 +35,23 @@ public:
     explicit KnxRulesWindow(QWidget* parent = nullptr);
 
     void Set_Lang() override;
-    // Clears the table, rebuilds the Position list and reads the document into the rows.
-    void FormShow();
-    // validate: checks the rows; on the first failure shows its message and
-    // returns false.
-    bool validate();
 
-    void Btn_OKClick();
-    void Btn_CopyRowClick();
-    void Btn_PasteRowClick();
-    void Btn_InsRowClick();
-    void Btn_DelRowClick();
+    // Makes rule `row` (from 1) the current row and scrolls it into view.
+    void showRule(int row);
     // Puts rules into the table as one undoable step named `text`: each pair is a table row (from 1)
     // and its new content; rows outside the table are left out (an import goes this way).
     void applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes);
-
-    // The user's decimal separator for the multiplication factors ('.' or ',').
-    void setDecimalSeparator(char separator) { m_separator = separator; }
-    char decimalSeparator() const { return m_separator; }
-
-    // Makes row `row` (from 1) the current row and scrolls it into view.
-    void showRule(int row);
-
-    // The 1024 table rows as rule records, row 1 first.
-    std::vector<KnxRow> tableRows() const;
-    // The same after an open cell editor was committed.
+    // The 1024 rules, rule 1 first, after an open cell editor was committed.
     std::vector<KnxRow> currentRows();
-    GridModel* tableModel() const { return m_model; }
+    // The rules and their history, to read.
     const KnxEditor& editor() const { return m_editor; }
 
     // What OK asks before saving rules that pass the check (empty: nothing to ask); the main window
     // installs the data array's warnings about shared bits and repeated group addresses.
     using SaveQuestion = std::function<std::string(const std::vector<KnxRow>&)>;
     void setSaveQuestion(SaveQuestion question) { m_saveQuestion = std::move(question); }
-
-    GridView* ACG_KNX_in_Write;
-
-    int Max_Num_Byte = kKnxDataBytes;
-    bool Do_Copy_In_Write = false;
-    bool Do_Copy_In_Read = false;
+    // The user's decimal separator for the multiplication factors ('.' or ',').
+    void setDecimalSeparator(char separator) { m_separator = separator; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -80,12 +59,24 @@ protected:
 
 private:
     void FormCreate();
+    // Clears the table, rebuilds the Position list and reads the document into the rows.
+    void FormShow();
     void clearTable();
+
+    void Btn_OKClick();
+    void Btn_CopyRowClick();
+    void Btn_PasteRowClick();
+    void Btn_InsRowClick();
+    void Btn_DelRowClick();
 
     KnxEditor m_editor; // the rules; the table's model reads them and runs its commands on them
     GridModel* m_model;
+    GridView* ACG_KNX_in_Write = nullptr;
     char m_separator;
     SaveQuestion m_saveQuestion;
+    int Max_Num_Byte = kKnxDataBytes;
+    bool Do_Copy_In_Write = false; // a row of this table was copied (Paste Row has something)
+    bool Do_Copy_In_Read = false;
 };
 
 } // namespace fabricor

@@ -15,7 +15,6 @@
 #include <QShowEvent>
 #include <QSplitter>
 #include <QTabWidget>
-#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -174,6 +173,7 @@ void LoRaWANDevicesWindow::FormCreate() {
     setObjectName(QStringLiteral("FLoRaWAN_Gateway"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
+    setHistory(m_editor.history());
 
     buildTitle();
 
@@ -510,7 +510,7 @@ void LoRaWANDevicesWindow::applyDeviceChange(const QString& text, int firstIndex
     if (before == after) {
         return;
     }
-    record(new DoneCommand(
+    record(std::make_unique<DoneCommand>(
         text, [this, firstIndex, entries = std::move(before)] { putDevices(firstIndex, entries); },
         [this, firstIndex, entries = std::move(after)] { putDevices(firstIndex, entries); }));
 }
@@ -552,7 +552,7 @@ void LoRaWANDevicesWindow::routeRuleChange(RuleDirection direction, const QStrin
     if (before == after) {
         return;
     }
-    record(new DoneCommand(
+    record(std::make_unique<DoneCommand>(
         text, [this, device, direction, rules = std::move(before)] { putRules(device, direction, rules); },
         [this, device, direction, rules = std::move(after)] { putRules(device, direction, rules); }));
 }
@@ -636,7 +636,7 @@ void LoRaWANDevicesWindow::Btn_InsRowClick() {
         TDeviceLoRa dropped = m_editor.devices()[DeviceList::size() - 1];
         m_editor.insertDevice(index);
         showMovedDevices(index);
-        record(new DoneCommand(
+        record(std::make_unique<DoneCommand>(
             Btn_InsRow->text(),
             [this, index, dropped = std::move(dropped)] {
                 m_editor.removeDevice(index);
@@ -672,7 +672,7 @@ void LoRaWANDevicesWindow::Btn_DelRowClick() {
         TDeviceLoRa removed = m_editor.devices()[index];
         m_editor.removeDevice(index);
         showMovedDevices(index);
-        record(new DoneCommand(
+        record(std::make_unique<DoneCommand>(
             Btn_DelRow->text(),
             [this, index, removed = std::move(removed)] {
                 m_editor.insertDevice(index);

@@ -19,7 +19,6 @@
 #include <QResizeEvent>
 #include <QScopeGuard>
 #include <QShowEvent>
-#include <QUndoCommand>
 
 #include <algorithm>
 #include <filesystem>
@@ -78,40 +77,6 @@ bool decidesLayout(F field) {
 
 } // namespace
 
-// One change of the record on the window's history: pushing it runs it; undo and redo run it again and
-// put the changed fields back into their controls.
-class CommunicationWindow::Step : public QUndoCommand {
-public:
-    Step(CommunicationWindow& window, std::unique_ptr<ParGenChange> change, const QWidget* source)
-        : QUndoCommand(qtext(change->text())), m_window(window), m_change(std::move(change)),
-          m_source(source), m_typing(qobject_cast<const QLineEdit*>(source) != nullptr) {}
-
-    void redo() override {
-        m_change->redo();
-        // The control the user changed shows the value already (its cursor stays where it is).
-        m_window.showFields(m_change->fields(), m_first ? m_source : nullptr);
-        m_first = false;
-    }
-    void undo() override {
-        m_change->undo();
-        m_window.showFields(m_change->fields(), nullptr);
-    }
-    int id() const override { return m_typing ? kTypingId : -1; }
-    bool mergeWith(const QUndoCommand* other) override {
-        const auto* next = dynamic_cast<const Step*>(other);
-        return next != nullptr && next->m_typing && next->m_source == m_source &&
-               m_change->absorb(*next->m_change);
-    }
-
-private:
-    static constexpr int kTypingId = 0x5047; // typing in one of this window's line edits
-    CommunicationWindow& m_window;
-    std::unique_ptr<ParGenChange> m_change;
-    const QWidget* m_source;
-    bool m_typing;
-    bool m_first = true;
-};
-
 CommunicationWindow::CommunicationWindow(QWidget* parent) : EditorDialog(parent) {
     FormCreate();
 }
@@ -121,6 +86,24 @@ CommunicationWindow::~CommunicationWindow() = default;
 void CommunicationWindow::FormCreate() {
     setObjectName("FParGen");
     setDiscardQuestion(kTextDiscardChanges);
+    setHistory(m_editor.history());
+    // Undo and redo put the changed fields back into their controls; a change the user just made
+    // shows in its own control already (its cursor stays where it is).
+    m_historyWatch = m_editor.history().subscribe([this](const EditHistory::Change& change) {
+        using Kind = EditHistory::Change::Kind;
+        const auto* fields = dynamic_cast<const ParGenChange*>(change.step);
+        if (fields == nullptr) {
+            if (change.step != nullptr && (change.kind == Kind::Undone || change.kind == Kind::Redone)) {
+                showAllFields(); // a step of several changes
+            }
+            return;
+        }
+        if (change.kind == Kind::Undone || change.kind == Kind::Redone) {
+            showFields(fields->fields(), nullptr);
+        } else if (change.kind == Kind::Pushed) {
+            showFields(fields->fields(), m_changing);
+        }
+    });
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont base("Verdana");
     base.setPixelSize(11);
@@ -624,7 +607,12 @@ void CommunicationWindow::run(std::unique_ptr<ParGenChange> change, QWidget* sou
     if (change == nullptr || !change->changes()) {
         return;
     }
-    record(new Step(*this, std::move(change), source)); // pushing runs it
+    if (qobject_cast<const QLineEdit*>(source) != nullptr) {
+        change->markTyping(); // typing on in the same field stays one step
+    }
+    m_changing = source;
+    const auto done = qScopeGuard([this] { m_changing = nullptr; });
+    record(std::move(change)); // pushing runs it
 }
 
 void CommunicationWindow::FormShow() {

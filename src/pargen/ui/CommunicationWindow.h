@@ -52,7 +52,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    class Step;
     enum class TextKind { Label, Caption, Hint };
     struct TextBinding {
         QWidget* widget;
@@ -102,6 +101,8 @@ private:
     std::map<ParGenField, QWidget*> m_controlOf;
     std::map<QLineEdit*, int> m_editLimits; // each edit's own length limit for typing
     bool m_loading = false;
+    const QWidget* m_changing = nullptr; // the control whose change is being recorded
+    EditHistory::Subscription m_historyWatch;
     std::vector<TextBinding> m_texts;
     std::map<QLineEdit*, QLineEdit*> m_octetNext; // octet edit -> next in its chain (null: last)
     std::vector<QLineEdit*> m_hexEdits;

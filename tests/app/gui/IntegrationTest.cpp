@@ -228,7 +228,7 @@ TEST_F(Integration, EveryButtonOpensItsOwnWindow) {
     }
     // Each editor loaded the project's document when it was shown.
     auto* knx = static_cast<KnxRulesWindow*>(win.knxAccess.dialog);
-    EXPECT_EQ(knx->tableRows().at(0)[2], "1.1.20") << "Source_Address of the first rule";
+    EXPECT_EQ(knx->editor().rules().at(0)[2], "1.1.20") << "Source_Address of the first rule";
     EXPECT_FALSE(fs::exists(dir / "Fabricor.xml") &&
                  readFile(dir / "Fabricor.xml").find("<lastinternet>") != std::string::npos)
         << "the options dialog was cancelled: the settings are not saved";

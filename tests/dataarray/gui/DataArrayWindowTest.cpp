@@ -352,7 +352,7 @@ TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
     int knxRowShown = 0;
     QTimer::singleShot(0, &knx, [&] {
         QTimer::singleShot(0, &knx, [&] {
-            knxRowShown = knx.ACG_KNX_in_Write->currentGridRow();
+            knxRowShown = knx.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"))->currentGridRow();
             knx.reject();
         });
     });

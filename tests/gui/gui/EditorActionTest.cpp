@@ -9,14 +9,14 @@
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/SharedTexts.h"
 #include "lang/StringTable.h"
+#include "support/KnxRulesDriverQt.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
-#include "support/TempDir.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -24,8 +24,9 @@
 #include <stdexcept>
 
 using namespace fabricor;
+using fabricor::test::KnxRulesDriver;
 using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
+using fabricor::test::ScopedProject;
 
 namespace {
 
@@ -38,7 +39,7 @@ public:
     void set(int next) {
         const int before = value;
         value = next;
-        record(new DoneCommand(
+        record(std::make_unique<DoneCommand>(
             QStringLiteral("set"), [this, before] { value = before; }, [this, next] { value = next; }));
     }
 
@@ -67,30 +68,77 @@ TEST_F(EditorAction, EveryChangeOfOneActionIsOneStepNamedByItsTrigger) {
     });
     button.click();
     EXPECT_EQ(window.value, 3);
-    EXPECT_EQ(window.undoStack()->count(), 1);
-    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Twice"));
-    window.undoStack()->undo();
+    EXPECT_EQ(window.history().count(), 1U);
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    window.undoAction()->trigger();
     EXPECT_EQ(window.value, 0);
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(window.value, 3);
 
     // The same for an action of a menu or shortcut.
     QAction action(QStringLiteral("Four"), &window);
     window.onAction(&action, [&] { window.set(4); });
     action.trigger();
-    EXPECT_EQ(window.undoStack()->count(), 2);
-    EXPECT_EQ(window.undoStack()->undoText(), QStringLiteral("Four"));
+    EXPECT_EQ(window.history().count(), 2U);
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Four"));
 }
 
 TEST_F(EditorAction, AnActionThatChangesNothingLeavesTheHistoryAsItWas) {
     window.set(7);
-    window.undoStack()->undo(); // something to redo
+    window.undoAction()->trigger(); // something to redo
     window.onAction(&button, [] {});
     button.click();
-    EXPECT_EQ(window.undoStack()->count(), 1);
-    EXPECT_TRUE(window.undoStack()->canRedo());
+    EXPECT_EQ(window.history().count(), 1U);
+    EXPECT_TRUE(window.history().canRedo());
     EXPECT_FALSE(window.isModified());
+}
+
+// The window is the view of the history it is given: the undo and redo actions are enabled and
+// named after the steps, and the window is modified while the history is away from its clean point.
+TEST_F(EditorAction, TheActionsFollowTheEditorsHistory) {
+    EditHistory editorHistory;
+    window.setHistory(editorHistory);
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_FALSE(window.redoAction()->isEnabled());
+    window.onAction(&button, [&] { window.set(5); });
+    button.click();
+    EXPECT_EQ(editorHistory.count(), 1U) << "the step went onto the editor's history";
+    EXPECT_TRUE(window.undoAction()->isEnabled());
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_TRUE(window.isModified());
+
+    // Changes made on the history directly (an editor's own undo) reach the actions too.
+    editorHistory.undo();
+    EXPECT_EQ(window.value, 0);
+    EXPECT_FALSE(window.undoAction()->isEnabled());
+    EXPECT_TRUE(window.redoAction()->isEnabled());
+    EXPECT_EQ(window.redoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_FALSE(window.isModified());
+    window.redoAction()->trigger();
+    EXPECT_EQ(window.value, 5);
+    EXPECT_TRUE(window.isModified());
+}
+
+// An editor's history may outlive the window and the table model that recorded on it.
+TEST(EditorActionHistory, AHistoryOutlivesTheModelThatRecordedOnIt) {
+    GridTable table(3, 2);
+    EditHistory history;
+    {
+        GridSchema schema;
+        GridColumn number;
+        number.editor = CellEditor::RowNumber;
+        schema.columns = {number, GridColumn{}};
+        GridModel model(schema, table);
+        model.setRecorder(
+            [&history](std::unique_ptr<EditCommand> command) { history.push(std::move(command)); });
+        ASSERT_TRUE(model.setData(model.cellIndex(1, 1), QStringLiteral("typed")));
+        EXPECT_EQ(table.grid().text(1, 1), "typed");
+    }
+    ASSERT_TRUE(history.undo());
+    EXPECT_EQ(table.grid().text(1, 1), "");
+    ASSERT_TRUE(history.redo());
+    EXPECT_EQ(table.grid().text(1, 1), "typed");
 }
 
 TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
@@ -118,8 +166,8 @@ TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
         EXPECT_EQ(boxes->texts("error"), QStringList{c.shown});
         working.click();
         EXPECT_EQ(w.value, 2);
-        EXPECT_EQ(w.undoStack()->count(), 2);
-        w.undoStack()->undo();
+        EXPECT_EQ(w.history().count(), 2U);
+        w.undoAction()->trigger();
         EXPECT_EQ(w.value, 1);
     }
 }
@@ -134,41 +182,29 @@ TEST_F(EditorAction, AnOpenEditorGoesInFirstAsItsOwnStep) {
     button.click();
     EXPECT_EQ(seen, 10);
     EXPECT_EQ(window.value, 11);
-    EXPECT_EQ(window.undoStack()->count(), 2);
-    window.undoStack()->undo();
+    EXPECT_EQ(window.history().count(), 2U);
+    window.undoAction()->trigger();
     EXPECT_EQ(window.value, 10);
 }
 
 // The rule windows' buttons are actions: text typed into a cell and not yet confirmed is in the table
 // before Insert Row runs, and undo takes back the insert, then the typing.
 TEST(EditorActionInAWindow, TheRowButtonsCommitTheOpenCellAndAreOneStep) {
-    Load_Default_Strings();
-    resetShared();
-    TempDir dir;
-    shared().Project_Dir = dir.path();
-    Set_Files(shared());
+    ScopedProject project;
     ScopedDialogs boxes;
     KnxRulesWindow window;
+    KnxRulesDriver rules(window);
     window.show();
-    GridView* view = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
-    ASSERT_NE(view, nullptr);
-    const QModelIndex cell = window.tableModel()->cellIndex(1, kKnxMnemonic);
-    view->setCurrentCell(1, kKnxMnemonic);
-    view->edit(cell);
-    auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(cell));
-    ASSERT_NE(editor, nullptr);
-    QTest::keyClicks(editor, "Hall");
+    ASSERT_NE(rules.typeIntoOpenEditor(1, kKnxMnemonic, QStringLiteral("Hall")), nullptr);
 
-    window.findChild<QPushButton*>(QStringLiteral("Btn_InsRow"))->click();
-    const Grid& grid = window.tableModel()->grid();
-    EXPECT_EQ(grid.text(2, kKnxMnemonic), "Hall"); // typed into row 1, moved down by the insert
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
-    window.undoStack()->undo();
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "Hall");
-    window.undoStack()->undo();
-    EXPECT_EQ(grid.text(1, kKnxMnemonic), "");
+    rules.press("Btn_InsRow");
+    EXPECT_EQ(rules.mnemonic(2), "Hall"); // typed into row 1, moved down by the insert
+    EXPECT_EQ(rules.mnemonic(1), "");
+    rules.undo();
+    EXPECT_EQ(rules.mnemonic(1), "Hall");
+    rules.undo();
+    EXPECT_EQ(rules.mnemonic(1), "");
     EXPECT_FALSE(window.isModified());
-    resetShared();
 }
 
 } // namespace

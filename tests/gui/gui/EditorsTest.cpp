@@ -11,6 +11,8 @@
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ui/CommunicationWindow.h"
 #include "support/CommunicationDriver.h"
+#include "support/ControlsQt.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -26,15 +28,16 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
+using fabricor::test::ScopedProject;
 using fabricor::test::TempDir;
 using fabricor::test::writeFile;
 
@@ -82,19 +85,14 @@ void setCell(GridModel* model, int row, int column, const QString& value) {
     ASSERT_TRUE(model->setData(model->cellIndex(row, column), value, Qt::EditRole));
 }
 
+// The KNX window's rule table, found as a user's tools find it: by its object name.
+GridView* knxTable(KnxRulesWindow& window) {
+    return window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
+}
+
 class EditorsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-        rowClipboard() = {};
-    }
-    void TearDown() override {
-        setAtomicWriteHook(nullptr);
-        resetShared();
-    }
+    void TearDown() override { setAtomicWriteHook(nullptr); }
 
     void writeKnx(const std::vector<KnxRow>& rows) {
         ASSERT_TRUE(writeKnxDocument(shared().File_KNX_SetAccess, rows));
@@ -108,7 +106,7 @@ protected:
         ASSERT_TRUE(writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, list, true));
     }
 
-    TempDir dir;
+    ScopedProject project;
     ScopedDialogs boxes;
 };
 
@@ -156,11 +154,11 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
           [&] { test::CommunicationDriver(parGen).type("E_Ethernet_IP3", "7"); },
           [&] { return test::CommunicationDriver(parGen).text("E_Ethernet_IP3") == "7"; }, 1336}},
         {"KNX",
-         {[&] { return &knx; }, [&] { return knx.Btn_Cancel; }, [&] { knx.show(); },
-          [&] { setCell(knx.tableModel(), 1, kKnxMnemonic, "changed"); },
-          [&] { return knx.tableModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
+         {[&] { return &knx; }, [&] { return control(knx, "Btn_Cancel"); }, [&] { knx.show(); },
+          [&] { setCell(knxTable(knx)->gridModel(), 1, kKnxMnemonic, "changed"); },
+          [&] { return knxTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
         {"LoRaWAN",
-         {[&] { return &lora; }, [&] { return lora.Btn_Cancel; }, [&] { lora.show(); },
+         {[&] { return &lora; }, [&] { return control(lora, "Btn_Cancel"); }, [&] { lora.show(); },
           [&] { setCell(lora.uplinkModel(), 1, kRuleMnemonic, "changed"); },
           [&] { return lora.editor().devices()[0].UpLinkRules[0].Mnemonic == "changed"; }, 5601}},
     };
@@ -209,64 +207,64 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     writeKnx({knxRule("one"), knxRule("two"), knxRule("three")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = window.tableModel()->grid();
-    GridView* view = window.ACG_KNX_in_Write;
+    const Grid shown = knxTable(window)->gridModel()->grid();
+    GridView* view = knxTable(window);
 
-    setCell(window.tableModel(), 1, kKnxMnemonic, "edited");
+    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "edited");
     view->setCurrentCell(2, 1);
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {true};
     view->setCurrentCell(4, 1);
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     view->setCurrentCell(1, 1);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
     view->setCurrentCell(6, 1);
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     view->setCurrentCell(10, kKnxMnemonic - 1);
     ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
-    const Grid edited = window.tableModel()->grid();
-    EXPECT_EQ(window.undoStack()->count(), 5);
+    const Grid edited = knxTable(window)->gridModel()->grid();
+    EXPECT_EQ(window.history().count(), 5U);
     EXPECT_EQ(edited.text(11, kKnxMnemonic), "pasted b");
     EXPECT_EQ(edited.text(6, kKnxMnemonic), "edited");
 
     while (window.isModified()) {
         window.undoAction()->trigger();
     }
-    EXPECT_EQ(window.tableModel()->grid(), shown);
-    while (window.undoStack()->canRedo()) {
+    EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown);
+    while (window.history().canRedo()) {
         window.redoAction()->trigger();
     }
-    EXPECT_EQ(window.tableModel()->grid(), edited);
+    EXPECT_EQ(knxTable(window)->gridModel()->grid(), edited);
 }
 
 TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     writeKnx({knxRule("one"), knxRule("two")});
     KnxRulesWindow window;
     window.show();
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_FALSE(window.isVisible());
     const std::string untouched = readFile(shared().File_KNX_SetAccess);
 
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    window.ACG_KNX_in_Write->setFocus();
-    setCell(window.tableModel(), 2, kKnxMnemonic, "changed");
-    window.ACG_KNX_in_Write->setCurrentCell(1, 1);
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    knxTable(window)->setFocus();
+    setCell(knxTable(window)->gridModel(), 2, kKnxMnemonic, "changed");
+    knxTable(window)->setCurrentCell(1, 1);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {false};
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(window.isVisible());
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(window.isModified());
     // Ctrl+Y and Ctrl+Shift+Z redo.
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Y, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(window.tableModel()->grid().text(3, kKnxMnemonic), "changed");
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Z, Qt::ControlModifier);
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::keyClick(knxTable(window), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(3, kKnxMnemonic), "changed");
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), untouched);
 }
@@ -280,7 +278,7 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     const int band = driver.pick("CB_LoRaWAN_RF_Band")->currentIndex();
     driver.type("E_Ethernet_IP3", "77");
     driver.choose("CB_LoRaWAN_RF_Band", band == 0 ? "US915" : "EU868");
-    EXPECT_EQ(window.undoStack()->count(), 2); // the typing is one step
+    EXPECT_EQ(window.history().count(), 2U); // the typing is one step
     // Ctrl+Z in a line edit goes to the window's history.
     QTest::keyClick(driver.edit("E_Ethernet_IP3"), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(driver.pick("CB_LoRaWAN_RF_Band")->currentIndex(), band);
@@ -325,7 +323,7 @@ TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
     window.ASG_LoRaWAN_Device_List->setFocus();
     window.Last_Grid = LoRaTable::Devices;
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(window.editor().devices()[0].DeviceName, "second");
     window.undoAction()->trigger();
     EXPECT_EQ(window.editor().devices(), shown);
@@ -347,10 +345,10 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     writeKnx({knxRule("one", "1.1.1"), knxRule("two", "1.1.2"), knxRule("three", "1.1.3")});
     KnxRulesWindow from;
     from.show();
-    GridView* source = from.ACG_KNX_in_Write;
-    source->selectionModel()->select(
-        QItemSelection(from.tableModel()->cellIndex(1, 1), from.tableModel()->cellIndex(2, kKnxMnemonic)),
-        QItemSelectionModel::ClearAndSelect);
+    GridView* source = knxTable(from);
+    source->selectionModel()->select(QItemSelection(knxTable(from)->gridModel()->cellIndex(1, 1),
+                                                    knxTable(from)->gridModel()->cellIndex(2, kKnxMnemonic)),
+                                     QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(source, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Y\t1.1.1\t1/2/3\tWrite\tNormal")) << copied.toStdString();
@@ -362,27 +360,31 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     Set_Files(shared());
     KnxRulesWindow to;
     to.show();
-    to.ACG_KNX_in_Write->setCurrentCell(5, 1);
-    QTest::keyClick(to.ACG_KNX_in_Write, Qt::Key_V, Qt::ControlModifier);
+    knxTable(to)->setCurrentCell(5, 1);
+    QTest::keyClick(knxTable(to), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join('\n').toStdString();
     for (int c = 1; c <= kKnxFieldCount; ++c) {
-        EXPECT_EQ(to.tableModel()->grid().text(5, c), from.tableModel()->grid().text(1, c)) << c;
-        EXPECT_EQ(to.tableModel()->grid().text(6, c), from.tableModel()->grid().text(2, c)) << c;
+        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(5, c),
+                  knxTable(from)->gridModel()->grid().text(1, c))
+            << c;
+        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(6, c),
+                  knxTable(from)->gridModel()->grid().text(2, c))
+            << c;
     }
-    EXPECT_EQ(to.undoStack()->count(), 1);
+    EXPECT_EQ(to.history().count(), 1U);
 
     // A spreadsheet's lines end in CR LF and quote a cell holding a tab.
-    to.ACG_KNX_in_Write->setCurrentCell(8, kKnxMnemonic - 1);
-    ASSERT_TRUE(to.ACG_KNX_in_Write->pasteText("0\t\"a\tb\"\r\n"));
-    EXPECT_EQ(to.tableModel()->grid().text(8, kKnxMnemonic), "a\tb");
+    knxTable(to)->setCurrentCell(8, kKnxMnemonic - 1);
+    ASSERT_TRUE(knxTable(to)->pasteText("0\t\"a\tb\"\r\n"));
+    EXPECT_EQ(knxTable(to)->gridModel()->grid().text(8, kKnxMnemonic), "a\tb");
 }
 
 TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
     writeKnx({knxRule("one")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = window.tableModel()->grid();
-    GridView* view = window.ACG_KNX_in_Write;
+    const Grid shown = knxTable(window)->gridModel()->grid();
+    GridView* view = knxTable(window);
     struct Case {
         const char* name;
         int row;
@@ -404,7 +406,7 @@ TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
         ASSERT_EQ(boxes->texts("error").size(), 1) << c.name;
         EXPECT_TRUE(boxes->texts("error").front().startsWith(c.expected))
             << c.name << ": " << boxes->texts().join('\n').toStdString();
-        EXPECT_EQ(window.tableModel()->grid(), shown) << c.name;
+        EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown) << c.name;
         EXPECT_FALSE(window.isModified()) << c.name;
     }
     // The message names the column by its header and quotes the refused text.
@@ -419,8 +421,8 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     writeKnx(rows);
     KnxRulesWindow window;
     window.show();
-    GridView* view = window.ACG_KNX_in_Write;
-    FindBar* bar = window.P_Find;
+    GridView* view = knxTable(window);
+    FindBar* bar = control<FindBar>(window, "P_Find");
     EXPECT_TRUE(bar->isHidden());
     window.findChild<QAction*>("Act_Find")->trigger();
     EXPECT_FALSE(bar->isHidden());
@@ -431,7 +433,8 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     EXPECT_EQ(view->currentGridRow(), 2);
     EXPECT_EQ(view->currentGridColumn(), kKnxMnemonic);
     EXPECT_EQ(bar->L_FindStatus->text(), text(5616)); // went round
-    EXPECT_TRUE(view->selectionModel()->isSelected(window.tableModel()->cellIndex(2, kKnxMnemonic)));
+    EXPECT_TRUE(
+        view->selectionModel()->isSelected(knxTable(window)->gridModel()->cellIndex(2, kKnxMnemonic)));
     EXPECT_TRUE(bar->findNext(true));
     EXPECT_EQ(view->currentGridRow(), 5);
     EXPECT_TRUE(bar->L_FindStatus->text().isEmpty());
@@ -475,13 +478,13 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     EXPECT_EQ(boxes->texts("error"), QStringList{text(kTextKnxNoRuleList)});
     boxes->clear();
     boxes->answers = {false};
-    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(knx, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
     EXPECT_TRUE(knx.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), knxBytes);
     boxes->clear();
     boxes->answers = {true};
-    QTest::mouseClick(knx.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(knx, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(knx.isVisible());
     EXPECT_EQ(readFile(backupPath(shared().File_KNX_SetAccess)), knxBytes);
     EXPECT_TRUE(readKnxDocument(shared().File_KNX_SetAccess).complete());
@@ -495,7 +498,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     EXPECT_EQ(lora.deviceModel()->grid().text(1, 4), "lost rules");
     boxes->clear();
     boxes->answers = {true};
-    QTest::mouseClick(lora.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(lora, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextReplaceBrokenDocument)})
         << boxes->texts().join('\n').toStdString();
     EXPECT_FALSE(lora.isVisible());
@@ -509,16 +512,16 @@ TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
     writeKnx({knxRule("one")});
     KnxRulesWindow window;
     window.show();
-    setCell(window.tableModel(), 1, kKnxMnemonic, "kept");
+    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "kept");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(boxes->texts("error").front().startsWith(text(kTextKnxWriteFailed)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isModified());
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxMnemonic), "kept");
+    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(1, kKnxMnemonic), "kept");
     setAtomicWriteHook(nullptr);
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(window.isModified());
 }
@@ -528,7 +531,7 @@ TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
     int clicks = 0;
     QPushButton* button = window.addButton("Btn_Extra", 5751, 5752, [&] { ++clicks; });
     EXPECT_EQ(button->objectName(), "Btn_Extra");
-    EXPECT_EQ(button->parentWidget(), window.P_Buttons);
+    EXPECT_EQ(button->parentWidget(), control<QFrame>(window, "P_Buttons"));
     EXPECT_EQ(button->text(), text(5751));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
@@ -551,7 +554,7 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     {
         LoRaWANDevicesWindow window;
         window.show();
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_LoRaWAN_Gateway);
         window.show();
@@ -560,13 +563,13 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         setCell(window.deviceModel(), 2, 4, "renamed");
         window.Last_Grid = LoRaTable::Devices;
         boxes->answers = {true, false}; // delete: Yes; then leave: No
-        QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
         window.close();
         ASSERT_TRUE(window.isVisible());
         while (window.isModified()) {
             window.undoAction()->trigger();
         }
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
         EXPECT_FALSE(window.isVisible());
         EXPECT_EQ(readFile(shared().File_LoRaWAN_Gateway), untouched);
     }
@@ -602,7 +605,7 @@ namespace {
 TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     KnxRulesWindow window;
     window.show();
-    GridView* view = window.ACG_KNX_in_Write;
+    GridView* view = knxTable(window);
     auto* numbers = view->findChild<QTableView*>("RowNumbers");
     ASSERT_NE(numbers, nullptr);
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
@@ -614,7 +617,7 @@ TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     EXPECT_EQ(numbers->width(), view->columnWidth(0));
     EXPECT_EQ(numbers->verticalScrollBar()->value(), 40);
     // A click on a number selects its row, as in the table itself.
-    const QModelIndex number = window.tableModel()->cellIndex(45, 0);
+    const QModelIndex number = knxTable(window)->gridModel()->cellIndex(45, 0);
     QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(number).center());
     EXPECT_TRUE(view->selectionModel()->isRowSelected(44, {}));
 }

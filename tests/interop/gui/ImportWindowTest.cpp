@@ -10,6 +10,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/ControlsQt.h"
 #include "support/ImportPreviewFixtureQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -17,10 +18,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::fixture;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
@@ -54,33 +55,33 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_EQ(previews, 1);
     EXPECT_EQ(shown.rows, 7);
     EXPECT_TRUE(shown.importEnabled);
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxDestination), "");
+    EXPECT_EQ(window.editor().text(1, kKnxDestination), "");
     EXPECT_FALSE(window.isModified());
 
     answer = true;
     click(window, "Btn_ImportEts");
     EXPECT_EQ(shown.summary, qtext(fillMessage(langText(5718), {5, 0, 0, 2})));
     EXPECT_TRUE(window.isModified());
-    const Grid& grid = window.tableModel()->grid();
+    const Grid& grid = window.editor().table().grid();
     EXPECT_EQ(grid.text(1, kKnxDestination), "1/1/1");
     EXPECT_EQ(grid.text(1, kKnxSource), "1.1.250");
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "Kitchen light");
     EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
     EXPECT_EQ(grid.text(6, kKnxDestination), "");
-    EXPECT_EQ(Controllo_dati(window.tableRows(), '.'), std::nullopt);
+    EXPECT_EQ(Controllo_dati(window.editor().rules(), '.'), std::nullopt);
     ASSERT_EQ(boxes->texts("information").size(), 1);
 
     // The import is one step of the window's history: undo empties the rows again, redo refills them.
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, kKnxDestination), "");
     EXPECT_EQ(grid.text(5, kKnxDestination), "");
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
     EXPECT_TRUE(window.isModified());
 
     // OK writes what was imported.
-    window.Btn_OK->click();
+    control(window, "Btn_OK")->click();
     EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.size(), 5U);
 }
 
@@ -115,11 +116,11 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     EXPECT_EQ(grid.text(2, 4), "Valve; \"south\"");
     EXPECT_EQ(window.editor().devices()[1].ClassLoRa, "C");
     // One step of the window's history: undo takes both devices back, redo brings them again.
-    window.undoStack()->undo();
+    window.undoAction()->trigger();
     EXPECT_EQ(grid.text(1, 2), "");
     EXPECT_EQ(window.editor().devices()[1].DeviceEUI, "");
     EXPECT_FALSE(window.isModified());
-    window.undoStack()->redo();
+    window.redoAction()->trigger();
     EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
     EXPECT_TRUE(window.isModified());
 

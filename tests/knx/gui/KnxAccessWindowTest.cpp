@@ -3,22 +3,22 @@
 #include "knx/KnxDocument.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
+#include "support/KnxRulesDriverQt.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
 #include <QAction>
-#include <QItemSelectionModel>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
+using fabricor::test::KnxRulesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
+using fabricor::test::ScopedProject;
 using fabricor::test::writeFile;
 
 namespace {
@@ -36,15 +36,6 @@ QString text(int index) {
 
 class KnxWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-        rowClipboard() = {};
-    }
-    void TearDown() override { resetShared(); }
-
     std::filesystem::path document() const { return shared().File_KNX_SetAccess; }
 
     // Shows the window (which reloads the document) with rows 1..n of `rows` on disk.
@@ -56,18 +47,14 @@ protected:
     }
 
     // Types the rule into row `row`, cell by cell, as a user does.
-    void setRow(int row, const KnxRow& rule) {
-        GridModel* model = window.tableModel();
-        for (int c = 1; c <= kKnxFieldCount; ++c) {
-            model->setData(model->cellIndex(row, c), QString::fromStdString(rule[c]));
-        }
-    }
-    std::string cell(int row, int column) const { return window.tableModel()->grid().text(row, column); }
-    std::string mnemonic(int row) const { return cell(row, kKnxMnemonic); }
+    void setRow(int row, const KnxRow& rule) { rules.typeRule(row, rule); }
+    std::string cell(int row, int column) const { return rules.cell(row, column); }
+    std::string mnemonic(int row) const { return rules.mnemonic(row); }
 
-    TempDir dir;
+    ScopedProject project;
     ScopedDialogs boxes;
     KnxRulesWindow window;
+    KnxRulesDriver rules{window};
 };
 
 } // namespace
@@ -75,8 +62,8 @@ protected:
 TEST_F(KnxWindowTest, ShowingLoadsTheDocumentIntoAClearedTable) {
     EXPECT_EQ(window.size(), QSize(1250, 337));
     EXPECT_EQ(window.windowTitle(), text(5300));
-    EXPECT_EQ(window.tableModel()->rowCount(), 1024);
-    EXPECT_EQ(window.tableModel()->columnCount(), 19);
+    EXPECT_EQ(rules.model().rowCount(), 1024);
+    EXPECT_EQ(rules.model().columnCount(), 19);
 
     showWith({validRule("one"), validRule("two")});
     EXPECT_TRUE(boxes->shown().empty());
@@ -85,60 +72,65 @@ TEST_F(KnxWindowTest, ShowingLoadsTheDocumentIntoAClearedTable) {
     EXPECT_EQ(cell(3, kKnxEnable), "Y");
     EXPECT_EQ(cell(3, kKnxSource), "");
     EXPECT_EQ(cell(1024, 0), "1024");
-    const QStringList positions = window.tableModel()->column(kKnxPosition).values;
+    const QStringList positions = rules.model().column(kKnxPosition).values;
     ASSERT_EQ(positions.size(), 1500);
     EXPECT_EQ(positions.front(), "0");
     EXPECT_EQ(positions.back(), "1499");
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 1);
+    EXPECT_EQ(rules.currentRow(), 1);
 
-    // Edits are lost on Cancel; the next showing starts from the document again.
+    // Edits are lost on Cancel; the next showing starts from the document again, with no row to
+    // paste.
     setRow(5, validRule("unsaved"));
-    window.Do_Copy_In_Write = true;
-    QTest::mouseClick(window.Btn_Cancel, Qt::LeftButton);
+    rules.setCurrent(5, 1);
+    rules.press("Btn_CopyRow");
+    rules.press("Btn_Cancel");
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_FALSE(window.isVisible());
     window.show();
     EXPECT_EQ(mnemonic(5), "");
-    EXPECT_FALSE(window.Do_Copy_In_Write);
+    boxes->clear();
+    rules.setCurrent(6, 1);
+    rules.press("Btn_PasteRow");
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(1502)});
+    EXPECT_EQ(mnemonic(6), "");
 }
 
 TEST_F(KnxWindowTest, PasteRefusalsAndTheOverwriteQuestion) {
     showWith({validRule("one"), validRule("two")});
-    window.ACG_KNX_in_Write->setCurrentCell(2, 3);
+    rules.setCurrent(2, 3);
 
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    rules.press("Btn_PasteRow");
     EXPECT_EQ(boxes->texts(), QStringList{text(1502)});
     EXPECT_EQ(boxes->shown().front().kind, "error");
     EXPECT_EQ(mnemonic(2), "two");
 
-    // A row copied from a table of another shape.
+    // A row copied here, then one from a table of another shape (another window's Copy Row).
     boxes->clear();
+    rules.press("Btn_CopyRow");
     rowClipboard().Copy_Row_Values = {"Y", "1", "2"};
-    window.Do_Copy_In_Write = true;
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    rules.press("Btn_PasteRow");
     EXPECT_EQ(boxes->texts("error"), QStringList{text(1501)});
 
-    window.ACG_KNX_in_Write->setCurrentCell(1, 5);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
-    EXPECT_TRUE(window.Do_Copy_In_Write);
-    EXPECT_FALSE(window.Do_Copy_In_Read);
+    rules.setCurrent(1, 5);
+    rules.press("Btn_CopyRow");
+    EXPECT_EQ(rowClipboard().Copy_Row_Values, rules.rowTexts(1));
 
     boxes->clear();
     setRow(2, validRule("two"));
-    window.ACG_KNX_in_Write->setCurrentCell(2, 1);
+    rules.setCurrent(2, 1);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    rules.press("Btn_PasteRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(1500)});
     EXPECT_EQ(mnemonic(2), "two");
 
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    rules.press("Btn_PasteRow");
     EXPECT_EQ(mnemonic(2), "one");
 
     // An empty row (only its Enable box set) is pasted without a question.
     boxes->clear();
-    window.ACG_KNX_in_Write->setCurrentCell(7, 2);
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    rules.setCurrent(7, 2);
+    rules.press("Btn_PasteRow");
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_EQ(mnemonic(7), "one");
 }
@@ -151,31 +143,31 @@ TEST_F(KnxWindowTest, InsertAndDeleteMoveRowsWithinTheFixedTable) {
     showWith(rows);
     setRow(1024, validRule("last"));
 
-    window.ACG_KNX_in_Write->setCurrentCell(2, 4);
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    rules.setCurrent(2, 4);
+    rules.press("Btn_InsRow");
     EXPECT_EQ(mnemonic(1), "rule 1");
     EXPECT_EQ(mnemonic(2), "");
     EXPECT_EQ(cell(2, kKnxEnable), "Y");
     EXPECT_EQ(mnemonic(3), "rule 2");
     EXPECT_EQ(mnemonic(8), "rule 7");
     EXPECT_EQ(mnemonic(1024), ""); // pushed out of the table
-    EXPECT_EQ(window.tableModel()->rowCount(), 1024);
+    EXPECT_EQ(rules.model().rowCount(), 1024);
 
-    window.ACG_KNX_in_Write->setCurrentCell(2, 4);
+    rules.setCurrent(2, 4);
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    rules.press("Btn_DelRow");
     EXPECT_EQ(mnemonic(2), "rule 2");
 
     // Deleting row 5 of 7: a question naming the row, then rows 6 and 7 move up.
     boxes->clear();
-    window.ACG_KNX_in_Write->setCurrentCell(5, 0);
+    rules.setCurrent(5, 0);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    rules.press("Btn_DelRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(5360) + "5"});
     EXPECT_EQ(mnemonic(5), "rule 5");
 
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    rules.press("Btn_DelRow");
     EXPECT_EQ(mnemonic(5), "rule 6");
     EXPECT_EQ(mnemonic(6), "rule 7");
     EXPECT_EQ(mnemonic(7), "");
@@ -193,26 +185,19 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
         rows.push_back(validRule("rule " + std::to_string(i)));
     }
     showWith(rows);
-    GridView* view = window.ACG_KNX_in_Write;
-    GridModel* model = window.tableModel();
-    const auto select = [&](std::initializer_list<std::pair<int, int>> cells) {
-        view->selectionModel()->clearSelection();
-        for (const auto& [row, column] : cells) {
-            view->selectionModel()->select(model->cellIndex(row, column), QItemSelectionModel::Select);
-        }
-    };
-    const std::vector<KnxRow> shown = window.tableRows();
+    const auto select = [&](std::initializer_list<std::pair<int, int>> cells) { rules.select(cells, true); };
+    const std::vector<KnxRow> shown = rules.rules();
     const auto undoOnce = [&] {
-        EXPECT_EQ(window.undoStack()->count(), 1);
-        window.undoAction()->trigger();
-        EXPECT_EQ(window.tableRows(), shown) << "one undo takes the whole action back";
-        window.undoStack()->clear();
+        EXPECT_EQ(window.history().count(), 1U);
+        rules.undo();
+        EXPECT_EQ(rules.rules(), shown) << "one undo takes the whole action back";
+        // the step stays to be redone; the next action drops it
     };
 
     // Delete Row: rows apart, one question naming them all.
     select({{4, kKnxMnemonic}, {2, kKnxSource}, {4, kKnxSource}});
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    rules.press("Btn_DelRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(5360) + "2, 4"});
     const std::vector<std::string> left{"rule 1", "rule 3", "rule 5", "rule 6", "rule 7", ""};
     for (int r = 1; r <= 6; ++r) {
@@ -222,8 +207,7 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
 
     // The Delete key empties the texts of a block; check boxes keep their state.
     select({{1, kKnxEnable}, {1, kKnxSource}, {3, kKnxEnable}, {3, kKnxSource}, {3, kKnxMnemonic}});
-    view->setFocus();
-    QTest::keyClick(view, Qt::Key_Delete);
+    rules.key(Qt::Key_Delete);
     EXPECT_EQ(cell(1, kKnxSource), "");
     EXPECT_EQ(cell(3, kKnxSource), "");
     EXPECT_EQ(mnemonic(3), "");
@@ -234,9 +218,8 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
 
     // One copied cell pasted onto a selected block fills every cell of it.
     select({{2, kKnxMnemonic}, {5, kKnxMnemonic}});
-    view->setCurrentIndex(model->cellIndex(2, kKnxMnemonic));
-    select({{2, kKnxMnemonic}, {3, kKnxMnemonic}, {4, kKnxMnemonic}, {5, kKnxMnemonic}});
-    ASSERT_TRUE(view->pasteText("same"));
+    rules.select({{2, kKnxMnemonic}, {3, kKnxMnemonic}, {4, kKnxMnemonic}, {5, kKnxMnemonic}});
+    ASSERT_TRUE(rules.paste("same"));
     for (int r = 2; r <= 5; ++r) {
         EXPECT_EQ(mnemonic(r), "same") << r;
     }
@@ -245,19 +228,21 @@ TEST_F(KnxWindowTest, SelectionActionsAreOneStepEach) {
 
     // A fill refused by one cell's rules changes nothing.
     select({{2, kKnxPriority}, {3, kKnxPriority}});
-    EXPECT_FALSE(view->pasteText("Sometimes"));
-    EXPECT_EQ(window.tableRows(), shown);
-    EXPECT_EQ(window.undoStack()->count(), 0);
+    boxes->clear();
+    EXPECT_FALSE(rules.paste("Sometimes"));
+    EXPECT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_EQ(rules.rules(), shown);
+    EXPECT_FALSE(window.history().canUndo());
+    EXPECT_TRUE(window.history().canRedo()) << "a refused fill drops nothing";
 }
 
 TEST_F(KnxWindowTest, EnterJumpWrapsFromTheLastCellToRowOneColumnOne) {
     shared().Enable_Jump_Field_Tables = true;
     showWith({});
-    window.ACG_KNX_in_Write->setFocus();
-    window.ACG_KNX_in_Write->setCurrentCell(1024, 18);
-    QTest::keyClick(window.ACG_KNX_in_Write, Qt::Key_Return);
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 1);
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), 1);
+    rules.setCurrent(1024, 18);
+    rules.key(Qt::Key_Return);
+    EXPECT_EQ(rules.currentRow(), 1);
+    EXPECT_EQ(rules.currentColumn(), 1);
     EXPECT_TRUE(window.isVisible()); // the key does not reach the dialog's default button
 }
 
@@ -271,10 +256,10 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
     worse[kKnxSource] = "16.1.1";
     setRow(4, worse);
 
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "3" + text(5358) + "14"});
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 3) << "the refused cell is made current";
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), kKnxLength);
+    EXPECT_EQ(rules.currentRow(), 3) << "the refused cell is made current";
+    EXPECT_EQ(rules.currentColumn(), kKnxLength);
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(std::filesystem::exists(document()));
 
@@ -285,10 +270,10 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
     noSource[kKnxEnable] = "Y";
     noSource[kKnxMnemonic] = "no source";
     setRow(4, noSource);
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{text(5348) + "4" + text(5349)});
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridRow(), 4);
-    EXPECT_EQ(window.ACG_KNX_in_Write->currentGridColumn(), kKnxSource);
+    EXPECT_EQ(rules.currentRow(), 4);
+    EXPECT_EQ(rules.currentColumn(), kKnxSource);
     EXPECT_FALSE(std::filesystem::exists(document()));
 }
 
@@ -305,14 +290,9 @@ TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
     setRow(4, disabled);
 
     // Text typed into an open editor counts, although the editor never lost its focus.
-    window.ACG_KNX_in_Write->setCurrentCell(2, kKnxFactor);
-    window.ACG_KNX_in_Write->edit(window.tableModel()->cellIndex(2, kKnxFactor));
-    auto* line = qobject_cast<QLineEdit*>(
-        window.ACG_KNX_in_Write->indexWidget(window.tableModel()->cellIndex(2, kKnxFactor)));
-    ASSERT_NE(line, nullptr);
-    QTest::keyClicks(line, "0,5");
+    ASSERT_NE(rules.typeIntoOpenEditor(2, kKnxFactor, QStringLiteral("0,5")), nullptr);
 
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
@@ -335,7 +315,7 @@ TEST_F(KnxWindowTest, OkWarnsAboutSharedBitsAndRepeatedDestinationsBeforeSaving)
     setRow(3, validRule("copy of the first"));
 
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     ASSERT_EQ(boxes->texts("ask").size(), 1);
     const QString question = boxes->texts("ask")[0];
     EXPECT_TRUE(question.startsWith(text(5952))) << question.toStdString();
@@ -348,7 +328,7 @@ TEST_F(KnxWindowTest, OkWarnsAboutSharedBitsAndRepeatedDestinationsBeforeSaving)
 
     boxes->clear();
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_EQ(boxes->texts("ask").size(), 1);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(document()), knxDocumentText(std::vector<KnxRow>{validRule("first"), other,
@@ -366,15 +346,15 @@ TEST_F(KnxWindowTest, APartlyReadDocumentIsReplacedOnlyAfterAskingAndKeptAsBacku
 
     boxes->clear();
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(readFile(document()), original);
 
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(readFile(dir / "KNX_SetAccess.xml.bak"), original);
+    EXPECT_EQ(readFile(project / "KNX_SetAccess.xml.bak"), original);
     const KnxReadResult reread = readKnxDocument(document());
     EXPECT_TRUE(reread.complete());
     ASSERT_EQ(reread.rows.size(), 1U);
@@ -397,8 +377,8 @@ TEST_F(KnxWindowTest, LanguageChangeReachesCaptionsButtonsAndHeaders) {
     Lang_Strings.set(5308, "Salva <tutto>");
     Lang_Strings.set(5316, "Sorgente");
     window.Set_Lang();
-    EXPECT_EQ(window.Btn_OK->text(), "Bene");
-    EXPECT_TRUE(window.Btn_OK->toolTip().contains("Salva &lt;tutto&gt;"));
-    EXPECT_EQ(window.tableModel()->headerData(kKnxSource, Qt::Horizontal).toString(), "Sorgente");
-    EXPECT_EQ(window.L_SW_Code->text(), "CFZ4R09");
+    EXPECT_EQ(rules.button("Btn_OK").text(), "Bene");
+    EXPECT_TRUE(rules.button("Btn_OK").toolTip().contains("Salva &lt;tutto&gt;"));
+    EXPECT_EQ(rules.model().headerData(kKnxSource, Qt::Horizontal).toString(), "Sorgente");
+    EXPECT_EQ(window.findChild<QLabel*>(QStringLiteral("L_SW_Code"))->text(), "CFZ4R09");
 }

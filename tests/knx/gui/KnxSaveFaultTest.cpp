@@ -3,17 +3,18 @@
 #include "knx/KnxDocument.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
+#include "support/KnxRulesDriverQt.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
+using fabricor::test::KnxRulesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
+using fabricor::test::ScopedProject;
 
 namespace {
 
@@ -29,26 +30,20 @@ KnxRow rule(const std::string& mnemonic) {
 // OK whose write fails: the error box names the file, the window stays open with the typed rows,
 // the document on disk is the one from before, and a later OK that can write succeeds.
 TEST(KnxWindowSave, FailedWriteIsShownAndKeepsTheOldDocument) {
-    Load_Default_Strings();
-    resetShared();
-    TempDir dir;
-    shared().Project_Dir = dir.path();
-    Set_Files(shared());
+    ScopedProject project;
     const std::filesystem::path document = shared().File_KNX_SetAccess;
     ASSERT_TRUE(writeKnxDocument(document, std::vector<KnxRow>{rule("old")}));
     const std::string before = readFile(document);
 
     ScopedDialogs boxes;
     KnxRulesWindow window;
+    KnxRulesDriver rules(window);
     window.show();
     const KnxRow edited = rule("new");
-    GridModel* model = window.tableModel();
-    for (int c = 1; c <= kKnxFieldCount; ++c) { // typed in as a user does
-        model->setData(model->cellIndex(1, c), QString::fromStdString(edited[c]));
-    }
+    rules.typeRule(1, edited);
 
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     setAtomicWriteHook(nullptr);
 
     const QStringList errors = boxes->texts("error");
@@ -56,13 +51,12 @@ TEST(KnxWindowSave, FailedWriteIsShownAndKeepsTheOldDocument) {
     EXPECT_TRUE(errors[0].startsWith(qtext(langText(kTextKnxWriteFailed))));
     EXPECT_TRUE(errors[0].contains("KNX_SetAccess.xml"));
     EXPECT_TRUE(window.isVisible());
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxMnemonic), "new");
+    EXPECT_EQ(rules.mnemonic(1), "new");
     EXPECT_EQ(readFile(document), before);
 
     boxes->clear();
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    rules.press("Btn_OK");
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(document), knxDocumentText(std::vector<KnxRow>{edited}));
-    resetShared();
 }

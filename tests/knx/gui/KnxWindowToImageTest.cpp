@@ -7,20 +7,23 @@
 #include "knx/KnxDocument.h"
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
+#include "support/KnxRulesDriverQt.h"
+#include "support/ProjectImages.h"
+#include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
-#include <QPushButton>
-#include <QTest>
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
 #include <span>
 
 using namespace fabricor;
+using fabricor::test::compileAndWriteImages;
+using fabricor::test::KnxRulesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
-using fabricor::test::TempDir;
+using fabricor::test::ScopedProject;
 using fabricor::test::writeFile;
 
 namespace {
@@ -71,31 +74,18 @@ const TypedRule kPlainGroupOnTimer{cells({"Y", "1.1.2", "100", "42", "Normal", "
 
 class KnxToImage : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Load_Default_Strings();
-        resetShared();
-        shared().Project_Dir = dir.path();
-        Set_Files(shared());
-    }
-    void TearDown() override { resetShared(); }
-
     // Types a rule into a row as the user does: texts through the cell editors, check boxes by
     // their checked state.
     void typeRule(int row, const KnxRow& rule) {
-        GridModel* model = window.tableModel();
         for (int c = 1; c <= kKnxFieldCount; ++c) {
-            const QModelIndex index = model->cellIndex(row, c);
-            if (isKnxCheckColumn(c)) {
-                const auto state = rule[c] == "Y" ? Qt::Checked : Qt::Unchecked;
-                ASSERT_TRUE(model->setData(index, state, Qt::CheckStateRole)) << c;
-            } else if (!rule[c].empty() || !model->grid().text(row, c).empty()) {
-                ASSERT_TRUE(model->setData(index, qtext(rule[c]), Qt::EditRole)) << c;
+            if (isKnxCheckColumn(c) || !rule[c].empty() || !rules.cell(row, c).empty()) {
+                ASSERT_TRUE(rules.typeCell(row, c, qtext(rule[c]))) << c;
             }
         }
     }
 
     void pressOk() {
-        QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+        rules.press("Btn_OK");
         ASSERT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
         ASSERT_EQ(window.result(), QDialog::Accepted);
     }
@@ -104,26 +94,17 @@ protected:
     Images compileAndWrite(char separator) {
         CompileOptions options;
         options.decimalSeparator = separator;
-        auto compiled = compileProjectFolder(dir.path(), options);
-        EXPECT_TRUE(compiled.ok()) << (compiled.ok() ? "" : compiled.error());
-        if (!compiled.ok()) {
-            return {};
-        }
-        EXPECT_TRUE(Write_Images(dir.path(), compiled.value()));
-        const auto read = [&](std::string_view name) {
-            const std::string bytes = readFile(dir / std::string(layout::kBinFolder) / std::string(name));
-            return Bytes(bytes.begin(), bytes.end());
-        };
-        return {read(layout::kBank1File), read(layout::kBank2File)};
+        return compileAndWriteImages(project.path(), options);
     }
 
     static KnxRuleEntry entryAt(const Bytes& bank2, std::size_t index) {
         return readKnxEntry(bank2, layout::kKnxTableOffset + index * layout::kKnxRuleSize);
     }
 
-    TempDir dir;
+    ScopedProject project;
     ScopedDialogs boxes;
     KnxRulesWindow window;
+    KnxRulesDriver rules{window};
 };
 
 class KnxWindowToImage : public KnxToImage, public ::testing::WithParamInterface<char> {};
@@ -229,14 +210,14 @@ TEST_F(KnxOlderDocument, OpenedAndConfirmedInTheWindowItCompilesWithoutLoss) {
         return text + "</KNX_in_Write></BACnet_to_KNX><!--SW_VERSION = 1.001-->";
     };
     writeFile(shared().File_KNX_SetAccess, document(""));
-    const auto before = compileProjectFolder(dir.path(), {});
+    const auto before = compileProjectFolder(project.path(), {});
     ASSERT_FALSE(before.ok());
     EXPECT_NE(before.error().find("row 1"), std::string::npos) << before.error();
     EXPECT_NE(before.error().find("\"Priority\""), std::string::npos) << before.error();
 
     window.show();
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
-    EXPECT_EQ(window.tableModel()->grid().text(1, kKnxPriority), "Normal");
+    EXPECT_EQ(rules.cell(1, kKnxPriority), "Normal");
     pressOk();
     const std::string saved = readFile(shared().File_KNX_SetAccess);
     const KnxReadResult reread = readKnxDocument(shared().File_KNX_SetAccess);
@@ -248,7 +229,7 @@ TEST_F(KnxOlderDocument, OpenedAndConfirmedInTheWindowItCompilesWithoutLoss) {
     ASSERT_FALSE(afterWindow.bank2.empty());
     // The reference: the older document with only the priority added, compiled directly.
     writeFile(shared().File_KNX_SetAccess, document("Priority=\"Normal\""));
-    const auto reference = compileProjectFolder(dir.path(), {});
+    const auto reference = compileProjectFolder(project.path(), {});
     ASSERT_TRUE(reference.ok()) << reference.error();
     EXPECT_EQ(afterWindow.bank1, reference.value().bank1);
     EXPECT_TRUE(afterWindow.bank2 == reference.value().bank2) << "the window changed a compiled value";

@@ -6,6 +6,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/ControlsQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
@@ -318,7 +320,7 @@ TEST_F(LoRaWANWindowTest, EndNodeModeShowsTheNodeRulesUnderTheNodeDirections) {
     type(uplink(), 1, 7, "0");
     type(uplink(), 1, 8, "1");
     type(uplink(), 1, 9, "5");
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     const LoRaWANLoad saved = readLoRaWANGateway(document(), false);
@@ -395,7 +397,7 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     GridView* deviceView = window.ASG_LoRaWAN_Device_List;
     clickCell(deviceView, 1, kColName);
 
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     EXPECT_EQ(cell(devices(), 1, kColName), "");
     EXPECT_TRUE(devices()->grid().cell(1, 1).check.value_or(false));
     EXPECT_EQ(cell(devices(), 2, kColName), "first");
@@ -411,17 +413,17 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     // Deleting the empty row 1: declined first, then done; the question names the row.
     clickCell(deviceView, 1, kColName);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3346), {1}))});
     EXPECT_EQ(cell(devices(), 2, kColName), "first");
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(cell(devices(), 1, kColName), "first");
     EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
     EXPECT_EQ(shownMnemonics(downlink()), (std::vector<std::string>{"down1"}));
 
     // Deleting device 1 moves device 2 and its rules to row 1; the last row is a fresh, enabled one.
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(cell(devices(), 1, kColName), "second");
     EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up2"}));
     EXPECT_TRUE(shownMnemonics(downlink()).empty());
@@ -429,7 +431,7 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     EXPECT_TRUE(editable(devices(), 1000, kColEui));
 
     // What OK writes agrees with what the table shows.
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Accepted) << boxes->texts().join('\n').toStdString();
     const LoRaWANLoad saved = readLoRaWANGateway(document(), true);
     EXPECT_EQ(saved.devices[0].DeviceName, "second");
@@ -444,7 +446,7 @@ TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
     clickCell(up, 2, kColRuleMnemonic);
     EXPECT_EQ(window.Last_Grid, LoRaTable::Uplink);
 
-    QTest::mouseClick(window.Btn_InsRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "", "up1b"}));
     EXPECT_EQ(cell(uplink(), 2, 1), "Y");
     EXPECT_EQ(cell(uplink(), 2, 5), "N");
@@ -454,7 +456,7 @@ TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
 
     clickCell(up, 1, kColRuleMnemonic);
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3347), {1}))});
     EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"", "up1b"}));
     EXPECT_EQ(mnemonics(window.editor().devices()[0].UpLinkRules), (std::vector<std::string>{"", "up1b"}));
@@ -462,10 +464,10 @@ TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
     // Copy row 2 and paste it over row 1 (empty: no question) of the same table.
     boxes->clear();
     clickCell(up, 2, kColRulePort);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
     EXPECT_TRUE(window.copyFlags.DoCopy_Up);
     clickCell(up, 1, kColRulePort);
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_EQ(mnemonics(window.editor().devices()[0].UpLinkRules),
               (std::vector<std::string>{"up1b", "up1b"}));
@@ -475,7 +477,7 @@ TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
     clickCell(window.ACG_LoRaWAN_Downlink, 1, kColRulePort);
     EXPECT_EQ(window.Last_Grid, LoRaTable::Downlink);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_DelRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3348), {1}))});
     EXPECT_EQ(shownMnemonics(downlink()), (std::vector<std::string>{"down1"}));
 }
@@ -505,13 +507,13 @@ TEST_F(LoRaWANWindowTest, PasteIsRefusedUnlessTheRowCameFromATableOfTheSameKind)
             window.PC_Rules->setCurrentWidget(c.from == window.ACG_LoRaWAN_Downlink ? window.TS_Downlink
                                                                                     : window.TS_Uplink);
             clickCell(c.from, 1, 2);
-            QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+            QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
         }
         window.PC_Rules->setCurrentWidget(c.to == window.ACG_LoRaWAN_Downlink ? window.TS_Downlink
                                                                               : window.TS_Uplink);
         clickCell(c.to, 4, 2);
         const Grid before = c.to->gridModel()->grid();
-        QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+        QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
         EXPECT_EQ(boxes->texts("error"), QStringList{text(1502)});
         EXPECT_TRUE(c.to->gridModel()->grid() == before);
     }
@@ -521,7 +523,7 @@ TEST_F(LoRaWANWindowTest, PasteIsRefusedUnlessTheRowCameFromATableOfTheSameKind)
     clickCell(deviceView, 4, kColEui);
     window.copyFlags.copied(LoRaTable::Devices);
     rowClipboard().Copy_Row_Values.assign(10, "1");
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{text(1501)});
 }
 
@@ -536,18 +538,18 @@ TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOv
     GridView* deviceView = window.ASG_LoRaWAN_Device_List;
 
     clickCell(deviceView, 1, kColEui);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
     EXPECT_TRUE(window.copyFlags.DoCopy_Dev);
     EXPECT_EQ(rowClipboard().Copy_Row_Values.size(), 13u);
 
     clickCell(deviceView, 2, kColEui);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(1500)});
     EXPECT_EQ(cell(devices(), 2, kColName), "second");
 
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_PasteRow, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     EXPECT_EQ(cell(devices(), 2, kColName), "first");
     EXPECT_FALSE(devices()->grid().cell(2, 1).check.value_or(true));
     const TDeviceLoRa& pasted = window.editor().devices()[1];
@@ -559,7 +561,7 @@ TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOv
 TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     window.show();
     type(devices(), 1, kColEui, "0000000000000001");
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5487), {1}))});
     EXPECT_FALSE(std::filesystem::exists(document()));
     EXPECT_TRUE(window.isVisible());
@@ -569,7 +571,7 @@ TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     const auto cells = deviceRowCells(valid);
     typeDevice(1, cells);
     type(uplink(), 1, kColRulePort, "70000");
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5498), {1, 1}))});
 
     // A rule still open in its editor when OK is pressed is checked and written.
@@ -583,7 +585,7 @@ TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     type(uplink(), 1, 7, "0");
     type(uplink(), 1, 8, "1");
     type(uplink(), 1, 9, "0");
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
@@ -601,8 +603,8 @@ TEST_F(LoRaWANWindowTest, CancelLeavesTheDocumentAndTheNextShowingReadsItAgain) 
     type(devices(), 1, kColName, "renamed");
     type(uplink(), 1, kColRuleMnemonic, "changed");
     clickCell(window.ASG_LoRaWAN_Device_List, 1, kColEui);
-    QTest::mouseClick(window.Btn_CopyRow, Qt::LeftButton);
-    QTest::mouseClick(window.Btn_Cancel, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_Cancel"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(readFile(document()), before);
 
@@ -625,13 +627,13 @@ TEST_F(LoRaWANWindowTest, ADocumentNotReadCompletelyIsReplacedOnlyAfterTheQuesti
     const auto cells = deviceRowCells(device("0000000000000001", "one"));
     typeDevice(1, cells);
     boxes->answers = {false};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(3349)});
     EXPECT_EQ(readFile(document()), broken);
     EXPECT_TRUE(window.isVisible());
 
     boxes->answers = {true};
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(readFile(lorawanBackupPath(document())), broken);
     EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "one");
@@ -643,7 +645,7 @@ TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
     window.show();
     type(devices(), 1, kColName, "renamed");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(boxes->texts("error").front().startsWith(text(3358)));
     EXPECT_TRUE(window.isVisible());
@@ -651,7 +653,7 @@ TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
 
     setAtomicWriteHook(nullptr);
     boxes->clear();
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "renamed");
 }

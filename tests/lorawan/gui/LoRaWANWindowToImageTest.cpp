@@ -7,6 +7,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ParGenDocument.h"
+#include "support/ControlsQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -17,6 +18,7 @@
 #include <map>
 
 using namespace fabricor;
+using fabricor::test::control;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
@@ -224,7 +226,7 @@ TEST_F(LoRaWANWindowToImage, TypedDevicesAndRulesArriveAsTheirRecords) {
                 {kDevDiagTimeOut, "4294967295"}},
                {{{2, "65535"}, {3, "1"}, {4, "2"}, {6, "AB"}, {7, "500"}, {8, "536"}, {9, "1000"}}},
                {{{2, "0"}, {3, "3"}, {4, "1"}, {6, "Y"}, {8, "abc"}, {9, "1535"}}});
-    QTest::mouseClick(window.Btn_OK, Qt::LeftButton);
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     ASSERT_EQ(window.result(), QDialog::Accepted);
 
