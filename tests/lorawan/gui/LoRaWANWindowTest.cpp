@@ -385,8 +385,9 @@ TEST_F(LoRaWANWindowTest, RuleTablesStayWithTheDeviceTheyShowWhileMovingByKeyboa
     clickCell(deviceView, 5, kColEui);
     EXPECT_TRUE(shownMnemonics(uplink()).empty());
     type(uplink(), 1, kColRuleMnemonic, "fifth");
-    EXPECT_EQ(mnemonics(model[4].UpLinkRules), (std::vector<std::string>{"fifth"}));
-    EXPECT_EQ(mnemonics(model[1].UpLinkRules), (std::vector<std::string>{"up2 edited"}));
+    const auto& now = window.editor().devices();
+    EXPECT_EQ(mnemonics(now[4].UpLinkRules), (std::vector<std::string>{"fifth"}));
+    EXPECT_EQ(mnemonics(now[1].UpLinkRules), (std::vector<std::string>{"up2 edited"}));
 }
 
 TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRules) {
