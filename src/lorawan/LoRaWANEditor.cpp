@@ -33,24 +33,12 @@ std::vector<std::string> deviceTexts(const Grid& grid, int row) {
     return cells;
 }
 
-// Rule rows without the rows after the last one that holds more than the defaults.
-void trimDefaultRows(std::vector<std::vector<std::string>>& rows, RuleDirection direction) {
-    const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    while (!rows.empty() && rows.back() == empty) {
-        rows.pop_back();
+// At most the rules a table holds.
+std::vector<TRuleLoRa> tableRules(std::vector<TRuleLoRa> rules) {
+    if (rules.size() > static_cast<std::size_t>(kLoRaRuleRows)) {
+        rules.resize(static_cast<std::size_t>(kLoRaRuleRows));
     }
-}
-
-std::vector<std::vector<std::string>> rowsOfRules(const std::vector<TRuleLoRa>& rules,
-                                                  RuleDirection direction) {
-    std::vector<std::vector<std::string>> rows;
-    const std::size_t count = std::min<std::size_t>(rules.size(), kLoRaRuleRows);
-    rows.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        rows.push_back(ruleRowCells(rules[i], direction));
-    }
-    trimDefaultRows(rows, direction);
-    return rows;
+    return rules;
 }
 
 std::vector<GridCell> blankRuleRow(RuleDirection direction) {
@@ -118,7 +106,7 @@ public:
         m_changes = m_inner->changes();
         for (int i = m_rows.front() - 1; i < kLoRaDeviceCount && !m_changes; ++i) {
             for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-                m_changes = m_changes || !editor.ruleRows(i, direction).empty();
+                m_changes = m_changes || !editor.rulesOf(i, direction).empty();
             }
         }
     }
@@ -141,7 +129,7 @@ private:
             for (int row : m_rows) {
                 m_kept.push_back(std::move(rules.back()));
                 rules.pop_back();
-                rules.insert(rules.begin() + (row - 1), std::array<Rows, kDirections>{});
+                rules.insert(rules.begin() + (row - 1), std::array<Rules, kDirections>{});
             }
         } else if (!insert && m_insert) { // insert undone
             for (std::size_t i = m_rows.size(); i-- > 0;) {
@@ -171,7 +159,7 @@ private:
     bool m_changes = false;
     std::vector<int> m_rows;
     std::unique_ptr<EditCommand> m_inner;
-    std::vector<std::array<Rows, kDirections>> m_kept; // dropped (insert) or removed (delete) rules
+    std::vector<std::array<Rules, kDirections>> m_kept; // dropped (insert) or removed (delete) rules
 };
 
 // Whole devices with their rules replaced (an import).
@@ -179,8 +167,8 @@ class LoRaWANEditor::ReplaceDevices : public EditCommand {
 public:
     struct Entry {
         int device;
-        std::array<Rows, kDirections> before;
-        std::array<Rows, kDirections> after;
+        std::array<Rules, kDirections> before;
+        std::array<Rules, kDirections> after;
     };
     ReplaceDevices(LoRaWANEditor& editor, std::string name, std::unique_ptr<EditCommand> cells,
                    std::vector<Entry> entries)
@@ -204,7 +192,7 @@ private:
         for (const Entry& entry : m_entries) {
             for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
                 const auto i = static_cast<std::size_t>(slot(direction));
-                m_editor.putRuleRows(entry.device, direction, forward ? entry.after[i] : entry.before[i]);
+                m_editor.putRules(entry.device, direction, forward ? entry.after[i] : entry.before[i]);
             }
         }
         m_editor.tell(true, LoRaTable::Devices);
@@ -268,8 +256,8 @@ void LoRaWANEditor::fill(const DeviceList& devices) {
     });
     for (int i = 0; i < DeviceList::size(); ++i) {
         auto& rules = m_rules[static_cast<std::size_t>(i)];
-        rules[0] = rowsOfRules(devices[i].UpLinkRules, RuleDirection::Uplink);
-        rules[1] = rowsOfRules(devices[i].DownLinkRules, RuleDirection::Downlink);
+        rules[0] = tableRules(devices[i].UpLinkRules);
+        rules[1] = tableRules(devices[i].DownLinkRules);
     }
     ++m_rulesRevision;
     m_shown = -1; // the tables' rows belong to nobody now
@@ -284,12 +272,12 @@ GridTable& LoRaWANEditor::table(LoRaTable table) {
     return table == LoRaTable::Devices ? m_deviceTable : ruleTable(directionOf(table));
 }
 
-LoRaWANEditor::Rows LoRaWANEditor::ruleRows(int device, RuleDirection direction) const {
+LoRaWANEditor::Rules LoRaWANEditor::rulesOf(int device, RuleDirection direction) const {
     if (device != m_shown) {
         return m_rules[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot(direction))];
     }
     const Grid& grid = ruleTable(direction).grid();
-    Rows rows(static_cast<std::size_t>(grid.lastRow()));
+    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(grid.lastRow()));
     for (int r = 1; r <= grid.lastRow(); ++r) {
         auto& row = rows[static_cast<std::size_t>(r - 1)];
         row.reserve(static_cast<std::size_t>(grid.dataColumnCount()));
@@ -297,25 +285,25 @@ LoRaWANEditor::Rows LoRaWANEditor::ruleRows(int device, RuleDirection direction)
             row.push_back(grid.text(r, c));
         }
     }
-    trimDefaultRows(rows, direction);
-    return rows;
+    return rulesFromRows(rows, direction);
 }
 
-void LoRaWANEditor::putRuleRows(int device, RuleDirection direction, Rows rows) {
+void LoRaWANEditor::putRules(int device, RuleDirection direction, Rules rules) {
     if (device == m_shown) {
-        fillRuleTable(direction, rows);
+        fillRuleTable(direction, rules);
         return;
     }
-    m_rules[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot(direction))] = std::move(rows);
+    m_rules[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot(direction))] = std::move(rules);
     ++m_rulesRevision;
 }
 
-void LoRaWANEditor::fillRuleTable(RuleDirection direction, const Rows& rows) {
+void LoRaWANEditor::fillRuleTable(RuleDirection direction, const Rules& rules) {
     const std::vector<std::string> empty = emptyRuleRowCells(direction);
     ruleTable(direction).load([&](Grid& grid) {
         for (int r = 1; r <= grid.lastRow(); ++r) {
             const auto i = static_cast<std::size_t>(r - 1);
-            const std::vector<std::string>& texts = i < rows.size() ? rows[i] : empty;
+            const std::vector<std::string> texts =
+                i < rules.size() ? ruleRowCells(rules[i], direction) : empty;
             for (int c = 1; c <= grid.lastColumn(); ++c) {
                 grid.cell(r, c) = GridCell{texts[static_cast<std::size_t>(c - 1)], std::nullopt, false};
             }
@@ -329,7 +317,7 @@ void LoRaWANEditor::stowShown() {
     }
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
         m_rules[static_cast<std::size_t>(m_shown)][static_cast<std::size_t>(slot(direction))] =
-            ruleRows(m_shown, direction);
+            rulesOf(m_shown, direction);
     }
     ++m_rulesRevision;
     m_shown = -1;
@@ -339,14 +327,14 @@ void LoRaWANEditor::show(int device) {
     stowShown();
     m_shown = device >= 0 && device < DeviceList::size() ? device : -1;
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        Rows rows;
+        Rules rules;
         if (m_shown >= 0) {
-            Rows& kept =
+            Rules& kept =
                 m_rules[static_cast<std::size_t>(m_shown)][static_cast<std::size_t>(slot(direction))];
-            rows = std::move(kept);
+            rules = std::move(kept);
             kept.clear();
         }
-        fillRuleTable(direction, rows);
+        fillRuleTable(direction, rules);
     }
     ++m_rulesRevision;
 }
@@ -392,8 +380,8 @@ const DeviceList& LoRaWANEditor::devices() const {
     for (int i = 0; i < DeviceList::size(); ++i) {
         TDeviceLoRa& device = m_devices[i];
         setDeviceFromRow(device, deviceTexts(grid, i + 1));
-        device.UpLinkRules = rulesFromRows(ruleRows(i, RuleDirection::Uplink), RuleDirection::Uplink);
-        device.DownLinkRules = rulesFromRows(ruleRows(i, RuleDirection::Downlink), RuleDirection::Downlink);
+        device.UpLinkRules = rulesOf(i, RuleDirection::Uplink);
+        device.DownLinkRules = rulesOf(i, RuleDirection::Downlink);
     }
     m_devicesKey = key;
     return m_devices;
@@ -460,10 +448,9 @@ std::unique_ptr<EditCommand> LoRaWANEditor::applyImport(std::string name,
         ReplaceDevices::Entry entry{i, {}, {}};
         for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
             const auto k = static_cast<std::size_t>(slot(direction));
-            entry.before[k] = ruleRows(i, direction);
-            entry.after[k] = rowsOfRules(direction == RuleDirection::Uplink ? after[i].UpLinkRules
-                                                                            : after[i].DownLinkRules,
-                                         direction);
+            entry.before[k] = rulesOf(i, direction);
+            entry.after[k] = tableRules(direction == RuleDirection::Uplink ? after[i].UpLinkRules
+                                                                           : after[i].DownLinkRules);
         }
         entries.push_back(std::move(entry));
     }

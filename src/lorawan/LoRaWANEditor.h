@@ -1,7 +1,7 @@
 #pragma once
 // Everything the LoRaWAN window decides, without widgets. The editor owns the device list as three
 // tables: the device table (row r is device r) and the uplink and downlink rule tables of the device
-// shown; the rules of every other device wait in the editor as rows and come into the rule tables
+// shown; the rules of every other device wait in the editor and come into the rule tables
 // when their device is shown. The window's tables read from here and change it only by running the
 // commands handed out below; undoing a change of a rule table shows that change's device again.
 //
@@ -115,8 +115,7 @@ private:
     class RuleStep;
     class MoveDevices;
     class ReplaceDevices;
-    using Rows =
-        std::vector<std::vector<std::string>>; // rule rows up to the last that holds more than defaults
+    using Rules = std::vector<TRuleLoRa>;
     static constexpr int kDirections = 2;
 
     static int slot(RuleDirection direction) { return direction == RuleDirection::Uplink ? 0 : 1; }
@@ -128,10 +127,10 @@ private:
     }
     // The tables hold `devices` (data the user did not make); nothing is shown in gateway mode.
     void fill(const DeviceList& devices);
-    void fillRuleTable(RuleDirection direction, const Rows& rows);
-    // The rule rows of a device, wherever they are now.
-    Rows ruleRows(int device, RuleDirection direction) const;
-    void putRuleRows(int device, RuleDirection direction, Rows rows);
+    void fillRuleTable(RuleDirection direction, const Rules& rules);
+    // The rules of a device, wherever they are now.
+    Rules rulesOf(int device, RuleDirection direction) const;
+    void putRules(int device, RuleDirection direction, Rules rules);
     // The rule tables' rows go back to the device they show; nothing is shown afterwards.
     void stowShown();
     // Device `device` into the rule tables (-1: none), after the ones shown went back.
@@ -143,7 +142,7 @@ private:
 
     GridTable m_deviceTable;
     std::array<std::unique_ptr<GridTable>, kDirections> m_ruleTables;
-    std::vector<std::array<Rows, kDirections>>
+    std::vector<std::array<Rules, kDirections>>
         m_rules; // every device's rules; the shown one's are in the tables
     unsigned long long m_rulesRevision = 0;
     int m_shown = -1;
