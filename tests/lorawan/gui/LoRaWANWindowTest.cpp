@@ -16,6 +16,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -474,6 +475,35 @@ TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
         EXPECT_EQ(window.currentDevices(), before);
         EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
     }
+}
+
+// The Delete key and one pasted cell act on the selected rule cells as one step each, and undoing
+// them later, with another device current, brings back the device they were made on.
+TEST_F(LoRaWANWindowTest, DeleteKeyAndOneCellPasteActOnTheSelectedRulesOfTheirDevice) {
+    writeTwoDevices();
+    window.show();
+    GridView* up = window.ACG_LoRaWAN_Uplink;
+    const auto selectMnemonics = [&] {
+        clickCell(up, 1, kColRuleMnemonic);
+        up->selectionModel()->select(QItemSelection(uplink()->cellIndex(1, kColRuleMnemonic),
+                                                    uplink()->cellIndex(2, kColRuleMnemonic)),
+                                     QItemSelectionModel::ClearAndSelect);
+    };
+    selectMnemonics();
+    QTest::keyClick(up, Qt::Key_Delete);
+    EXPECT_TRUE(shownMnemonics(uplink()).empty());
+    selectMnemonics();
+    ASSERT_TRUE(up->pasteText("same"));
+    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"same", "same"}));
+    EXPECT_EQ(window.undoStack()->count(), 2);
+
+    clickCell(window.ASG_LoRaWAN_Device_List, 2, kColName);
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.ASG_LoRaWAN_Device_List->currentGridRow(), 1);
+    EXPECT_TRUE(shownMnemonics(uplink()).empty());
+    window.undoAction()->trigger();
+    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+    EXPECT_EQ(mnemonics(window.currentDevices()[1].UpLinkRules), std::vector<std::string>{"up2"});
 }
 
 // A refused rule of another device: its device becomes current, with the rule's tab and cell.
