@@ -33,10 +33,13 @@ std::vector<std::string> deviceTexts(const Grid& grid, int row) {
     return cells;
 }
 
-// At most the rules a table holds.
+// A rule list as a table gives it back: at most the rules a table holds, up to the last used one.
 std::vector<TRuleLoRa> tableRules(std::vector<TRuleLoRa> rules) {
     if (rules.size() > static_cast<std::size_t>(kLoRaRuleRows)) {
         rules.resize(static_cast<std::size_t>(kLoRaRuleRows));
+    }
+    while (!rules.empty() && !rules.back().isUsed()) {
+        rules.pop_back();
     }
     return rules;
 }
@@ -289,26 +292,34 @@ LoRaWANEditor::Rules LoRaWANEditor::rulesOf(int device, RuleDirection direction)
 }
 
 void LoRaWANEditor::putRules(int device, RuleDirection direction, Rules rules) {
-    if (device == m_shown) {
-        fillRuleTable(direction, rules);
-        return;
-    }
-    m_rules[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot(direction))] = std::move(rules);
+    Rules& kept = m_rules[static_cast<std::size_t>(device)][static_cast<std::size_t>(slot(direction))];
+    kept = std::move(rules);
     ++m_rulesRevision;
+    if (device == m_shown) {
+        fillRuleTable(direction, kept);
+    }
 }
 
 void LoRaWANEditor::fillRuleTable(RuleDirection direction, const Rules& rules) {
     const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    ruleTable(direction).load([&](Grid& grid) {
+    GridTable& table = ruleTable(direction);
+    table.load([&](Grid& grid) {
+        std::vector<std::string> used;
         for (int r = 1; r <= grid.lastRow(); ++r) {
             const auto i = static_cast<std::size_t>(r - 1);
-            const std::vector<std::string> texts =
-                i < rules.size() ? ruleRowCells(rules[i], direction) : empty;
+            if (i < rules.size()) {
+                used = ruleRowCells(rules[i], direction);
+            }
+            const std::vector<std::string>& texts = i < rules.size() ? used : empty;
             for (int c = 1; c <= grid.lastColumn(); ++c) {
-                grid.cell(r, c) = GridCell{texts[static_cast<std::size_t>(c - 1)], std::nullopt, false};
+                GridCell& cell = grid.cell(r, c);
+                cell.text = texts[static_cast<std::size_t>(c - 1)];
+                cell.check.reset();
+                cell.readOnly = false;
             }
         }
     });
+    m_filledRevision[static_cast<std::size_t>(slot(direction))] = table.revision();
 }
 
 void LoRaWANEditor::stowShown() {
@@ -316,8 +327,10 @@ void LoRaWANEditor::stowShown() {
         return;
     }
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        m_rules[static_cast<std::size_t>(m_shown)][static_cast<std::size_t>(slot(direction))] =
-            rulesOf(m_shown, direction);
+        const auto k = static_cast<std::size_t>(slot(direction));
+        if (ruleTable(direction).revision() != m_filledRevision[k]) { // changed since it was filled
+            m_rules[static_cast<std::size_t>(m_shown)][k] = rulesOf(m_shown, direction);
+        }
     }
     ++m_rulesRevision;
     m_shown = -1;
@@ -327,14 +340,11 @@ void LoRaWANEditor::show(int device) {
     stowShown();
     m_shown = device >= 0 && device < DeviceList::size() ? device : -1;
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        Rules rules;
-        if (m_shown >= 0) {
-            Rules& kept =
-                m_rules[static_cast<std::size_t>(m_shown)][static_cast<std::size_t>(slot(direction))];
-            rules = std::move(kept);
-            kept.clear();
-        }
-        fillRuleTable(direction, rules);
+        fillRuleTable(
+            direction,
+            m_shown < 0
+                ? Rules{}
+                : m_rules[static_cast<std::size_t>(m_shown)][static_cast<std::size_t>(slot(direction))]);
     }
     ++m_rulesRevision;
 }

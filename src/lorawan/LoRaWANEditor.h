@@ -142,8 +142,10 @@ private:
 
     GridTable m_deviceTable;
     std::array<std::unique_ptr<GridTable>, kDirections> m_ruleTables;
-    std::vector<std::array<Rules, kDirections>>
-        m_rules; // every device's rules; the shown one's are in the tables
+    // Every device's rules; the shown device's are in the rule tables, and its entry here is the list
+    // they were filled from, taken back from the tables only when they changed since.
+    std::vector<std::array<Rules, kDirections>> m_rules;
+    std::array<unsigned long long, kDirections> m_filledRevision{};
     unsigned long long m_rulesRevision = 0;
     int m_shown = -1;
     bool m_modeMaster = true;

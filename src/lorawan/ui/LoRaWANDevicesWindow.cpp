@@ -408,12 +408,12 @@ void LoRaWANDevicesWindow::showPlace(const LoRaCheckPlace& place) {
 void LoRaWANDevicesWindow::Btn_OKClick() {
     commitPendingEdits();
     const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
-    if (const auto failure = m_editor.check()) {
-        // The refused cell is made current, so the user sees what the message is about.
-        showPlace(loraCheckPlace(*failure));
-    }
     if (saveWithPolicy(kTextReplaceBrokenDocument, [&](bool replaceConfirmed) {
             const LoRaWANEditor::ConfirmResult result = m_editor.confirm(path, replaceConfirmed);
+            if (result.message) {
+                // The refused cell is made current, so the user sees what the message is about.
+                showPlace(loraCheckPlace(*result.message));
+            }
             return SavePolicy::Outcome{result.step,
                                        result.message ? result.message->text() : result.errorText};
         })) {
