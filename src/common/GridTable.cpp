@@ -49,6 +49,19 @@ bool restAre(const Grid& grid, int first, const Row& cells) {
     return true;
 }
 
+// The row an insert or a delete brings in.
+Row blankRow(const GridTable& table, bool enable) {
+    const auto columns = static_cast<std::size_t>(table.grid().dataColumnCount());
+    Row row = table.blankRow();
+    if (row.size() != columns) {
+        row.assign(columns, GridCell{});
+        if (enable && !row.empty()) {
+            row[0].text.assign(1, 'Y');
+        }
+    }
+    return row;
+}
+
 class SetCells : public EditCommand {
 public:
     SetCells(GridTable& table, std::string text, std::vector<CellEdit> edits)
@@ -106,11 +119,8 @@ public:
           m_enable(enable) {
         const Grid& grid = table.grid();
         if (!m_rows.empty()) {
-            Row inserted(static_cast<std::size_t>(grid.dataColumnCount()));
-            if (enable && !inserted.empty()) {
-                inserted[0].text.assign(1, 'Y');
-            }
-            m_changes = !restAre(grid, m_rows.front(), inserted);
+            m_inserted = blankRow(table, enable);
+            m_changes = !restAre(grid, m_rows.front(), m_inserted);
             setRows(m_rows.front(), -1);
         }
     }
@@ -121,6 +131,7 @@ public:
         for (int row : m_rows) {
             m_dropped.push_back(takeRow(grid, grid.lastRow()));
             Insert_Grid_Row(grid, row, m_enable);
+            putRow(grid, row, m_inserted);
         }
     }
     void undo() override {
@@ -137,6 +148,7 @@ private:
     std::vector<int> m_rows;
     bool m_enable;
     bool m_changes = false;
+    Row m_inserted;
     std::vector<Row> m_dropped; // the last row before each insert
 };
 
@@ -146,7 +158,8 @@ public:
         : EditCommand(std::move(text)), m_table(table), m_rows(dataRows(table.grid(), std::move(rows))) {
         const Grid& grid = table.grid();
         if (!m_rows.empty()) {
-            m_changes = !restAre(grid, m_rows.front(), Row(static_cast<std::size_t>(grid.dataColumnCount())));
+            m_incoming = blankRow(table, false);
+            m_changes = !restAre(grid, m_rows.front(), m_incoming);
             setRows(m_rows.front(), -1);
         }
     }
@@ -157,6 +170,7 @@ public:
         for (std::size_t i = m_rows.size(); i-- > 0;) {
             m_removed[i] = takeRow(grid, m_rows[i]);
             Delete_Grid_Row(grid, m_rows[i]);
+            putRow(grid, grid.lastRow(), m_incoming);
         }
     }
     void undo() override {
@@ -172,6 +186,7 @@ private:
     GridTable& m_table;
     std::vector<int> m_rows;
     bool m_changes = false;
+    Row m_incoming;
     std::vector<Row> m_removed;
 };
 
@@ -224,7 +239,7 @@ private:
 } // namespace
 
 std::unique_ptr<EditCommand> GridTable::setCells(std::string text, std::vector<CellEdit> edits) {
-    return std::make_unique<SetCells>(*this, std::move(text), std::move(edits));
+    return wrapped(std::make_unique<SetCells>(*this, std::move(text), std::move(edits)));
 }
 
 std::unique_ptr<EditCommand>
@@ -244,16 +259,16 @@ GridTable::setRowTexts(std::string text, const std::vector<std::pair<int, std::v
 }
 
 std::unique_ptr<EditCommand> GridTable::insertRows(std::string text, std::vector<int> rows, bool enable) {
-    return std::make_unique<InsertRows>(*this, std::move(text), std::move(rows), enable);
+    return wrapped(std::make_unique<InsertRows>(*this, std::move(text), std::move(rows), enable));
 }
 
 std::unique_ptr<EditCommand> GridTable::deleteRows(std::string text, std::vector<int> rows) {
-    return std::make_unique<DeleteRows>(*this, std::move(text), std::move(rows));
+    return wrapped(std::make_unique<DeleteRows>(*this, std::move(text), std::move(rows)));
 }
 
 std::unique_ptr<EditCommand> GridTable::editRows(std::string text, int firstRow, int lastRow,
                                                  const std::function<void(Grid&)>& edit) {
-    return std::make_unique<EditRows>(*this, std::move(text), firstRow, lastRow, edit);
+    return wrapped(std::make_unique<EditRows>(*this, std::move(text), firstRow, lastRow, edit));
 }
 
 } // namespace fabricor

@@ -33,6 +33,16 @@ public:
     // tell whether what it derived from the table is still current.
     unsigned long long revision() const { return m_revision; }
 
+    // The row InsertRows and DeleteRows bring in (data columns 1 .. last); empty: a blank row, with
+    // "Y" in column 1 for an insert that asks for it. A table whose unused rows hold defaults gives
+    // them here, so a row a later edit brings to life starts from them.
+    void setBlankRow(std::vector<GridCell> cells) { m_blankRow = std::move(cells); }
+    const std::vector<GridCell>& blankRow() const { return m_blankRow; }
+    // A table whose rows belong to a context that can change (the rules of the device shown) wraps
+    // every command it hands out, so that running it first brings that context back.
+    using CommandWrapper = std::function<std::unique_ptr<EditCommand>(std::unique_ptr<EditCommand>)>;
+    void setCommandWrapper(CommandWrapper wrapper) { m_wrap = std::move(wrapper); }
+
     // Puts in data the user did not make; nothing is recorded.
     void load(const std::function<void(Grid&)>& fill) {
         ++m_revision;
@@ -61,8 +71,14 @@ private:
         return m_grid;
     }
 
+    std::unique_ptr<EditCommand> wrapped(std::unique_ptr<EditCommand> command) {
+        return m_wrap ? m_wrap(std::move(command)) : std::move(command);
+    }
+
     Grid m_grid;
     unsigned long long m_revision = 0;
+    std::vector<GridCell> m_blankRow;
+    CommandWrapper m_wrap;
 };
 
 } // namespace fabricor

@@ -116,20 +116,6 @@ void GridModel::reload(int firstRow, int lastRow, const std::function<void(Grid&
     refresh(firstRow, lastRow);
 }
 
-void GridModel::change(const QString& text, int firstRow, int lastRow, const GridEdit& edit) {
-    firstRow = std::max(firstRow, 1);
-    lastRow = clampLastRow(lastRow);
-    if (m_router) {
-        m_router(text, firstRow, lastRow, edit);
-        return;
-    }
-    if (!m_record) {
-        reload(firstRow, lastRow, edit);
-        return;
-    }
-    execute(m_table->editRows(text.toStdString(), firstRow, lastRow, edit));
-}
-
 bool GridModel::execute(std::unique_ptr<EditCommand> command) {
     if (command == nullptr || !command->changes()) {
         return false;
@@ -183,7 +169,6 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
     if (firstRow < 1 || firstRow + rows - 1 > grid().lastRow() || width > columns.size()) {
         return fillMessage(langText(kTextDoesNotFit), {rows, static_cast<long long>(width)});
     }
-    const int lastRow = firstRow + rows - 1;
     // The block goes into a copy first: read-only rules may follow other cells of the same row.
     Grid result = grid();
     for (int i = 0; i < rows; ++i) {
@@ -266,22 +251,12 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
             edits.push_back({row, columns[k], result.cell(row, columns[k])});
         }
     }
-    if (m_router) { // a window that keeps its data elsewhere gets the block as a change of rows
-        change(text, firstRow, lastRow, [&edits](Grid& grid) {
-            for (const CellEdit& edit : edits) {
-                grid.cell(edit.row, edit.column) = edit.cell;
-            }
-        });
-    } else {
-        execute(m_table->setCells(text.toStdString(), std::move(edits)));
-    }
+    execute(m_table->setCells(text.toStdString(), std::move(edits)));
     return {};
 }
 
 bool GridModel::clearCells(const QString& text, const std::vector<CellPos>& cells) {
     std::vector<CellEdit> edits;
-    int first = grid().lastRow() + 1;
-    int last = 0;
     for (const CellPos& at : cells) {
         if (isReadOnly(at.row, at.column)) {
             continue;
@@ -294,19 +269,9 @@ bool GridModel::clearCells(const QString& text, const std::vector<CellPos>& cell
         GridCell cell = grid().cell(at.row, at.column);
         cell.text.clear();
         edits.push_back({at.row, at.column, std::move(cell)});
-        first = std::min(first, at.row);
-        last = std::max(last, at.row);
     }
     if (edits.empty()) {
         return false;
-    }
-    if (m_router) {
-        change(text, first, last, [&edits](Grid& grid) {
-            for (const CellEdit& edit : edits) {
-                grid.cell(edit.row, edit.column) = edit.cell;
-            }
-        });
-        return true;
     }
     return execute(m_table->setCells(text.toStdString(), std::move(edits)));
 }
@@ -398,11 +363,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (cell == grid().cell(row, col)) {
         return true; // an editor closed without a change: nothing to record
     }
-    if (m_router) {
-        change(QString(), row, row, [row, col, &cell](Grid& grid) { grid.cell(row, col) = cell; });
-    } else {
-        execute(m_table->setCells({}, {{row, col, cell}}));
-    }
+    execute(m_table->setCells({}, {{row, col, cell}}));
     emit cellEdited(row, col);
     return true;
 }

@@ -5,7 +5,7 @@
 // horizontal header). Model columns are the grid's columns, column 0 being the row number.
 // A window declares its columns as data (GridSchema). The grid is a core GridTable: the model's own,
 // or one an editor core owns (then the model is only the view's adapter onto it). Every change the
-// user makes is a command of the table (setData, pasteBlock, execute), run and recorded on the
+// user makes is a command of the table (setData, pasteBlock, clearCells, execute), run and recorded on the
 // window's history; data the user did not make (a document read, another device's rules shown)
 // comes in through reload, or, in an editor's table, through the editor followed by refresh.
 #include "common/EditCommand.h"
@@ -80,20 +80,9 @@ public:
     bool isReadOnly(int row, int column) const;
 
     // ---- Changes: every change of the data is one step of the window's undo history ----
-    // A change of the grid, made by the function.
-    using GridEdit = std::function<void(Grid&)>;
-    // A window that keeps its data elsewhere records the steps its own way: the router gets every
-    // change (cell edits included) and applies it (with reload) and records it.
-    using ChangeRouter =
-        std::function<void(const QString& text, int firstRow, int lastRow, const GridEdit& edit)>;
     // Where the steps go (the window's history); without one, changes are made but not recorded.
     using Recorder = std::function<void(std::unique_ptr<EditCommand> command)>;
     void setRecorder(Recorder recorder) { m_record = std::move(recorder); }
-    void setChangeRouter(ChangeRouter router) { m_router = std::move(router); }
-    // Applies a change that touches only grid rows first .. last (-1: to the end) as one step: through
-    // the router when there is one, else recorded (when there is a recorder) with the rows
-    // as they were, so that undo puts them back exactly. A change that changes nothing is not recorded.
-    void change(const QString& text, int firstRow, int lastRow, const GridEdit& edit);
     // Runs a command of the table as one step (through the recorder, onto the history, when there is
     // one); a command that changes nothing is dropped. Returns whether it changed the table. Its rows
     // are repainted whenever it runs, and rowsRestored tells of undo and redo.
@@ -138,7 +127,6 @@ private:
     GridTable m_ownTable;
     GridTable* m_table;
     Recorder m_record;
-    ChangeRouter m_router;
 };
 
 // A text shown as a tool tip exactly as written (no markup is interpreted).

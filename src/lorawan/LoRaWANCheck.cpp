@@ -187,4 +187,39 @@ std::optional<LoRaWANMessage> Check_Data(const DeviceList& devices, bool modeMas
     return std::nullopt;
 }
 
+LoRaCheckPlace loraCheckPlace(const LoRaWANMessage& message) {
+    struct Place {
+        int text;
+        LoRaTable table;
+        int column;
+    };
+    using T = LoRaTable;
+    static constexpr Place kPlaces[] = {
+        {5485, T::Devices, 2},  {5486, T::Devices, 2},  {5487, T::Devices, 3},  {5488, T::Devices, 3},
+        {5489, T::Devices, 5},  {5490, T::Devices, 6},  {5491, T::Devices, 6},  {5492, T::Devices, 7},
+        {5493, T::Devices, 7},  {5494, T::Devices, 8},  {5495, T::Devices, 8},  {5496, T::Devices, 9},
+        {5514, T::Devices, 9},  {5497, T::Devices, 11}, {5498, T::Uplink, 2},   {5499, T::Uplink, 3},
+        {5500, T::Uplink, 4},   {5501, T::Uplink, 6},   {5502, T::Uplink, 6},   {5503, T::Uplink, 6},
+        {5504, T::Uplink, 7},   {5505, T::Uplink, 8},   {5506, T::Uplink, 9},   {5507, T::Uplink, 9},
+        {5508, T::Downlink, 2}, {5509, T::Downlink, 3}, {5510, T::Downlink, 4}, {5511, T::Downlink, 8},
+        {5512, T::Downlink, 9}, {5513, T::Downlink, 9},
+    };
+    LoRaCheckPlace place;
+    const auto arg = [&message](std::size_t i) {
+        return i < message.args.size() ? static_cast<int>(message.args[i]) : 1;
+    };
+    place.device = arg(0);
+    place.row = place.device;
+    for (const Place& p : kPlaces) {
+        if (p.text == message.index) {
+            place.table = p.table;
+            place.column = p.column;
+            if (p.table != T::Devices) {
+                place.row = arg(1);
+            }
+        }
+    }
+    return place;
+}
+
 } // namespace fabricor

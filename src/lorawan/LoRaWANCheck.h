@@ -34,4 +34,15 @@ int CheckStringHex(std::string_view text, long long count);
 // parameters. Returns the first failure, or nothing when the whole list is valid.
 std::optional<LoRaWANMessage> Check_Data(const DeviceList& devices, bool modeMaster);
 
+// Where a failure of the check points: its table, the device (from 1), the row in that table (the
+// device's row, or the rule's row) and the column.
+struct LoRaCheckPlace {
+    LoRaTable table = LoRaTable::Devices;
+    int device = 1;
+    int row = 1;
+    int column = 1;
+    bool operator==(const LoRaCheckPlace&) const = default;
+};
+LoRaCheckPlace loraCheckPlace(const LoRaWANMessage& message);
+
 } // namespace fabricor

@@ -26,8 +26,8 @@ void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
         Import_Devices(w, w->currentDevices(), w->ModeMaster(), [w](const DeviceImportPlan& plan) {
             // The whole import is one step of the window's history: undo takes every added and
             // updated device back at once.
-            w->applyDeviceChange(qtext(langText(kTextImportDevicesButton)), 0, DeviceList::size() - 1,
-                                 [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
+            w->applyImport(qtext(langText(kTextImportDevicesButton)),
+                           [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
         });
     });
     window.addButton("Btn_ExportDevices", kTextExportDevicesButton, kTextExportDevicesHint,

@@ -2,7 +2,6 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
-#include "gui/DoneCommand.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
 #include "lang/StringTable.h"
@@ -47,13 +46,8 @@ constexpr int kTextFirstTab = 5416;  // "Uplink Rules"
 constexpr int kTextSecondTab = 5417; // "Downlink Rules"
 constexpr int kTextDiscardChanges = 5601;
 
-// Device table columns.
-constexpr int kColEnable = 1;
-constexpr int kColActMethod = 5;
-constexpr int kColNetSessKey = 6;
-constexpr int kColAppSessKey = 7;
-constexpr int kColAppKey = 8;
-constexpr int kColRx2 = 12;
+// Delete Row on several rows: the question names them after this text.
+constexpr int kTextDeleteRowsQuestion[] = {5977, 5978, 5979}; // devices, uplink, downlink
 
 QColor rgb(unsigned value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
@@ -108,12 +102,12 @@ GridSchema loraDeviceSchema() {
     // The key columns follow the activation method of their row: over the air, the two session keys
     // are locked and the application key open; otherwise the reverse.
     schema.readOnly = [](const Grid& grid, int row, int column) {
-        if (column < kColNetSessKey || column > kColAppKey) {
+        if (column < kLoRaColNetSessKey || column > kLoRaColAppKey) {
             return false;
         }
-        const KeyColumnsReadOnly locked = keyColumnsReadOnly(grid.text(row, kColActMethod));
-        return column == kColNetSessKey ? locked.netSessKey
-                                        : (column == kColAppSessKey ? locked.appSessKey : locked.appKey);
+        const KeyColumnsReadOnly locked = keyColumnsReadOnly(grid.text(row, kLoRaColActMethod));
+        return column == kLoRaColNetSessKey ? locked.netSessKey
+                                            : (column == kLoRaColAppKey ? locked.appKey : locked.appSessKey);
     };
     return schema;
 }
@@ -163,9 +157,9 @@ LoRaWANDevicesWindow::LoRaWANDevicesWindow(QWidget* parent)
                        {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
                        {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
                         kTextCopyRowHint, kTextPasteRowHint}}),
-      m_deviceModel(new GridModel(loraDeviceSchema(), kLoRaDeviceCount, this)),
-      m_uplinkModel(new GridModel(loraUplinkSchema(), kLoRaRuleRows, this)),
-      m_downlinkModel(new GridModel(loraDownlinkSchema(), kLoRaRuleRows, this)) {
+      m_deviceModel(new GridModel(loraDeviceSchema(), m_editor.table(LoRaTable::Devices), this)),
+      m_uplinkModel(new GridModel(loraUplinkSchema(), m_editor.table(LoRaTable::Uplink), this)),
+      m_downlinkModel(new GridModel(loraDownlinkSchema(), m_editor.table(LoRaTable::Downlink), this)) {
     FormCreate();
 }
 
@@ -229,34 +223,17 @@ void LoRaWANDevicesWindow::FormCreate() {
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
     connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
             [this](int row, int) { runGuarded(this, [this, row] { onDeviceRowChanged(row); }); });
-    // Every change of a table, typing included, goes into the device list at once as one step.
-    m_deviceModel->setChangeRouter(
-        [this](const QString& text, int firstRow, int lastRow, const GridModel::GridEdit& edit) {
-            applyDeviceChange(text, firstRow - 1, lastRow - 1, [&](DeviceList&) {
-                m_deviceModel->reload(firstRow, lastRow, edit);
-                for (int r = firstRow; r <= lastRow; ++r) {
-                    m_editor.storeDeviceRow(r - 1, deviceCells(r));
-                }
-            });
-        });
-    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        ruleModel(direction)->setChangeRouter([this, direction](const QString& text, int firstRow,
-                                                                int lastRow,
-                                                                const GridModel::GridEdit& edit) {
-            routeRuleChange(direction, text, firstRow, lastRow, edit);
-        });
+    // Every change of a table, typing included, is a command of the editor and one step.
+    for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
+        model->setRecorder([this](std::unique_ptr<EditCommand> command) { record(std::move(command)); });
     }
+    m_editor.setShownListener([this](const LoRaWANEditor::Shown& shown) { onShown(shown); });
     // Last_Grid follows the focus (a click into a table or an editor inside it).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         connect(view, &GridView::cellClicked, this, [this, view](int, int) { onFocusChanged(view); });
     }
 
-    m_filling = true;
-    fillDeviceRows(1);
-    clearRuleTable(RuleDirection::Uplink);
-    clearRuleTable(RuleDirection::Downlink);
-    m_filling = false;
     arrangeTabs();
     Set_Lang();
 }
@@ -343,133 +320,58 @@ void LoRaWANDevicesWindow::onFocusChanged(QWidget* now) {
     }
 }
 
-void LoRaWANDevicesWindow::fillDeviceRows(int firstRow, int lastRow) {
-    const DeviceList& devices = m_editor.devices();
-    if (lastRow < 0 || lastRow > m_deviceModel->grid().lastRow()) {
-        lastRow = m_deviceModel->grid().lastRow();
-    }
-    m_deviceModel->reload(firstRow, lastRow, [&devices, firstRow, lastRow](Grid& grid) {
-        for (int r = std::max(firstRow, 1); r <= lastRow; ++r) {
-            const std::vector<std::string> cells = deviceRowCells(devices[r - 1]);
-            GridCell& enable = grid.cell(r, kColEnable);
-            enable = GridCell{};
-            enable.check = cells[0] == "Y";
-            for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
-                GridCell& cell = grid.cell(r, c);
-                cell = GridCell{};
-                cell.text = cells[static_cast<std::size_t>(c - 1)];
-            }
-        }
-    });
-}
-
-void LoRaWANDevicesWindow::clearRuleTable(RuleDirection direction) {
-    fillRuleTable(direction, {});
-}
-
-void LoRaWANDevicesWindow::fillRuleTable(RuleDirection direction,
-                                         const std::vector<std::vector<std::string>>& rows) {
-    const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    ruleModel(direction)->reload(1, -1, [&empty, &rows](Grid& grid) {
-        for (int r = 1; r <= grid.lastRow(); ++r) {
-            for (int c = 1; c <= grid.lastColumn(); ++c) {
-                grid.cell(r, c) = GridCell{empty[static_cast<std::size_t>(c - 1)], std::nullopt, false};
-            }
-        }
-        for (std::size_t i = 0; i < rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
-            for (int c = 1; c <= grid.lastColumn(); ++c) {
-                grid.setText(static_cast<int>(i) + 1, c, rows[i][static_cast<std::size_t>(c - 1)]);
-            }
-        }
-    });
-}
-
-void LoRaWANDevicesWindow::fillRuleTables() {
-    m_filling = true;
-    for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
-        fillRuleTable(direction, m_editor.shownRuleRows(direction));
-    }
-    m_filling = false;
-}
-
-std::vector<std::string> LoRaWANDevicesWindow::deviceCells(int row) const {
-    const Grid& grid = m_deviceModel->grid();
-    std::vector<std::string> cells;
-    cells.reserve(static_cast<std::size_t>(kLoRaDeviceColumns));
-    const GridCell& enable = grid.cell(row, kColEnable);
-    cells.emplace_back(enable.check.value_or(false) ? "Y" : "N");
-    for (int c = kColEnable + 1; c <= grid.lastColumn(); ++c) {
-        cells.push_back(grid.text(row, c));
-    }
-    return cells;
-}
-
-std::vector<std::vector<std::string>> LoRaWANDevicesWindow::ruleRows(RuleDirection direction) const {
-    const Grid& grid = ruleModel(direction)->grid();
-    std::vector<std::vector<std::string>> rows(static_cast<std::size_t>(grid.lastRow()));
-    for (int r = 1; r <= grid.lastRow(); ++r) {
-        auto& row = rows[static_cast<std::size_t>(r - 1)];
-        row.reserve(static_cast<std::size_t>(grid.dataColumnCount()));
-        for (int c = 1; c <= grid.lastColumn(); ++c) {
-            row.push_back(grid.text(r, c));
-        }
-    }
-    return rows;
-}
-
-void LoRaWANDevicesWindow::storeRuleTable(RuleDirection direction) {
-    m_editor.storeRuleRows(direction, ruleRows(direction));
-}
-
-void LoRaWANDevicesWindow::commitAndStore() {
-    for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
-        view->commitEdit();
-    }
-    if (m_editor.modeMaster()) {
-        for (int r = 1; r <= m_deviceModel->grid().lastRow(); ++r) {
-            m_editor.storeDeviceRow(r - 1, deviceCells(r));
-        }
-    }
-    storeRuleTable(RuleDirection::Uplink);
-    storeRuleTable(RuleDirection::Downlink);
+void LoRaWANDevicesWindow::refreshRuleTables() {
+    m_uplinkModel->refresh();
+    m_downlinkModel->refresh();
 }
 
 void LoRaWANDevicesWindow::Show_Rules_Data() {
     ACG_LoRaWAN_Uplink->commitEdit();
     ACG_LoRaWAN_Downlink->commitEdit();
-    // The tables still show the previous device: they go back into it before the switch.
-    storeRuleTable(RuleDirection::Uplink);
-    storeRuleTable(RuleDirection::Downlink);
     const QModelIndex current = ASG_LoRaWAN_Device_List->currentIndex();
-    m_editor.showDevice(current.isValid() ? GridModel::gridRow(current) - 1 : -1);
-    fillRuleTables();
+    if (m_editor.showDevice(current.isValid() ? GridModel::gridRow(current) - 1 : -1)) {
+        refreshRuleTables();
+    }
 }
 
 void LoRaWANDevicesWindow::onDeviceRowChanged(int row) {
-    if (m_filling || !m_editor.modeMaster() || row - 1 == m_editor.shownDevice()) {
+    if (!m_editor.modeMaster() || row - 1 == m_editor.shownDevice()) {
         return;
     }
     Show_Rules_Data();
+}
+
+void LoRaWANDevicesWindow::onShown(const LoRaWANEditor::Shown& shown) {
+    if (shown.switched) {
+        refreshRuleTables();
+    }
+    if (m_editor.modeMaster() && shown.device >= 0 &&
+        ASG_LoRaWAN_Device_List->currentGridRow() != shown.device + 1) {
+        // The rule tables already show this device: the row change finds nothing to do.
+        ASG_LoRaWAN_Device_List->setCurrentCell(shown.device + 1,
+                                                std::max(ASG_LoRaWAN_Device_List->currentGridColumn(), 1));
+    }
+    if (shown.table != LoRaTable::Devices) {
+        PC_Rules->setCurrentWidget(shown.table == LoRaTable::Uplink ? TS_Uplink : TS_Downlink);
+        Last_Grid = shown.table;
+    }
 }
 
 void LoRaWANDevicesWindow::FormShow() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }
-    m_filling = true;
     m_editor.load(shared().File_ParGen, shared().File_LoRaWAN_Gateway);
     arrangeTabs();
     PC_Rules->setCurrentIndex(0);
-    m_deviceModel->setValues(kColRx2, toQt(m_editor.rx2List()));
-    fillDeviceRows(1);
+    m_deviceModel->setValues(kLoRaColRx2, toQt(m_editor.rx2List()));
+    m_deviceModel->refresh();
+    refreshRuleTables();
     ASG_LoRaWAN_Device_List->clearSelection();
     ASG_LoRaWAN_Device_List->setCurrentCell(1, 1);
     ACG_LoRaWAN_Uplink->setCurrentCell(1, 1);
     ACG_LoRaWAN_Downlink->setCurrentCell(1, 1);
-    m_filling = false;
-    // Fresh from the document: nothing is stored before the first device is shown.
-    m_editor.showDevice(m_editor.modeMaster() ? ASG_LoRaWAN_Device_List->currentGridRow() - 1 : 0);
-    fillRuleTables();
+    Show_Rules_Data();
     // Row buttons act on the first visible table until another one takes the focus.
     Last_Grid = m_editor.modeMaster() ? LoRaTable::Devices : LoRaTable::Downlink;
     copyFlags.reset();
@@ -485,108 +387,33 @@ void LoRaWANDevicesWindow::commitPendingEdits() {
     }
 }
 
-void LoRaWANDevicesWindow::applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
-                                            const GridModel::GridEdit& edit) {
-    modelOf(table)->change(text, firstRow, lastRow, edit);
+void LoRaWANDevicesWindow::applyImport(const QString& text, const std::function<void(DeviceList&)>& change) {
+    commitPendingEdits();
+    m_deviceModel->execute(m_editor.applyImport(text.toStdString(), change));
 }
 
-void LoRaWANDevicesWindow::applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
-                                             const std::function<void(DeviceList&)>& change) {
-    firstIndex = std::clamp(firstIndex, 0, DeviceList::size() - 1);
-    lastIndex = std::clamp(lastIndex, firstIndex, DeviceList::size() - 1);
-    DeviceList& devices = m_editor.devices();
-    const auto range = [&] {
-        return std::vector<TDeviceLoRa>(devices.begin() + firstIndex, devices.begin() + lastIndex + 1);
-    };
-    std::vector<TDeviceLoRa> before = range();
-    change(devices);
-    std::vector<TDeviceLoRa> after = range();
-    m_filling = true;
-    fillDeviceRows(firstIndex + 1, lastIndex + 1);
-    m_filling = false;
-    if (const int shown = m_editor.shownDevice(); shown >= firstIndex && shown <= lastIndex) {
-        fillRuleTables();
-    }
-    if (before == after) {
+void LoRaWANDevicesWindow::showPlace(const LoRaCheckPlace& place) {
+    if (place.table == LoRaTable::Devices) {
+        ASG_LoRaWAN_Device_List->setCurrentCell(place.row, place.column);
         return;
     }
-    record(std::make_unique<DoneCommand>(
-        text, [this, firstIndex, entries = std::move(before)] { putDevices(firstIndex, entries); },
-        [this, firstIndex, entries = std::move(after)] { putDevices(firstIndex, entries); }));
-}
-
-void LoRaWANDevicesWindow::putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries) {
-    DeviceList& devices = m_editor.devices();
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        devices[firstIndex + static_cast<int>(i)] = entries[i];
-    }
-    const int lastIndex = firstIndex + static_cast<int>(entries.size()) - 1;
-    // The rule tables may still show the rules as they were before: they are refilled, never stored.
-    m_filling = true;
-    fillDeviceRows(firstIndex + 1, lastIndex + 1);
     if (m_editor.modeMaster()) {
-        // The first restored device becomes the current one, shown with its rules as restored.
-        ASG_LoRaWAN_Device_List->setCurrentCell(firstIndex + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
-        m_editor.showDevice(firstIndex);
+        ASG_LoRaWAN_Device_List->setCurrentCell(place.device,
+                                                std::max(ASG_LoRaWAN_Device_List->currentGridColumn(), 1));
     }
-    m_filling = false;
-    fillRuleTables();
-}
-
-void LoRaWANDevicesWindow::routeRuleChange(RuleDirection direction, const QString& text, int firstRow,
-                                           int lastRow, const GridModel::GridEdit& edit) {
-    GridModel* model = ruleModel(direction);
-    const int device = m_editor.shownDevice();
-    if (device < 0) {
-        model->reload(firstRow, lastRow, edit); // no device shown: nothing to keep
-        return;
-    }
-    const auto rulesNow = [this, device, direction] {
-        const TDeviceLoRa& entry = m_editor.devices()[device];
-        return direction == RuleDirection::Uplink ? entry.UpLinkRules : entry.DownLinkRules;
-    };
-    std::vector<TRuleLoRa> before = rulesNow();
-    model->reload(firstRow, lastRow, edit);
-    storeRuleTable(direction);
-    std::vector<TRuleLoRa> after = rulesNow();
-    if (before == after) {
-        return;
-    }
-    record(std::make_unique<DoneCommand>(
-        text, [this, device, direction, rules = std::move(before)] { putRules(device, direction, rules); },
-        [this, device, direction, rules = std::move(after)] { putRules(device, direction, rules); }));
-}
-
-void LoRaWANDevicesWindow::putRules(int device, RuleDirection direction,
-                                    const std::vector<TRuleLoRa>& rules) {
-    if (m_editor.modeMaster() && m_editor.shownDevice() != device) {
-        // The tables still hold the device shown now (they are stored at every change): switch.
-        m_filling = true;
-        ASG_LoRaWAN_Device_List->setCurrentCell(device + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
-        m_filling = false;
-        m_editor.showDevice(device);
-    }
-    TDeviceLoRa& entry = m_editor.devices()[device];
-    (direction == RuleDirection::Uplink ? entry.UpLinkRules : entry.DownLinkRules) = rules;
-    fillRuleTables();
-    PC_Rules->setCurrentWidget(direction == RuleDirection::Uplink ? TS_Uplink : TS_Downlink);
-    Last_Grid = direction == RuleDirection::Uplink ? LoRaTable::Uplink : LoRaTable::Downlink;
-}
-
-void LoRaWANDevicesWindow::showMovedDevices(int index) {
-    m_filling = true;
-    fillDeviceRows(index + 1);
-    ASG_LoRaWAN_Device_List->setCurrentCell(index + 1, ASG_LoRaWAN_Device_List->currentGridColumn());
-    m_filling = false;
-    m_editor.showDevice(index);
-    fillRuleTables();
+    PC_Rules->setCurrentWidget(place.table == LoRaTable::Uplink ? TS_Uplink : TS_Downlink);
+    viewOf(place.table)->setCurrentCell(place.row, place.column);
 }
 
 void LoRaWANDevicesWindow::Btn_OKClick() {
-    commitAndStore();
+    commitPendingEdits();
     const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
     if (saveWithPolicy(kTextReplaceBrokenDocument, [&](bool replaceConfirmed) {
             const LoRaWANEditor::ConfirmResult result = m_editor.confirm(path, replaceConfirmed);
+            if (result.message) {
+                // The refused cell is made current, so the user sees what the message is about.
+                showPlace(loraCheckPlace(*result.message));
+            }
             return SavePolicy::Outcome{result.step,
                                        result.message ? result.message->text() : result.errorText};
         })) {
@@ -595,101 +422,57 @@ void LoRaWANDevicesWindow::Btn_OKClick() {
 }
 
 void LoRaWANDevicesWindow::Btn_CopyRowClick() {
-    commitAndStore();
-    const int row = viewOf(Last_Grid)->currentGridRow();
-    if (Last_Grid == LoRaTable::Devices) {
-        Copy_Check_Row(m_deviceModel->grid(), row);
-    } else {
-        Copy_Grid_Row(modelOf(Last_Grid)->grid(), row);
-    }
+    commitPendingEdits();
+    m_editor.copyRow(Last_Grid, viewOf(Last_Grid)->currentGridRow());
     copyFlags.copied(Last_Grid);
 }
 
 void LoRaWANDevicesWindow::Btn_PasteRowClick() {
-    commitAndStore();
+    commitPendingEdits();
     const LoRaTable table = Last_Grid;
     if (const int refusal = pasteRefusal(table, copyFlags, rowClipboard().Copy_Row_Values.size());
         refusal != 0) {
         dialogs().error(this, qtext(langText(refusal)));
         return;
     }
-    const int row = viewOf(table)->currentGridRow();
-    const AskQuestion ask = [this](int text) { return dialogs().ask(this, qtext(langText(text))); };
-    PasteResult result = PasteResult::Declined;
-    applyTableChange(table, Btn_PasteRow->text(), row, row, [&](Grid& grid) {
-        result = table == LoRaTable::Devices ? Paste_Check_Row(grid, row, true, ask)
-                                             : Paste_Grid_Row(grid, row, true, ask);
-    });
+    auto [command, result] =
+        m_editor.pasteRow(Btn_PasteRow->text().toStdString(), table, viewOf(table)->currentGridRow(), true,
+                          [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
+    modelOf(table)->execute(std::move(command));
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
     }
 }
 
 void LoRaWANDevicesWindow::Btn_InsRowClick() {
-    commitAndStore();
+    commitPendingEdits();
     const LoRaTable table = Last_Grid;
-    const int row = viewOf(table)->currentGridRow();
-    if (table == LoRaTable::Devices) {
-        // A fresh device at the row; every device below keeps its own rules as it moves down, and
-        // undo brings back the last one, which drops off the end.
-        const int index = row - 1;
-        TDeviceLoRa dropped = m_editor.devices()[DeviceList::size() - 1];
-        m_editor.insertDevice(index);
-        showMovedDevices(index);
-        record(std::make_unique<DoneCommand>(
-            Btn_InsRow->text(),
-            [this, index, dropped = std::move(dropped)] {
-                m_editor.removeDevice(index);
-                m_editor.devices()[DeviceList::size() - 1] = dropped;
-                showMovedDevices(index);
-            },
-            [this, index] {
-                m_editor.insertDevice(index);
-                showMovedDevices(index);
-            }));
-        return;
-    }
-    const RuleDirection direction = directionOf(table);
-    const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    applyTableChange(table, Btn_InsRow->text(), row, -1, [row, &empty](Grid& grid) {
-        Insert_Grid_Row(grid, row, true);
-        for (int c = 2; c <= grid.lastColumn(); ++c) {
-            grid.setText(row, c, empty[static_cast<std::size_t>(c - 1)]);
-        }
-    });
+    modelOf(table)->execute(
+        m_editor.insertRows(Btn_InsRow->text().toStdString(), table, {viewOf(table)->currentGridRow()}));
 }
 
 void LoRaWANDevicesWindow::Btn_DelRowClick() {
-    commitAndStore();
+    commitPendingEdits();
     const LoRaTable table = Last_Grid;
-    const int row = viewOf(table)->currentGridRow();
-    if (!dialogs().ask(this, qtext(fillMessage(langText(deleteQuestionText(table)), {row})))) {
+    // Every row holding a selected cell goes, after one question naming them, as one step.
+    const std::vector<int> rows = viewOf(table)->selectedGridRows();
+    std::string question;
+    if (rows.size() == 1) {
+        question = fillMessage(langText(deleteQuestionText(table)), {rows.front()});
+    } else {
+        question = langText(kTextDeleteRowsQuestion[static_cast<int>(table)]);
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            question += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
+        }
+    }
+    if (!dialogs().ask(this, qtext(question))) {
         return;
     }
-    if (table == LoRaTable::Devices) {
-        // The device goes with its rules; the devices below move up with theirs. Undo puts it back.
-        const int index = row - 1;
-        TDeviceLoRa removed = m_editor.devices()[index];
-        m_editor.removeDevice(index);
-        showMovedDevices(index);
-        record(std::make_unique<DoneCommand>(
-            Btn_DelRow->text(),
-            [this, index, removed = std::move(removed)] {
-                m_editor.insertDevice(index);
-                m_editor.devices()[index] = removed;
-                showMovedDevices(index);
-            },
-            [this, index] {
-                m_editor.removeDevice(index);
-                showMovedDevices(index);
-            }));
-        return;
-    }
-    applyTableChange(table, Btn_DelRow->text(), row, -1, [row](Grid& grid) { Delete_Grid_Row(grid, row); });
+    modelOf(table)->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), table, rows));
 }
 
 const DeviceList& LoRaWANDevicesWindow::currentDevices() {
-    commitAndStore();
+    commitPendingEdits();
     return m_editor.devices();
 }
 

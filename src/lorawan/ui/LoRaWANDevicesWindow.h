@@ -3,12 +3,13 @@
 // device in the device table's current row, the row buttons, and OK which checks the whole list and
 // writes "LoRaWAN_Gateway.xml".
 //
-// The window only moves cell texts between its tables and a LoRaWANEditor, which holds the device
-// list and decides everything else. Created once; every showing (exec() from the main window, or
-// show()) runs FormShow, which reloads the tables from the documents.
+// The window shows the tables of a LoRaWANEditor, which owns the device list: its models read from
+// the editor's tables and change them only by running the editor's commands. Created once; every
+// showing (exec() from the main window, or show()) runs FormShow, which reloads the editor from the
+// documents.
 //
-// Every change of any table is one step of the window's undo history, recorded on the device list:
-// a change of a rule table carries the device it belongs to, and undoing it shows that device again.
+// Every change of any table is one step of the window's undo history; undoing a change of a rule
+// table shows the device it belongs to again.
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/RuleTableWindow.h"
@@ -42,8 +43,7 @@ public:
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
     // current device; copy flags reset.
     void FormShow();
-    // Shows in the rule tables the rules of the device in the device table's current row, after the
-    // tables were stored into the device they showed until now.
+    // Shows in the rule tables the rules of the device in the device table's current row.
     void Show_Rules_Data();
 
     void Btn_OKClick();
@@ -68,14 +68,8 @@ public:
     GridView* ruleView(RuleDirection direction) const;
     GridView* tableView(LoRaTable table) const { return viewOf(table); }
 
-    // Applies a change of rows first .. last (-1: to the end) of one table as one undoable step; a
-    // rule table's change belongs to the device it shows.
-    void applyTableChange(LoRaTable table, const QString& text, int firstRow, int lastRow,
-                          const GridModel::GridEdit& edit);
-    // Applies a change of device entries first .. last (from 0, rules included) as one undoable step
-    // and shows the result (an import of devices goes this way).
-    void applyDeviceChange(const QString& text, int firstIndex, int lastIndex,
-                           const std::function<void(DeviceList&)>& change);
+    // An import of devices: `change` rewrites the list; what it changed is one undoable step.
+    void applyImport(const QString& text, const std::function<void(DeviceList&)>& change);
 
     QSplitter* Splitter;
     QFrame* P_Devices;
@@ -103,34 +97,20 @@ private:
 
     void arrangeTabs();
     void applyTabTexts();
-    void clearRuleTable(RuleDirection direction);
-    void fillRuleTable(RuleDirection direction, const std::vector<std::vector<std::string>>& rows);
-    void fillDeviceRows(int firstRow, int lastRow = -1);
-    void fillRuleTables();
-    // Device table row `row` as the texts of columns 1..13 (the check box as "Y"/"N").
-    std::vector<std::string> deviceCells(int row) const;
-    std::vector<std::vector<std::string>> ruleRows(RuleDirection direction) const;
-    void storeRuleTable(RuleDirection direction);
-    // Every button first closes the open editors and copies all tables into the model.
-    void commitAndStore();
     void onDeviceRowChanged(int row);
     void onFocusChanged(QWidget* now);
+    // A command of the editor brought a device back or moved devices: the tables show it.
+    void onShown(const LoRaWANEditor::Shown& shown);
+    void refreshRuleTables();
+    // The cell a refusal of OK is about becomes current (with its device in the device table).
+    void showPlace(const LoRaCheckPlace& place);
     GridView* viewOf(LoRaTable table) const;
     GridModel* modelOf(LoRaTable table) const;
-    // Undo and redo: entries back into the list, shown with the first of them current.
-    void putDevices(int firstIndex, const std::vector<TDeviceLoRa>& entries);
-    // Undo and redo: a rule list back into its device, which is shown with that list's tab.
-    void putRules(int device, RuleDirection direction, const std::vector<TRuleLoRa>& rules);
-    // After a device was inserted or removed at `index`: the device table from there, that device shown.
-    void showMovedDevices(int index);
-    void routeRuleChange(RuleDirection direction, const QString& text, int firstRow, int lastRow,
-                         const GridModel::GridEdit& edit);
 
     LoRaWANEditor m_editor;
     GridModel* m_deviceModel;
     GridModel* m_uplinkModel;
     GridModel* m_downlinkModel;
-    bool m_filling = false; // the tables are being refilled: edits and row changes are not stored
 };
 
 } // namespace fabricor

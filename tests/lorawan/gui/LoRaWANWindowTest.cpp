@@ -17,6 +17,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace fabricor;
@@ -387,8 +388,9 @@ TEST_F(LoRaWANWindowTest, RuleTablesStayWithTheDeviceTheyShowWhileMovingByKeyboa
     clickCell(deviceView, 5, kColEui);
     EXPECT_TRUE(shownMnemonics(uplink()).empty());
     type(uplink(), 1, kColRuleMnemonic, "fifth");
-    EXPECT_EQ(mnemonics(model[4].UpLinkRules), (std::vector<std::string>{"fifth"}));
-    EXPECT_EQ(mnemonics(model[1].UpLinkRules), (std::vector<std::string>{"up2 edited"}));
+    const auto& now = window.editor().devices();
+    EXPECT_EQ(mnemonics(now[4].UpLinkRules), (std::vector<std::string>{"fifth"}));
+    EXPECT_EQ(mnemonics(now[1].UpLinkRules), (std::vector<std::string>{"up2 edited"}));
 }
 
 TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRules) {
@@ -437,6 +439,102 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     EXPECT_EQ(saved.devices[0].DeviceName, "second");
     EXPECT_EQ(mnemonics(saved.devices[0].UpLinkRules), (std::vector<std::string>{"up2"}));
     EXPECT_TRUE(saved.devices[1].DeviceEUI.empty());
+}
+
+// Delete Row takes every selected row, devices with their rules or rules, after one question that
+// names them, as one step of the history.
+TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
+    writeTwoDevices();
+    window.show();
+    struct Case {
+        LoRaTable table;
+        GridView* view;
+        int question;
+    };
+    const Case cases[] = {{LoRaTable::Devices, window.ASG_LoRaWAN_Device_List, 5977},
+                          {LoRaTable::Uplink, window.ACG_LoRaWAN_Uplink, 5978}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.table));
+        const DeviceList before = window.currentDevices();
+        clickCell(c.view, 1, kColEui);
+        GridModel* model = c.view->gridModel();
+        c.view->selectionModel()->select(QItemSelection(model->cellIndex(1, 2), model->cellIndex(2, 3)),
+                                         QItemSelectionModel::ClearAndSelect);
+        boxes->clear();
+        boxes->answers = {true};
+        QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+        EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(langText(c.question) + "1, 2")});
+        const DeviceList& after = window.currentDevices();
+        if (c.table == LoRaTable::Devices) {
+            EXPECT_EQ(after[0], TDeviceLoRa{}); // both devices gone with their rules
+            EXPECT_EQ(after[1], TDeviceLoRa{});
+            EXPECT_TRUE(shownMnemonics(uplink()).empty());
+        } else {
+            EXPECT_TRUE(after[0].UpLinkRules.empty());
+            EXPECT_EQ(after[1], before[1]);
+        }
+        window.undoAction()->trigger(); // one step brings every row back
+        EXPECT_EQ(window.currentDevices(), before);
+        EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+    }
+}
+
+// The Delete key and one pasted cell act on the selected rule cells as one step each, and undoing
+// them later, with another device current, brings back the device they were made on.
+TEST_F(LoRaWANWindowTest, DeleteKeyAndOneCellPasteActOnTheSelectedRulesOfTheirDevice) {
+    writeTwoDevices();
+    window.show();
+    GridView* up = window.ACG_LoRaWAN_Uplink;
+    const auto selectMnemonics = [&] {
+        clickCell(up, 1, kColRuleMnemonic);
+        up->selectionModel()->select(QItemSelection(uplink()->cellIndex(1, kColRuleMnemonic),
+                                                    uplink()->cellIndex(2, kColRuleMnemonic)),
+                                     QItemSelectionModel::ClearAndSelect);
+    };
+    selectMnemonics();
+    QTest::keyClick(up, Qt::Key_Delete);
+    EXPECT_TRUE(shownMnemonics(uplink()).empty());
+    selectMnemonics();
+    ASSERT_TRUE(up->pasteText("same"));
+    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"same", "same"}));
+    EXPECT_EQ(window.history().count(), 2U);
+
+    clickCell(window.ASG_LoRaWAN_Device_List, 2, kColName);
+    window.undoAction()->trigger();
+    EXPECT_EQ(window.ASG_LoRaWAN_Device_List->currentGridRow(), 1);
+    EXPECT_TRUE(shownMnemonics(uplink()).empty());
+    window.undoAction()->trigger();
+    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+    EXPECT_EQ(mnemonics(window.currentDevices()[1].UpLinkRules), std::vector<std::string>{"up2"});
+}
+
+// A refused rule of another device: its device becomes current, with the rule's tab and cell.
+TEST_F(LoRaWANWindowTest, OkMakesTheRefusedCellCurrent) {
+    writeTwoDevices();
+    window.show();
+    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
+    clickCell(deviceView, 2, kColName);
+    window.PC_Rules->setCurrentWidget(window.TS_Downlink);
+    type(downlink(), 3, kColRulePort, "70000");
+    clickCell(deviceView, 1, kColName);
+    window.PC_Rules->setCurrentWidget(window.TS_Uplink);
+
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5508), {2, 3}))});
+    EXPECT_EQ(deviceView->currentGridRow(), 2);
+    EXPECT_EQ(window.PC_Rules->currentWidget(), window.TS_Downlink);
+    EXPECT_EQ(window.ACG_LoRaWAN_Downlink->currentGridRow(), 3);
+    EXPECT_EQ(window.ACG_LoRaWAN_Downlink->currentGridColumn(), kColRulePort);
+    EXPECT_EQ(cell(downlink(), 3, kColRulePort), "70000");
+
+    // A fault in the device table: its cell.
+    type(downlink(), 3, kColRulePort, "");
+    type(devices(), 1, kColJoinEui, "70B3");
+    boxes->clear();
+    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5487), {1}))});
+    EXPECT_EQ(deviceView->currentGridRow(), 1);
+    EXPECT_EQ(deviceView->currentGridColumn(), kColJoinEui);
 }
 
 TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
