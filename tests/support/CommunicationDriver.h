@@ -3,6 +3,7 @@
 // line edit, chooses an item of a list, clicks a check box or a button, and reads what a control
 // shows. Nothing here reaches behind the window's controls.
 #include "gui/CollapsiblePanelGroup.h"
+#include "support/NamedChild.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -21,12 +22,8 @@ class CommunicationDriver {
 public:
     explicit CommunicationDriver(QWidget& window) : m_window(window) {}
 
-    // The control named `name` (a test fails when there is none of that kind).
-    template <class T = QWidget> T* find(const QString& name) const {
-        T* found = m_window.findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << "no control " << name.toStdString();
-        return found;
-    }
+    // The control named `name` (the test ends when there is none of that kind).
+    template <class T = QWidget> T* find(const QString& name) const { return child<T>(m_window, name); }
     QLineEdit* edit(const QString& name) const { return find<QLineEdit>(name); }
     QComboBox* pick(const QString& name) const { return find<QComboBox>(name); }
     QCheckBox* check(const QString& name) const { return find<QCheckBox>(name); }
