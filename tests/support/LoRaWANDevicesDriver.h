@@ -21,8 +21,19 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace fabricor {
+
+// A failed check names the table, not its number.
+inline void PrintTo(LoRaTable table, std::ostream* out) {
+    *out << (table == LoRaTable::Devices ? "device table"
+                                         : (table == LoRaTable::Uplink ? "uplink table" : "downlink table"));
+}
+
+} // namespace fabricor
 
 namespace fabricor::test {
 
