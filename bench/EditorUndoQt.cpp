@@ -1,6 +1,7 @@
 // Undo in the editor windows on full tables. Targets: undoing a paste of a 1024 x 18 block into the
 // KNX table, and undoing the delete of a device of the 1000-device LoRaWAN list (the device table
 // and the rule tables shown again), each under 20 ms.
+#include "ShownWindow.h"
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "knx/ui/KnxRulesWindow.h"
@@ -10,7 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QShowEvent>
+#include <QPushButton>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -116,19 +117,9 @@ QString fullKnxBlock() {
     return text;
 }
 
-// The window with what showing it does (reading the document into the table) callable without
-// putting it on screen.
-class BenchKnxWindow : public KnxRulesWindow {
-public:
-    void showAsIfShown() {
-        QShowEvent event;
-        showEvent(&event);
-    }
-};
-
 void BM_KnxUndoRangePaste(benchmark::State& state) {
     Project project;
-    BenchKnxWindow window;
+    ShownWindow<KnxRulesWindow> window;
     window.showAsIfShown();
     auto* table = window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
     table->setCurrentCell(1, 1);
@@ -154,11 +145,11 @@ void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
         state.SkipWithError("the document could not be written");
         return;
     }
-    LoRaWANDevicesWindow window;
-    window.FormShow();
-    window.ASG_LoRaWAN_Device_List->setCurrentCell(1, 2);
-    window.Last_Grid = LoRaTable::Devices;
-    window.Btn_DelRowClick(); // the first device, with its 50 + 50 rules
+    ShownWindow<LoRaWANDevicesWindow> window;
+    window.showAsIfShown(); // the device table is the one the row buttons act on
+    window.findChild<GridView*>(QStringLiteral("ASG_LoRaWAN_Device_List"))->setCurrentCell(1, 2);
+    window.findChild<QPushButton*>(QStringLiteral("Btn_DelRow"))
+        ->click(); // the first device, with its 50 + 50 rules
     if (window.history().count() != 1U) {
         state.SkipWithError("the device was not deleted");
         return;

@@ -1,11 +1,13 @@
 // The LoRaWAN window with a large list: 1000 devices, 200 of them with 50 uplink and 50 downlink
 // rules. Targets: showing under 300 ms, switching the shown device under 30 ms, OK under 200 ms.
+#include "ShownWindow.h"
 #include "common/SharedState.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -87,7 +89,7 @@ struct BigProject {
         shared().Project_Dir = folder;
         Set_Files(shared());
         written = writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, bigList(), true).ok();
-        window = std::make_unique<LoRaWANDevicesWindow>();
+        window = std::make_unique<ShownWindow<LoRaWANDevicesWindow>>();
     }
     ~BigProject() {
         window.reset();
@@ -96,7 +98,7 @@ struct BigProject {
     }
     std::filesystem::path folder;
     bool written = false;
-    std::unique_ptr<LoRaWANDevicesWindow> window;
+    std::unique_ptr<ShownWindow<LoRaWANDevicesWindow>> window;
 };
 
 void BM_LoRaWANWindowShow(benchmark::State& state) {
@@ -106,7 +108,7 @@ void BM_LoRaWANWindowShow(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
-        project.window->FormShow();
+        project.window->showAsIfShown();
     }
     if (project.window->editor().devices()[DeviceList::size() - 5].UpLinkRules.size() != 50) {
         state.SkipWithError("the document was not read");
@@ -116,8 +118,8 @@ BENCHMARK(BM_LoRaWANWindowShow)->Unit(benchmark::kMillisecond);
 
 void BM_LoRaWANWindowSwitchDevice(benchmark::State& state) {
     BigProject project;
-    project.window->FormShow();
-    GridView* devices = project.window->ASG_LoRaWAN_Device_List;
+    project.window->showAsIfShown();
+    auto* devices = project.window->findChild<GridView*>(QStringLiteral("ASG_LoRaWAN_Device_List"));
     int row = 1;
     for (auto _ : state) {
         row = row == 1 ? 6 : 1; // two devices with 50 + 50 rules each
@@ -131,10 +133,11 @@ BENCHMARK(BM_LoRaWANWindowSwitchDevice)->Unit(benchmark::kMillisecond);
 
 void BM_LoRaWANWindowOk(benchmark::State& state) {
     BigProject project;
-    project.window->FormShow();
+    project.window->showAsIfShown();
+    auto* ok = project.window->findChild<QPushButton*>(QStringLiteral("Btn_OK"));
     for (auto _ : state) {
         project.window->setResult(QDialog::Rejected);
-        project.window->Btn_OKClick();
+        ok->click();
         if (project.window->result() != QDialog::Accepted) {
             state.SkipWithError("OK did not save the list");
             break;

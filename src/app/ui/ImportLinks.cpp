@@ -23,7 +23,7 @@ void attachKnxImport(KnxRulesWindow& window) {
 void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
     LoRaWANDevicesWindow* w = &window;
     window.addButton("Btn_ImportDevices", kTextImportDevicesButton, kTextImportDevicesHint, [w] {
-        Import_Devices(w, w->currentDevices(), w->ModeMaster(), [w](const DeviceImportPlan& plan) {
+        Import_Devices(w, w->currentDevices(), w->editor().modeMaster(), [w](const DeviceImportPlan& plan) {
             // The whole import is one step of the window's history: undo takes every added and
             // updated device back at once.
             w->applyImport(qtext(langText(kTextImportDevicesButton)),

@@ -9,7 +9,8 @@
 // documents.
 //
 // Every change of any table is one step of the window's undo history; undoing a change of a rule
-// table shows the device it belongs to again.
+// table shows the device it belongs to again. Its widgets and state are its own: tests find the
+// controls by object name.
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
 #include "gui/RuleTableWindow.h"
@@ -40,6 +41,23 @@ public:
     explicit LoRaWANDevicesWindow(QWidget* parent = nullptr);
 
     void Set_Lang() override;
+
+    // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
+    // uplink or downlink tab is selected and the rule's row made current.
+    void showRule(bool downlink, int device, int rule);
+    // An import of devices: `change` rewrites the list; what it changed is one undoable step.
+    void applyImport(const QString& text, const std::function<void(DeviceList&)>& change);
+    // The device list with what the tables show, an open cell editor committed first.
+    const DeviceList& currentDevices();
+    // The devices, the mode and their history, to read.
+    const LoRaWANEditor& editor() const { return m_editor; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void commitPendingEdits() override;
+
+private:
+    void FormCreate();
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
     // current device; copy flags reset.
     void FormShow();
@@ -51,25 +69,20 @@ public:
     void Btn_PasteRowClick();
     void Btn_InsRowClick();
     void Btn_DelRowClick();
-    // The device list with what the tables show, an open cell editor committed first.
-    const DeviceList& currentDevices();
 
-    // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
-    // uplink or downlink tab is selected and the rule's row made current.
-    void showRule(bool downlink, int device, int rule);
-
-    bool ModeMaster() const { return m_editor.modeMaster(); }
-    LoRaWANEditor& editor() { return m_editor; }
-    const LoRaWANEditor& editor() const { return m_editor; }
-    GridModel* deviceModel() const { return m_deviceModel; }
-    GridModel* uplinkModel() const { return m_uplinkModel; }
-    GridModel* downlinkModel() const { return m_downlinkModel; }
+    void arrangeTabs();
+    void applyTabTexts();
+    void onDeviceRowChanged(int row);
+    void onFocusChanged(QWidget* now);
+    // A command of the editor brought a device back or moved devices: the tables show it.
+    void onShown(const LoRaWANEditor::Shown& shown);
+    void refreshRuleTables();
+    // The cell a refusal of OK is about becomes current (with its device in the device table).
+    void showPlace(const LoRaCheckPlace& place);
     GridModel* ruleModel(RuleDirection direction) const;
     GridView* ruleView(RuleDirection direction) const;
-    GridView* tableView(LoRaTable table) const { return viewOf(table); }
-
-    // An import of devices: `change` rewrites the list; what it changed is one undoable step.
-    void applyImport(const QString& text, const std::function<void(DeviceList&)>& change);
+    GridView* viewOf(LoRaTable table) const;
+    GridModel* modelOf(LoRaTable table) const;
 
     QSplitter* Splitter;
     QFrame* P_Devices;
@@ -87,25 +100,6 @@ public:
     LoRaTable Last_Grid = LoRaTable::Devices;
     // Which table a row was last copied from (DoCopy_Dev, DoCopy_Up, DoCopy_Down).
     LoRaCopyFlags copyFlags;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-    void commitPendingEdits() override;
-
-private:
-    void FormCreate();
-
-    void arrangeTabs();
-    void applyTabTexts();
-    void onDeviceRowChanged(int row);
-    void onFocusChanged(QWidget* now);
-    // A command of the editor brought a device back or moved devices: the tables show it.
-    void onShown(const LoRaWANEditor::Shown& shown);
-    void refreshRuleTables();
-    // The cell a refusal of OK is about becomes current (with its device in the device table).
-    void showPlace(const LoRaCheckPlace& place);
-    GridView* viewOf(LoRaTable table) const;
-    GridModel* modelOf(LoRaTable table) const;
 
     LoRaWANEditor m_editor;
     GridModel* m_deviceModel;

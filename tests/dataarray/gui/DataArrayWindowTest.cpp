@@ -8,6 +8,7 @@
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/LoRaWANDevicesDriver.h"
 #include "support/MainWindowStartQt.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/ShippedFiles.h"
@@ -364,11 +365,11 @@ TEST_F(DataArrayWindowTest, RuleWindowsOpenAtTheRule) {
     window.show();
     open(useOf(UseSource::Downlink, 2, 2, 0));
     EXPECT_FALSE(window.isVisible());
-    EXPECT_EQ(lorawan.ASG_LoRaWAN_Device_List->currentGridRow(), 2);
-    EXPECT_EQ(lorawan.PC_Rules->currentWidget(), lorawan.TS_Downlink);
-    EXPECT_EQ(lorawan.ACG_LoRaWAN_Downlink->currentGridRow(), 2);
-    EXPECT_EQ(lorawan.ruleModel(RuleDirection::Downlink)->grid().text(2, 9), "2")
-        << "device 2's second downlink";
+    const test::LoRaWANDevicesDriver lora(lorawan);
+    EXPECT_EQ(lora.currentRow(LoRaTable::Devices), 2);
+    EXPECT_EQ(lora.currentTab(), LoRaTable::Downlink);
+    EXPECT_EQ(lora.currentRow(LoRaTable::Downlink), 2);
+    EXPECT_EQ(lora.cell(LoRaTable::Downlink, 2, 9), "2") << "device 2's second downlink";
 }
 
 TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsPartialValuesAndKnxOverlaps) {

@@ -12,6 +12,7 @@
 #include "pargen/ui/CommunicationWindow.h"
 #include "support/CommunicationDriver.h"
 #include "support/ControlsQt.h"
+#include "support/LoRaWANDevicesDriver.h"
 #include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -35,6 +36,7 @@
 
 using namespace fabricor;
 using fabricor::test::control;
+using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::ScopedProject;
@@ -159,7 +161,9 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
           [&] { return knxTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
         {"LoRaWAN",
          {[&] { return &lora; }, [&] { return control(lora, "Btn_Cancel"); }, [&] { lora.show(); },
-          [&] { setCell(lora.uplinkModel(), 1, kRuleMnemonic, "changed"); },
+          [&] {
+              ASSERT_TRUE(LoRaWANDevicesDriver(lora).type(LoRaTable::Uplink, 1, kRuleMnemonic, "changed"));
+          },
           [&] { return lora.editor().devices()[0].UpLinkRules[0].Mnemonic == "changed"; }, 5601}},
     };
     for (auto& [name, editor] : editors) {
@@ -292,49 +296,49 @@ TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
 }
 
 TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
+    constexpr LoRaTable Dev = LoRaTable::Devices;
+    constexpr LoRaTable Up = LoRaTable::Uplink;
     writeTwoDevices();
     LoRaWANDevicesWindow window;
+    LoRaWANDevicesDriver ui(window);
     window.show();
     const DeviceList shown = window.editor().devices();
-    GridView* devices = window.ASG_LoRaWAN_Device_List;
 
-    setCell(window.uplinkModel(), 1, kRuleMnemonic, "first changed");
-    devices->setCurrentCell(2, 2);
+    ASSERT_TRUE(ui.type(Up, 1, kRuleMnemonic, "first changed"));
+    ui.setCurrent(Dev, 2, 2);
     ASSERT_EQ(window.editor().shownDevice(), 1);
-    setCell(window.uplinkModel(), 1, kRuleMnemonic, "second changed");
-    setCell(window.deviceModel(), 2, 4, "renamed");
-    devices->setCurrentCell(1, 2);
-    ASSERT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "first changed");
+    ASSERT_TRUE(ui.type(Up, 1, kRuleMnemonic, "second changed"));
+    ASSERT_TRUE(ui.type(Dev, 2, 4, "renamed"));
+    ui.setCurrent(Dev, 1, 2);
+    ASSERT_EQ(ui.cell(Up, 1, kRuleMnemonic), "first changed");
 
-    window.undoAction()->trigger(); // the rename
+    ui.undo(); // the rename
     EXPECT_EQ(window.editor().devices()[1].DeviceName, "second");
-    window.undoAction()->trigger(); // the rule of device 2: shown again
+    ui.undo(); // the rule of device 2: shown again
     EXPECT_EQ(window.editor().shownDevice(), 1);
-    EXPECT_EQ(devices->currentGridRow(), 2);
-    EXPECT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "up2");
-    window.undoAction()->trigger(); // the rule of device 1
+    EXPECT_EQ(ui.currentRow(Dev), 2);
+    EXPECT_EQ(ui.cell(Up, 1, kRuleMnemonic), "up2");
+    ui.undo(); // the rule of device 1
     EXPECT_EQ(window.editor().shownDevice(), 0);
-    EXPECT_EQ(window.uplinkModel()->grid().text(1, kRuleMnemonic), "up1a");
+    EXPECT_EQ(ui.cell(Up, 1, kRuleMnemonic), "up1a");
     EXPECT_FALSE(window.isModified());
     EXPECT_EQ(window.editor().devices(), shown);
 
     // Deleting a device takes its rules; undo brings both back in place.
-    devices->setCurrentCell(1, 2);
-    window.ASG_LoRaWAN_Device_List->setFocus();
-    window.Last_Grid = LoRaTable::Devices;
+    ui.click(Dev, 1, 2);
     boxes->answers = {true};
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+    ui.press("Btn_DelRow");
     EXPECT_EQ(window.editor().devices()[0].DeviceName, "second");
-    window.undoAction()->trigger();
+    ui.undo();
     EXPECT_EQ(window.editor().devices(), shown);
-    EXPECT_EQ(window.uplinkModel()->grid().text(2, kRuleMnemonic), "up1b");
-    EXPECT_EQ(window.deviceModel()->grid().text(2, 4), "second");
+    EXPECT_EQ(ui.cell(Up, 2, kRuleMnemonic), "up1b");
+    EXPECT_EQ(ui.cell(Dev, 2, 4), "second");
 
     // A range paste into the device table is one step as well.
-    devices->setCurrentCell(3, 4);
-    ASSERT_TRUE(devices->pasteText("third\nfourth"));
+    ui.setCurrent(Dev, 3, 4);
+    ASSERT_TRUE(ui.paste(Dev, "third\nfourth"));
     EXPECT_EQ(window.editor().devices()[3].DeviceName, "fourth");
-    window.undoAction()->trigger();
+    ui.undo();
     EXPECT_EQ(window.editor().devices(), shown);
     EXPECT_FALSE(window.isModified());
 }
@@ -495,7 +499,7 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(
         boxes->texts("error").front().startsWith(qtext(fillMessage(langText(kTextDeviceListMissing), {1}))));
-    EXPECT_EQ(lora.deviceModel()->grid().text(1, 4), "lost rules");
+    EXPECT_EQ(LoRaWANDevicesDriver(lora).cell(LoRaTable::Devices, 1, 4), "lost rules");
     boxes->clear();
     boxes->answers = {true};
     QTest::mouseClick(control(lora, "Btn_OK"), Qt::LeftButton);
@@ -558,12 +562,13 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_LoRaWAN_Gateway);
         window.show();
-        setCell(window.uplinkModel(), 2, kRuleMnemonic, "changed");
-        window.ASG_LoRaWAN_Device_List->setCurrentCell(2, 2);
-        setCell(window.deviceModel(), 2, 4, "renamed");
-        window.Last_Grid = LoRaTable::Devices;
+        LoRaWANDevicesDriver ui(window);
+        ASSERT_TRUE(ui.type(LoRaTable::Uplink, 2, kRuleMnemonic, "changed"));
+        ui.setCurrent(LoRaTable::Devices, 2, 2);
+        ASSERT_TRUE(ui.type(LoRaTable::Devices, 2, 4, "renamed"));
+        ui.click(LoRaTable::Devices, 2, 2);
         boxes->answers = {true, false}; // delete: Yes; then leave: No
-        QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+        ui.press("Btn_DelRow");
         window.close();
         ASSERT_TRUE(window.isVisible());
         while (window.isModified()) {

@@ -12,6 +12,7 @@
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "support/ControlsQt.h"
 #include "support/ImportPreviewFixtureQt.h"
+#include "support/LoRaWANDevicesDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -110,7 +111,7 @@ TEST_F(ImportWindows, DevicesComeInAndGoOutOfTheLoRaWANWindow) {
     click(window, "Btn_ImportDevices");
     EXPECT_EQ(previews, 1);
     EXPECT_TRUE(window.isModified());
-    const Grid& grid = window.deviceModel()->grid();
+    const Grid& grid = test::LoRaWANDevicesDriver(window).model(LoRaTable::Devices).grid();
     EXPECT_EQ(grid.text(1, 2), "70B3D57ED0000001");
     EXPECT_EQ(grid.text(2, 2), "70B3D57ED0000002");
     EXPECT_EQ(grid.text(2, 4), "Valve; \"south\"");

@@ -6,7 +6,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
-#include "support/ControlsQt.h"
+#include "support/LoRaWANDevicesDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -14,14 +14,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
 #include <QUndoStack>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace fabricor;
-using fabricor::test::control;
+using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
@@ -39,6 +40,9 @@ constexpr int kColAppKey = 8;
 constexpr int kColRx2 = 12;
 constexpr int kColRuleMnemonic = 10;
 constexpr int kColRulePort = 2;
+constexpr LoRaTable Dev = LoRaTable::Devices;
+constexpr LoRaTable Up = LoRaTable::Uplink;
+constexpr LoRaTable Down = LoRaTable::Downlink;
 
 QString text(int index) {
     return qtext(langText(index));
@@ -113,36 +117,17 @@ protected:
         ASSERT_TRUE(writeLoRaWANGateway(document(), list, true));
     }
 
-    GridModel* devices() { return window.deviceModel(); }
-    GridModel* uplink() { return window.uplinkModel(); }
-    GridModel* downlink() { return window.downlinkModel(); }
-
     // Types a text into a cell as the user's editor would.
-    static void type(GridModel* model, int row, int column, const QString& value) {
-        ASSERT_TRUE(model->setData(model->cellIndex(row, column), value, Qt::EditRole));
+    void type(LoRaTable table, int row, int column, const QString& value) {
+        ASSERT_TRUE(ui.type(table, row, column, value));
     }
     // Types the non-empty texts of a device row (an OTAA row's session keys are locked).
     void typeDevice(int row, const std::vector<std::string>& cells) {
         for (int c = 2; c <= 13; ++c) {
             if (const std::string& value = cells[static_cast<std::size_t>(c - 1)]; !value.empty()) {
-                type(devices(), row, c, qtext(value));
+                type(Dev, row, c, qtext(value));
             }
         }
-    }
-    static std::string cell(GridModel* model, int row, int column) { return model->grid().text(row, column); }
-    static bool editable(GridModel* model, int row, int column) {
-        return model->flags(model->cellIndex(row, column)).testFlag(Qt::ItemIsEditable);
-    }
-    // The mnemonics shown in a rule table, down to the last non-empty one.
-    static std::vector<std::string> shownMnemonics(GridModel* model) {
-        std::vector<std::string> out;
-        for (int r = 1; r <= model->grid().lastRow(); ++r) {
-            out.push_back(model->grid().text(r, kColRuleMnemonic));
-        }
-        while (!out.empty() && out.back().empty()) {
-            out.pop_back();
-        }
-        return out;
     }
     static std::vector<std::string> mnemonics(const std::vector<TRuleLoRa>& rules) {
         std::vector<std::string> out;
@@ -151,26 +136,11 @@ protected:
         }
         return out;
     }
-    // A click into a cell: makes the table the one the row buttons act on and its cell the current one.
-    static void clickCell(GridView* view, int row, int column) {
-        const QModelIndex index = view->gridModel()->cellIndex(row, column);
-        view->scrollTo(index);
-        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        ASSERT_EQ(view->currentGridRow(), row);
-    }
-    // Opens the drop-down editor of a device cell and returns it.
-    QComboBox* openCombo(int row, int column) {
-        GridView* view = window.ASG_LoRaWAN_Device_List;
-        view->setCurrentCell(row, column);
-        view->edit(devices()->cellIndex(row, column));
-        auto* delegate = qobject_cast<GridDelegate*>(view->itemDelegate());
-        return delegate != nullptr ? qobject_cast<QComboBox*>(delegate->lastEditor()) : nullptr;
-    }
-
     DefaultStrings strings;
     TempDir dir;
     ScopedDialogs boxes;
     LoRaWANDevicesWindow window;
+    LoRaWANDevicesDriver ui{window};
 };
 
 } // namespace
@@ -178,33 +148,33 @@ protected:
 TEST_F(LoRaWANWindowTest, GatewayShowingFillsTablesAndShowsRulesOfRowOne) {
     EXPECT_EQ(window.size(), QSize(1150, 660));
     EXPECT_EQ(window.windowTitle(), text(5400));
-    EXPECT_EQ(devices()->rowCount(), 1000);
-    EXPECT_EQ(devices()->columnCount(), 14);
-    EXPECT_EQ(uplink()->rowCount(), 1024);
-    EXPECT_EQ(downlink()->columnCount(), 11);
+    EXPECT_EQ(ui.model(Dev).rowCount(), 1000);
+    EXPECT_EQ(ui.model(Dev).columnCount(), 14);
+    EXPECT_EQ(ui.model(Up).rowCount(), 1024);
+    EXPECT_EQ(ui.model(Down).columnCount(), 11);
 
     writeTwoDevices();
     window.show();
     EXPECT_TRUE(boxes->shown().empty());
-    EXPECT_TRUE(window.ModeMaster());
-    EXPECT_FALSE(window.P_Devices->isHidden());
-    EXPECT_EQ(window.PC_Rules->widget(0), window.TS_Uplink);
-    EXPECT_EQ(window.PC_Rules->tabText(0), text(5416));
-    EXPECT_EQ(window.PC_Rules->tabText(1), text(5417));
-    EXPECT_EQ(window.Last_Grid, LoRaTable::Devices);
+    EXPECT_TRUE(window.editor().modeMaster());
+    EXPECT_TRUE(ui.devicesShown());
+    EXPECT_EQ(ui.pageName(0), "TS_Uplink");
+    EXPECT_EQ(ui.tabs()->tabText(0), text(5416));
+    EXPECT_EQ(ui.tabs()->tabText(1), text(5417));
+    EXPECT_EQ(ui.rowButtonsTable(), Dev);
 
-    EXPECT_EQ(cell(devices(), 1, kColName), "first");
-    EXPECT_EQ(cell(devices(), 2, kColName), "second");
-    EXPECT_TRUE(devices()->grid().cell(3, 1).check.value_or(false)); // empty rows start enabled
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
-    EXPECT_EQ(shownMnemonics(downlink()), (std::vector<std::string>{"down1"}));
+    EXPECT_EQ(ui.cell(Dev, 1, kColName), "first");
+    EXPECT_EQ(ui.cell(Dev, 2, kColName), "second");
+    EXPECT_TRUE(ui.checked(3, 1)); // empty rows start enabled
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
+    EXPECT_EQ(ui.mnemonics(Down), (std::vector<std::string>{"down1"}));
     // Rows without a rule: enabled, check boxes off.
-    EXPECT_EQ(cell(uplink(), 3, 1), "Y");
-    EXPECT_EQ(cell(uplink(), 3, 5), "N");
-    EXPECT_EQ(cell(downlink(), 2, 7), "N");
+    EXPECT_EQ(ui.cell(Up, 3, 1), "Y");
+    EXPECT_EQ(ui.cell(Up, 3, 5), "N");
+    EXPECT_EQ(ui.cell(Down, 2, 7), "N");
 
     // A click on a device's check box goes into its entry at once.
-    ASSERT_TRUE(devices()->setData(devices()->cellIndex(2, 1), Qt::Unchecked, Qt::CheckStateRole));
+    ASSERT_TRUE(ui.check(Dev, 2, 1, false));
     EXPECT_FALSE(window.editor().devices()[1].Enable);
     EXPECT_EQ(window.editor().devices()[1].DeviceName, "second");
 
@@ -216,26 +186,26 @@ TEST_F(LoRaWANWindowTest, GatewayShowingFillsTablesAndShowsRulesOfRowOne) {
     for (const Case c :
          {Case{1, false, false, true}, Case{2, true, true, false}, Case{3, true, true, false}}) {
         SCOPED_TRACE(c.row);
-        EXPECT_EQ(editable(devices(), c.row, kColNetSessKey), c.netSess);
-        EXPECT_EQ(editable(devices(), c.row, kColAppSessKey), c.appSess);
-        EXPECT_EQ(editable(devices(), c.row, kColAppKey), c.appKey);
+        EXPECT_EQ(ui.editable(Dev, c.row, kColNetSessKey), c.netSess);
+        EXPECT_EQ(ui.editable(Dev, c.row, kColAppSessKey), c.appSess);
+        EXPECT_EQ(ui.editable(Dev, c.row, kColAppKey), c.appKey);
     }
 }
 
 TEST_F(LoRaWANWindowTest, ChoosingTheActivationMethodSwitchesTheKeyColumnsAtOnce) {
     window.show();
-    QComboBox* combo = openCombo(4, kColActMethod);
+    QComboBox* combo = ui.openList(4, kColActMethod);
     ASSERT_NE(combo, nullptr);
     ASSERT_EQ(combo->count(), 2);
     EXPECT_EQ(combo->itemText(0).toStdString(), kActMethodAbp);
 
-    QSignalSpy repaint(devices(), &QAbstractItemModel::dataChanged);
+    QSignalSpy repaint(&ui.model(Dev), &QAbstractItemModel::dataChanged);
     combo->setCurrentIndex(1);
-    window.ASG_LoRaWAN_Device_List->commitEdit();
-    EXPECT_EQ(cell(devices(), 4, kColActMethod), kActMethodOtaa);
-    EXPECT_FALSE(editable(devices(), 4, kColNetSessKey));
-    EXPECT_FALSE(editable(devices(), 4, kColAppSessKey));
-    EXPECT_TRUE(editable(devices(), 4, kColAppKey));
+    ui.leaveEditor(Dev);
+    EXPECT_EQ(ui.cell(Dev, 4, kColActMethod), kActMethodOtaa);
+    EXPECT_FALSE(ui.editable(Dev, 4, kColNetSessKey));
+    EXPECT_FALSE(ui.editable(Dev, 4, kColAppSessKey));
+    EXPECT_TRUE(ui.editable(Dev, 4, kColAppKey));
     EXPECT_EQ(window.editor().devices()[3].ActMethod, kActMethodOtaa);
     // The whole row was repainted, key columns included.
     bool keysRepainted = false;
@@ -248,10 +218,10 @@ TEST_F(LoRaWANWindowTest, ChoosingTheActivationMethodSwitchesTheKeyColumnsAtOnce
     EXPECT_TRUE(keysRepainted);
 
     // A locked cell takes no typing; back to ABP opens the session keys again.
-    EXPECT_FALSE(devices()->setData(devices()->cellIndex(4, kColNetSessKey), "00", Qt::EditRole));
-    type(devices(), 4, kColActMethod, qtext(std::string(kActMethodAbp)));
-    EXPECT_TRUE(editable(devices(), 4, kColNetSessKey));
-    EXPECT_FALSE(editable(devices(), 4, kColAppKey));
+    EXPECT_FALSE(ui.type(Dev, 4, kColNetSessKey, "00"));
+    type(Dev, 4, kColActMethod, qtext(std::string(kActMethodAbp)));
+    EXPECT_TRUE(ui.editable(Dev, 4, kColNetSessKey));
+    EXPECT_FALSE(ui.editable(Dev, 4, kColAppKey));
 }
 
 TEST_F(LoRaWANWindowTest, Rx2ListFollowsTheRadioBandOfTheCommunicationParameters) {
@@ -276,52 +246,52 @@ TEST_F(LoRaWANWindowTest, Rx2ListFollowsTheRadioBandOfTheCommunicationParameters
         }
         window.hide();
         window.show();
-        EXPECT_EQ(devices()->column(kColRx2).values, c.expected);
-        QComboBox* combo = openCombo(1, kColRx2);
+        EXPECT_EQ(ui.model(Dev).column(kColRx2).values, c.expected);
+        QComboBox* combo = ui.openList(1, kColRx2);
         ASSERT_NE(combo, nullptr);
         QStringList offered;
         for (int i = 0; i < combo->count(); ++i) {
             offered << combo->itemText(i);
         }
         EXPECT_EQ(offered, c.expected);
-        window.ASG_LoRaWAN_Device_List->commitEdit();
+        ui.leaveEditor(Dev);
     }
 }
 
 TEST_F(LoRaWANWindowTest, EndNodeModeShowsTheNodeRulesUnderTheNodeDirections) {
     writeParGen("end node");
     window.show();
-    EXPECT_FALSE(window.ModeMaster());
-    EXPECT_TRUE(window.P_Devices->isHidden());
+    EXPECT_FALSE(window.editor().modeMaster());
+    EXPECT_FALSE(ui.devicesShown());
     // The first tab holds the table the node sends with, titled "Uplink Rules".
-    ASSERT_EQ(window.PC_Rules->widget(0), window.TS_Downlink);
-    EXPECT_EQ(window.PC_Rules->currentIndex(), 0);
-    EXPECT_EQ(window.PC_Rules->tabText(0), text(5416));
-    EXPECT_EQ(window.PC_Rules->tabText(1), text(5417));
+    ASSERT_EQ(ui.pageName(0), "TS_Downlink");
+    EXPECT_EQ(ui.tabs()->currentIndex(), 0);
+    EXPECT_EQ(ui.tabs()->tabText(0), text(5416));
+    EXPECT_EQ(ui.tabs()->tabText(1), text(5417));
     QStringList headers;
     for (int c = 5; c <= 8; ++c) {
-        headers << downlink()->headerData(c, Qt::Horizontal).toString();
+        headers << ui.model(Down).headerData(c, Qt::Horizontal).toString();
     }
     EXPECT_EQ(headers, (QStringList{"On Change", "On CMD", "On Timer", "Time (ms)"}));
-    EXPECT_EQ(window.Last_Grid, LoRaTable::Downlink); // the first visible table
     EXPECT_EQ(window.editor().devices()[0].DeviceEUI, kEndNodePlaceholderEui);
 
     // A language change keeps the titles in their places.
     Lang_Strings.set(5416, "Salita");
     window.Set_Lang();
-    EXPECT_EQ(window.PC_Rules->tabText(0), "Salita");
-    EXPECT_EQ(window.PC_Rules->widget(0), window.TS_Downlink);
+    EXPECT_EQ(ui.tabs()->tabText(0), "Salita");
+    EXPECT_EQ(ui.pageName(0), "TS_Downlink");
 
     // Rules typed into both tables are the node's and are written by OK (identity not checked).
-    type(downlink(), 1, kColRulePort, "10");
-    type(downlink(), 1, 3, "0");
-    type(downlink(), 1, 4, "2");
-    type(downlink(), 1, 9, "100");
-    type(uplink(), 1, kColRulePort, "11");
-    type(uplink(), 1, 7, "0");
-    type(uplink(), 1, 8, "1");
-    type(uplink(), 1, 9, "5");
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    type(Down, 1, kColRulePort, "10");
+    type(Down, 1, 3, "0");
+    type(Down, 1, 4, "2");
+    type(Down, 1, 9, "100");
+    type(Up, 1, kColRulePort, "11");
+    type(Up, 1, 7, "0");
+    type(Up, 1, 8, "1");
+    type(Up, 1, 9, "5");
+    EXPECT_EQ(ui.rowButtonsTable(), Down); // the first visible table
+    ui.press("Btn_OK");
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     const LoRaWANLoad saved = readLoRaWANGateway(document(), false);
@@ -337,39 +307,35 @@ TEST_F(LoRaWANWindowTest, EndNodeShowsOnlyTheFirstDeviceOfADocument) {
     writeTwoDevices();
     writeParGen("END NODE");
     window.show();
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
     EXPECT_TRUE(window.editor().devices()[1].UpLinkRules.empty());
 
     // "ENDNODE" without the blank is gateway mode.
     writeParGen("ENDNODE");
     window.hide();
     window.show();
-    EXPECT_TRUE(window.ModeMaster());
-    EXPECT_FALSE(window.P_Devices->isHidden());
-    EXPECT_EQ(window.PC_Rules->widget(0), window.TS_Uplink);
+    EXPECT_TRUE(window.editor().modeMaster());
+    EXPECT_TRUE(ui.devicesShown());
+    EXPECT_EQ(ui.pageName(0), "TS_Uplink");
 }
 
 TEST_F(LoRaWANWindowTest, RuleTablesStayWithTheDeviceTheyShowWhileMovingByKeyboardAndMouse) {
     writeTwoDevices();
     window.show();
-    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
-    deviceView->setFocus();
-    deviceView->setCurrentCell(1, kColName);
+    ui.view(Dev)->setFocus();
+    ui.setCurrent(Dev, 1, kColName);
 
     // An edit still open in the rule table when the device changes belongs to the device shown.
-    window.ACG_LoRaWAN_Uplink->setCurrentCell(1, kColRuleMnemonic);
-    window.ACG_LoRaWAN_Uplink->edit(uplink()->cellIndex(1, kColRuleMnemonic));
-    auto* lineEdit = qobject_cast<QLineEdit*>(
-        qobject_cast<GridDelegate*>(window.ACG_LoRaWAN_Uplink->itemDelegate())->lastEditor());
+    QLineEdit* lineEdit = ui.openLineEdit(Up, 1, kColRuleMnemonic);
     ASSERT_NE(lineEdit, nullptr);
     lineEdit->setText("edited");
-    type(downlink(), 2, kColRulePort, "9");
+    type(Down, 2, kColRulePort, "9");
 
-    QTest::keyClick(deviceView, Qt::Key_Down);
-    ASSERT_EQ(deviceView->currentGridRow(), 2);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up2"}));
-    EXPECT_TRUE(shownMnemonics(downlink()).empty());
-    EXPECT_EQ(cell(downlink(), 2, kColRulePort), "");
+    ui.key(Dev, Qt::Key_Down);
+    ASSERT_EQ(ui.currentRow(Dev), 2);
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up2"}));
+    EXPECT_TRUE(ui.mnemonics(Down).empty());
+    EXPECT_EQ(ui.cell(Down, 2, kColRulePort), "");
     const auto& model = window.editor().devices();
     EXPECT_EQ(mnemonics(model[0].UpLinkRules), (std::vector<std::string>{"edited", "up1b"}));
     ASSERT_EQ(model[0].DownLinkRules.size(), 2u);
@@ -377,17 +343,17 @@ TEST_F(LoRaWANWindowTest, RuleTablesStayWithTheDeviceTheyShowWhileMovingByKeyboa
     EXPECT_EQ(mnemonics(model[1].UpLinkRules), (std::vector<std::string>{"up2"}));
 
     // Edits for device 2, then back up with the keyboard and down again with the mouse.
-    type(uplink(), 1, kColRuleMnemonic, "up2 edited");
-    QTest::keyClick(deviceView, Qt::Key_Up);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"edited", "up1b"}));
-    clickCell(deviceView, 2, kColEui);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up2 edited"}));
-    EXPECT_EQ(window.Last_Grid, LoRaTable::Devices);
+    type(Up, 1, kColRuleMnemonic, "up2 edited");
+    ui.key(Dev, Qt::Key_Up);
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"edited", "up1b"}));
+    ui.click(Dev, 2, kColEui);
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up2 edited"}));
+    EXPECT_EQ(ui.rowButtonsTable(), Dev);
 
     // A device without rules shows empty tables; rules typed there are its own.
-    clickCell(deviceView, 5, kColEui);
-    EXPECT_TRUE(shownMnemonics(uplink()).empty());
-    type(uplink(), 1, kColRuleMnemonic, "fifth");
+    ui.click(Dev, 5, kColEui);
+    EXPECT_TRUE(ui.mnemonics(Up).empty());
+    type(Up, 1, kColRuleMnemonic, "fifth");
     const auto& now = window.editor().devices();
     EXPECT_EQ(mnemonics(now[4].UpLinkRules), (std::vector<std::string>{"fifth"}));
     EXPECT_EQ(mnemonics(now[1].UpLinkRules), (std::vector<std::string>{"up2 edited"}));
@@ -396,44 +362,43 @@ TEST_F(LoRaWANWindowTest, RuleTablesStayWithTheDeviceTheyShowWhileMovingByKeyboa
 TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRules) {
     writeTwoDevices();
     window.show();
-    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
-    clickCell(deviceView, 1, kColName);
+    ui.click(Dev, 1, kColName);
 
-    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
-    EXPECT_EQ(cell(devices(), 1, kColName), "");
-    EXPECT_TRUE(devices()->grid().cell(1, 1).check.value_or(false));
-    EXPECT_EQ(cell(devices(), 2, kColName), "first");
-    EXPECT_EQ(cell(devices(), 3, kColName), "second");
-    EXPECT_TRUE(shownMnemonics(uplink()).empty()); // row 1 now holds the new, empty device
-    EXPECT_TRUE(editable(devices(), 1, kColNetSessKey));
-    EXPECT_FALSE(editable(devices(), 2, kColNetSessKey)); // the OTAA device kept its locked keys
-    clickCell(deviceView, 2, kColName);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
-    clickCell(deviceView, 3, kColName);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up2"}));
+    ui.press("Btn_InsRow");
+    EXPECT_EQ(ui.cell(Dev, 1, kColName), "");
+    EXPECT_TRUE(ui.checked(1, 1));
+    EXPECT_EQ(ui.cell(Dev, 2, kColName), "first");
+    EXPECT_EQ(ui.cell(Dev, 3, kColName), "second");
+    EXPECT_TRUE(ui.mnemonics(Up).empty()); // row 1 now holds the new, empty device
+    EXPECT_TRUE(ui.editable(Dev, 1, kColNetSessKey));
+    EXPECT_FALSE(ui.editable(Dev, 2, kColNetSessKey)); // the OTAA device kept its locked keys
+    ui.click(Dev, 2, kColName);
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
+    ui.click(Dev, 3, kColName);
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up2"}));
 
     // Deleting the empty row 1: declined first, then done; the question names the row.
-    clickCell(deviceView, 1, kColName);
+    ui.click(Dev, 1, kColName);
     boxes->answers = {false};
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+    ui.press("Btn_DelRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3346), {1}))});
-    EXPECT_EQ(cell(devices(), 2, kColName), "first");
+    EXPECT_EQ(ui.cell(Dev, 2, kColName), "first");
     boxes->answers = {true};
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
-    EXPECT_EQ(cell(devices(), 1, kColName), "first");
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
-    EXPECT_EQ(shownMnemonics(downlink()), (std::vector<std::string>{"down1"}));
+    ui.press("Btn_DelRow");
+    EXPECT_EQ(ui.cell(Dev, 1, kColName), "first");
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
+    EXPECT_EQ(ui.mnemonics(Down), (std::vector<std::string>{"down1"}));
 
     // Deleting device 1 moves device 2 and its rules to row 1; the last row is a fresh, enabled one.
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
-    EXPECT_EQ(cell(devices(), 1, kColName), "second");
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up2"}));
-    EXPECT_TRUE(shownMnemonics(downlink()).empty());
-    EXPECT_TRUE(devices()->grid().cell(1000, 1).check.value_or(false));
-    EXPECT_TRUE(editable(devices(), 1000, kColEui));
+    ui.press("Btn_DelRow");
+    EXPECT_EQ(ui.cell(Dev, 1, kColName), "second");
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up2"}));
+    EXPECT_TRUE(ui.mnemonics(Down).empty());
+    EXPECT_TRUE(ui.checked(1000, 1));
+    EXPECT_TRUE(ui.editable(Dev, 1000, kColEui));
 
     // What OK writes agrees with what the table shows.
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted) << boxes->texts().join('\n').toStdString();
     const LoRaWANLoad saved = readLoRaWANGateway(document(), true);
     EXPECT_EQ(saved.devices[0].DeviceName, "second");
@@ -448,34 +413,30 @@ TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
     window.show();
     struct Case {
         LoRaTable table;
-        GridView* view;
         int question;
     };
-    const Case cases[] = {{LoRaTable::Devices, window.ASG_LoRaWAN_Device_List, 5977},
-                          {LoRaTable::Uplink, window.ACG_LoRaWAN_Uplink, 5978}};
+    const Case cases[] = {{Dev, 5977}, {Up, 5978}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.table));
         const DeviceList before = window.currentDevices();
-        clickCell(c.view, 1, kColEui);
-        GridModel* model = c.view->gridModel();
-        c.view->selectionModel()->select(QItemSelection(model->cellIndex(1, 2), model->cellIndex(2, 3)),
-                                         QItemSelectionModel::ClearAndSelect);
+        ui.click(c.table, 1, kColEui);
+        ui.select(c.table, 1, 2, 2, 3);
         boxes->clear();
         boxes->answers = {true};
-        QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+        ui.press("Btn_DelRow");
         EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(langText(c.question) + "1, 2")});
         const DeviceList& after = window.currentDevices();
         if (c.table == LoRaTable::Devices) {
             EXPECT_EQ(after[0], TDeviceLoRa{}); // both devices gone with their rules
             EXPECT_EQ(after[1], TDeviceLoRa{});
-            EXPECT_TRUE(shownMnemonics(uplink()).empty());
+            EXPECT_TRUE(ui.mnemonics(Up).empty());
         } else {
             EXPECT_TRUE(after[0].UpLinkRules.empty());
             EXPECT_EQ(after[1], before[1]);
         }
-        window.undoAction()->trigger(); // one step brings every row back
+        ui.undo(); // one step brings every row back
         EXPECT_EQ(window.currentDevices(), before);
-        EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+        EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
     }
 }
 
@@ -484,27 +445,24 @@ TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
 TEST_F(LoRaWANWindowTest, DeleteKeyAndOneCellPasteActOnTheSelectedRulesOfTheirDevice) {
     writeTwoDevices();
     window.show();
-    GridView* up = window.ACG_LoRaWAN_Uplink;
     const auto selectMnemonics = [&] {
-        clickCell(up, 1, kColRuleMnemonic);
-        up->selectionModel()->select(QItemSelection(uplink()->cellIndex(1, kColRuleMnemonic),
-                                                    uplink()->cellIndex(2, kColRuleMnemonic)),
-                                     QItemSelectionModel::ClearAndSelect);
+        ui.click(Up, 1, kColRuleMnemonic);
+        ui.select(Up, 1, kColRuleMnemonic, 2, kColRuleMnemonic);
     };
     selectMnemonics();
-    QTest::keyClick(up, Qt::Key_Delete);
-    EXPECT_TRUE(shownMnemonics(uplink()).empty());
+    ui.key(Up, Qt::Key_Delete);
+    EXPECT_TRUE(ui.mnemonics(Up).empty());
     selectMnemonics();
-    ASSERT_TRUE(up->pasteText("same"));
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"same", "same"}));
+    ASSERT_TRUE(ui.paste(Up, "same"));
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"same", "same"}));
     EXPECT_EQ(window.history().count(), 2U);
 
-    clickCell(window.ASG_LoRaWAN_Device_List, 2, kColName);
-    window.undoAction()->trigger();
-    EXPECT_EQ(window.ASG_LoRaWAN_Device_List->currentGridRow(), 1);
-    EXPECT_TRUE(shownMnemonics(uplink()).empty());
-    window.undoAction()->trigger();
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
+    ui.click(Dev, 2, kColName);
+    ui.undo();
+    EXPECT_EQ(ui.currentRow(Dev), 1);
+    EXPECT_TRUE(ui.mnemonics(Up).empty());
+    ui.undo();
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
     EXPECT_EQ(mnemonics(window.currentDevices()[1].UpLinkRules), std::vector<std::string>{"up2"});
 }
 
@@ -512,116 +470,110 @@ TEST_F(LoRaWANWindowTest, DeleteKeyAndOneCellPasteActOnTheSelectedRulesOfTheirDe
 TEST_F(LoRaWANWindowTest, OkMakesTheRefusedCellCurrent) {
     writeTwoDevices();
     window.show();
-    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
-    clickCell(deviceView, 2, kColName);
-    window.PC_Rules->setCurrentWidget(window.TS_Downlink);
-    type(downlink(), 3, kColRulePort, "70000");
-    clickCell(deviceView, 1, kColName);
-    window.PC_Rules->setCurrentWidget(window.TS_Uplink);
+    ui.click(Dev, 2, kColName);
+    ui.showTab(Down);
+    type(Down, 3, kColRulePort, "70000");
+    ui.click(Dev, 1, kColName);
+    ui.showTab(Up);
 
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5508), {2, 3}))});
-    EXPECT_EQ(deviceView->currentGridRow(), 2);
-    EXPECT_EQ(window.PC_Rules->currentWidget(), window.TS_Downlink);
-    EXPECT_EQ(window.ACG_LoRaWAN_Downlink->currentGridRow(), 3);
-    EXPECT_EQ(window.ACG_LoRaWAN_Downlink->currentGridColumn(), kColRulePort);
-    EXPECT_EQ(cell(downlink(), 3, kColRulePort), "70000");
+    EXPECT_EQ(ui.currentRow(Dev), 2);
+    EXPECT_EQ(ui.currentTab(), Down);
+    EXPECT_EQ(ui.currentRow(Down), 3);
+    EXPECT_EQ(ui.currentColumn(Down), kColRulePort);
+    EXPECT_EQ(ui.cell(Down, 3, kColRulePort), "70000");
 
     // A fault in the device table: its cell.
-    type(downlink(), 3, kColRulePort, "");
-    type(devices(), 1, kColJoinEui, "70B3");
+    type(Down, 3, kColRulePort, "");
+    type(Dev, 1, kColJoinEui, "70B3");
     boxes->clear();
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5487), {1}))});
-    EXPECT_EQ(deviceView->currentGridRow(), 1);
-    EXPECT_EQ(deviceView->currentGridColumn(), kColJoinEui);
+    EXPECT_EQ(ui.currentRow(Dev), 1);
+    EXPECT_EQ(ui.currentColumn(Dev), kColJoinEui);
 }
 
 TEST_F(LoRaWANWindowTest, RuleRowButtonsActOnTheRuleTableWithTheFocus) {
     writeTwoDevices();
     window.show();
-    GridView* up = window.ACG_LoRaWAN_Uplink;
-    clickCell(up, 2, kColRuleMnemonic);
-    EXPECT_EQ(window.Last_Grid, LoRaTable::Uplink);
+    ui.click(Up, 2, kColRuleMnemonic);
+    EXPECT_EQ(ui.rowButtonsTable(), Up);
 
-    QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "", "up1b"}));
-    EXPECT_EQ(cell(uplink(), 2, 1), "Y");
-    EXPECT_EQ(cell(uplink(), 2, 5), "N");
+    ui.press("Btn_InsRow");
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "", "up1b"}));
+    EXPECT_EQ(ui.cell(Up, 2, 1), "Y");
+    EXPECT_EQ(ui.cell(Up, 2, 5), "N");
     // The gap stays in the model, so rule 3 is still table row 3.
     EXPECT_EQ(mnemonics(window.editor().devices()[0].UpLinkRules),
               (std::vector<std::string>{"up1a", "", "up1b"}));
 
-    clickCell(up, 1, kColRuleMnemonic);
+    ui.click(Up, 1, kColRuleMnemonic);
     boxes->answers = {true};
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+    ui.press("Btn_DelRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3347), {1}))});
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"", "up1b"}));
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"", "up1b"}));
     EXPECT_EQ(mnemonics(window.editor().devices()[0].UpLinkRules), (std::vector<std::string>{"", "up1b"}));
 
     // Copy row 2 and paste it over row 1 (empty: no question) of the same table.
     boxes->clear();
-    clickCell(up, 2, kColRulePort);
-    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
-    EXPECT_TRUE(window.copyFlags.DoCopy_Up);
-    clickCell(up, 1, kColRulePort);
-    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
+    ui.click(Up, 2, kColRulePort);
+    ui.press("Btn_CopyRow");
+    ui.click(Up, 1, kColRulePort);
+    ui.press("Btn_PasteRow");
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_EQ(mnemonics(window.editor().devices()[0].UpLinkRules),
               (std::vector<std::string>{"up1b", "up1b"}));
 
     // The downlink table's delete question is its own.
-    window.PC_Rules->setCurrentIndex(1);
-    clickCell(window.ACG_LoRaWAN_Downlink, 1, kColRulePort);
-    EXPECT_EQ(window.Last_Grid, LoRaTable::Downlink);
+    ui.click(Down, 1, kColRulePort);
+    EXPECT_EQ(ui.rowButtonsTable(), Down);
     boxes->answers = {false};
-    QTest::mouseClick(control(window, "Btn_DelRow"), Qt::LeftButton);
+    ui.press("Btn_DelRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3348), {1}))});
-    EXPECT_EQ(shownMnemonics(downlink()), (std::vector<std::string>{"down1"}));
+    EXPECT_EQ(ui.mnemonics(Down), (std::vector<std::string>{"down1"}));
 }
 
 TEST_F(LoRaWANWindowTest, PasteIsRefusedUnlessTheRowCameFromATableOfTheSameKind) {
     writeTwoDevices();
     window.show();
-    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
 
     struct Case {
         const char* name;
-        GridView* from; // nullptr: nothing copied in this showing
-        GridView* to;
+        std::optional<LoRaTable> from; // none: nothing copied in this showing
+        LoRaTable to;
     };
     const Case cases[] = {
-        {"nothing copied", nullptr, window.ACG_LoRaWAN_Uplink},
-        {"device row into the uplink table", deviceView, window.ACG_LoRaWAN_Uplink},
-        {"device row into the downlink table", deviceView, window.ACG_LoRaWAN_Downlink},
-        {"uplink row into the downlink table", window.ACG_LoRaWAN_Uplink, window.ACG_LoRaWAN_Downlink},
-        {"downlink row into the device table", window.ACG_LoRaWAN_Downlink, deviceView},
+        {"nothing copied", std::nullopt, Up},
+        {"device row into the uplink table", Dev, Up},
+        {"device row into the downlink table", Dev, Down},
+        {"uplink row into the downlink table", Up, Down},
+        {"downlink row into the device table", Down, Dev},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         boxes->clear();
-        window.copyFlags.reset();
-        if (c.from != nullptr) {
-            window.PC_Rules->setCurrentWidget(c.from == window.ACG_LoRaWAN_Downlink ? window.TS_Downlink
-                                                                                    : window.TS_Uplink);
-            clickCell(c.from, 1, 2);
-            QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
+        // A new showing forgets which table a row was copied from.
+        window.hide();
+        window.show();
+        if (c.from) {
+            ui.click(*c.from, 1, 2);
+            ui.press("Btn_CopyRow");
         }
-        window.PC_Rules->setCurrentWidget(c.to == window.ACG_LoRaWAN_Downlink ? window.TS_Downlink
-                                                                              : window.TS_Uplink);
-        clickCell(c.to, 4, 2);
-        const Grid before = c.to->gridModel()->grid();
-        QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
+        ui.click(c.to, 4, 2);
+        const Grid before = ui.model(c.to).grid();
+        ui.press("Btn_PasteRow");
         EXPECT_EQ(boxes->texts("error"), QStringList{text(1502)});
-        EXPECT_TRUE(c.to->gridModel()->grid() == before);
+        EXPECT_TRUE(ui.model(c.to).grid() == before);
     }
 
-    // A rule-shaped clipboard with the device copy flag set: 1501.
+    // A rule-shaped clipboard after a device row was copied: 1501.
     boxes->clear();
-    clickCell(deviceView, 4, kColEui);
-    window.copyFlags.copied(LoRaTable::Devices);
+    ui.click(Dev, 1, kColEui);
+    ui.press("Btn_CopyRow");
+    ui.click(Dev, 4, kColEui);
     rowClipboard().Copy_Row_Values.assign(10, "1");
-    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
+    ui.press("Btn_PasteRow");
     EXPECT_EQ(boxes->texts("error"), QStringList{text(1501)});
 }
 
@@ -633,23 +585,21 @@ TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOv
     list[1] = device("0000000000000002", "second");
     ASSERT_TRUE(writeLoRaWANGateway(document(), list, true));
     window.show();
-    GridView* deviceView = window.ASG_LoRaWAN_Device_List;
 
-    clickCell(deviceView, 1, kColEui);
-    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
-    EXPECT_TRUE(window.copyFlags.DoCopy_Dev);
+    ui.click(Dev, 1, kColEui);
+    ui.press("Btn_CopyRow");
     EXPECT_EQ(rowClipboard().Copy_Row_Values.size(), 13u);
 
-    clickCell(deviceView, 2, kColEui);
+    ui.click(Dev, 2, kColEui);
     boxes->answers = {false};
-    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
+    ui.press("Btn_PasteRow");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(1500)});
-    EXPECT_EQ(cell(devices(), 2, kColName), "second");
+    EXPECT_EQ(ui.cell(Dev, 2, kColName), "second");
 
     boxes->answers = {true};
-    QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
-    EXPECT_EQ(cell(devices(), 2, kColName), "first");
-    EXPECT_FALSE(devices()->grid().cell(2, 1).check.value_or(true));
+    ui.press("Btn_PasteRow");
+    EXPECT_EQ(ui.cell(Dev, 2, kColName), "first");
+    EXPECT_FALSE(ui.checked(2, 1));
     const TDeviceLoRa& pasted = window.editor().devices()[1];
     EXPECT_EQ(pasted.DeviceName, "first");
     EXPECT_FALSE(pasted.Enable);
@@ -658,8 +608,8 @@ TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOv
 
 TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     window.show();
-    type(devices(), 1, kColEui, "0000000000000001");
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    type(Dev, 1, kColEui, "0000000000000001");
+    ui.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5487), {1}))});
     EXPECT_FALSE(std::filesystem::exists(document()));
     EXPECT_TRUE(window.isVisible());
@@ -668,22 +618,19 @@ TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     const TDeviceLoRa valid = device("0000000000000001", "one");
     const auto cells = deviceRowCells(valid);
     typeDevice(1, cells);
-    type(uplink(), 1, kColRulePort, "70000");
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    type(Up, 1, kColRulePort, "70000");
+    ui.press("Btn_OK");
     EXPECT_EQ(boxes->texts("error"), QStringList{qtext(fillMessage(langText(5498), {1, 1}))});
 
     // A rule still open in its editor when OK is pressed is checked and written.
     boxes->clear();
-    window.ACG_LoRaWAN_Uplink->setCurrentCell(1, kColRulePort);
-    window.ACG_LoRaWAN_Uplink->edit(uplink()->cellIndex(1, kColRulePort));
-    auto* lineEdit = qobject_cast<QLineEdit*>(
-        qobject_cast<GridDelegate*>(window.ACG_LoRaWAN_Uplink->itemDelegate())->lastEditor());
+    QLineEdit* lineEdit = ui.openLineEdit(Up, 1, kColRulePort);
     ASSERT_NE(lineEdit, nullptr);
     lineEdit->setText("7");
-    type(uplink(), 1, 7, "0");
-    type(uplink(), 1, 8, "1");
-    type(uplink(), 1, 9, "0");
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    type(Up, 1, 7, "0");
+    type(Up, 1, 8, "1");
+    type(Up, 1, 9, "0");
+    ui.press("Btn_OK");
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
@@ -698,18 +645,23 @@ TEST_F(LoRaWANWindowTest, CancelLeavesTheDocumentAndTheNextShowingReadsItAgain) 
     writeTwoDevices();
     const std::string before = readFile(document());
     window.show();
-    type(devices(), 1, kColName, "renamed");
-    type(uplink(), 1, kColRuleMnemonic, "changed");
-    clickCell(window.ASG_LoRaWAN_Device_List, 1, kColEui);
-    QTest::mouseClick(control(window, "Btn_CopyRow"), Qt::LeftButton);
-    QTest::mouseClick(control(window, "Btn_Cancel"), Qt::LeftButton);
+    type(Dev, 1, kColName, "renamed");
+    type(Up, 1, kColRuleMnemonic, "changed");
+    ui.click(Dev, 1, kColEui);
+    ui.press("Btn_CopyRow");
+    ui.press("Btn_Cancel");
     EXPECT_EQ(window.result(), QDialog::Rejected);
     EXPECT_EQ(readFile(document()), before);
 
     window.show();
-    EXPECT_EQ(cell(devices(), 1, kColName), "first");
-    EXPECT_EQ(shownMnemonics(uplink()), (std::vector<std::string>{"up1a", "up1b"}));
-    EXPECT_FALSE(window.copyFlags.DoCopy_Dev);
+    EXPECT_EQ(ui.cell(Dev, 1, kColName), "first");
+    EXPECT_EQ(ui.mnemonics(Up), (std::vector<std::string>{"up1a", "up1b"}));
+    // The copied row is forgotten with the showing: Paste Row has nothing to paste.
+    boxes->clear();
+    ui.click(Dev, 3, kColEui);
+    ui.press("Btn_PasteRow");
+    EXPECT_EQ(boxes->texts("error"), QStringList{text(1502)});
+    EXPECT_EQ(ui.cell(Dev, 3, kColName), "");
 }
 
 TEST_F(LoRaWANWindowTest, ADocumentNotReadCompletelyIsReplacedOnlyAfterTheQuestion) {
@@ -725,13 +677,13 @@ TEST_F(LoRaWANWindowTest, ADocumentNotReadCompletelyIsReplacedOnlyAfterTheQuesti
     const auto cells = deviceRowCells(device("0000000000000001", "one"));
     typeDevice(1, cells);
     boxes->answers = {false};
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(boxes->texts("ask"), QStringList{text(3349)});
     EXPECT_EQ(readFile(document()), broken);
     EXPECT_TRUE(window.isVisible());
 
     boxes->answers = {true};
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(readFile(lorawanBackupPath(document())), broken);
     EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "one");
@@ -741,9 +693,9 @@ TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
     writeTwoDevices();
     const std::string before = readFile(document());
     window.show();
-    type(devices(), 1, kColName, "renamed");
+    type(Dev, 1, kColName, "renamed");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     ASSERT_EQ(boxes->texts("error").size(), 1);
     EXPECT_TRUE(boxes->texts("error").front().startsWith(text(3358)));
     EXPECT_TRUE(window.isVisible());
@@ -751,7 +703,7 @@ TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
 
     setAtomicWriteHook(nullptr);
     boxes->clear();
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "renamed");
 }

@@ -7,7 +7,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "pargen/ParGenDocument.h"
-#include "support/ControlsQt.h"
+#include "support/LoRaWANDevicesDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 
@@ -18,7 +18,7 @@
 #include <map>
 
 using namespace fabricor;
-using fabricor::test::control;
+using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
@@ -134,28 +134,26 @@ protected:
     void TearDown() override { resetShared(); }
 
     // Types a row as the user does: texts through the editors, check boxes by their state.
-    static void typeRow(GridModel* model, int row, const Typed& typed) {
+    void typeRow(LoRaTable table, int row, const Typed& typed) {
         for (const auto& [column, value] : typed) {
-            const QModelIndex index = model->cellIndex(row, column);
-            const CellEditor editor = model->column(column).editor;
+            const CellEditor editor = ui.model(table).column(column).editor;
             if (editor == CellEditor::CheckText || editor == CellEditor::CheckState) {
-                const auto state = value == "Y" ? Qt::Checked : Qt::Unchecked;
-                ASSERT_TRUE(model->setData(index, state, Qt::CheckStateRole)) << row << "/" << column;
+                ASSERT_TRUE(ui.check(table, row, column, value == "Y")) << row << "/" << column;
             } else {
-                ASSERT_TRUE(model->setData(index, qtext(value), Qt::EditRole)) << row << "/" << column;
+                ASSERT_TRUE(ui.type(table, row, column, qtext(value))) << row << "/" << column;
             }
         }
     }
     // Makes `row` the current device (its rules appear in the rule tables) and types it.
     void typeDevice(int row, const Typed& device, const std::vector<Typed>& uplink,
                     const std::vector<Typed>& downlink) {
-        window.ASG_LoRaWAN_Device_List->setCurrentCell(row, kDevEui);
-        typeRow(window.deviceModel(), row, device);
+        ui.setCurrent(LoRaTable::Devices, row, kDevEui);
+        typeRow(LoRaTable::Devices, row, device);
         for (std::size_t k = 0; k < uplink.size(); ++k) {
-            typeRow(window.uplinkModel(), static_cast<int>(k) + 1, uplink[k]);
+            typeRow(LoRaTable::Uplink, static_cast<int>(k) + 1, uplink[k]);
         }
         for (std::size_t k = 0; k < downlink.size(); ++k) {
-            typeRow(window.downlinkModel(), static_cast<int>(k) + 1, downlink[k]);
+            typeRow(LoRaTable::Downlink, static_cast<int>(k) + 1, downlink[k]);
         }
     }
 
@@ -176,6 +174,7 @@ protected:
     TempDir dir;
     ScopedDialogs boxes;
     LoRaWANDevicesWindow window;
+    LoRaWANDevicesDriver ui{window};
 };
 
 } // namespace
@@ -226,7 +225,7 @@ TEST_F(LoRaWANWindowToImage, TypedDevicesAndRulesArriveAsTheirRecords) {
                 {kDevDiagTimeOut, "4294967295"}},
                {{{2, "65535"}, {3, "1"}, {4, "2"}, {6, "AB"}, {7, "500"}, {8, "536"}, {9, "1000"}}},
                {{{2, "0"}, {3, "3"}, {4, "1"}, {6, "Y"}, {8, "abc"}, {9, "1535"}}});
-    QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
+    ui.press("Btn_OK");
     ASSERT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     ASSERT_EQ(window.result(), QDialog::Accepted);
 
