@@ -1,7 +1,6 @@
 // EditorDialog::onAction, the one way in for a user action: an open cell editor goes in first (as
 // its own step), the handler runs guarded, and what it changes is one step of the history.
 #include "common/SharedState.h"
-#include "gui/DoneCommand.h"
 #include "gui/EditorDialog.h"
 #include "gui/GridModel.h"
 #include "gui/GridView.h"
@@ -30,18 +29,28 @@ using fabricor::test::ScopedProject;
 
 namespace {
 
+// The probe window's one change: its value from `before` to `after` (a step even when they are equal).
+class SetValue : public EditCommand {
+public:
+    SetValue(int& value, int before, int after)
+        : EditCommand("set"), m_value(value), m_before(before), m_after(after) {}
+    void redo() override { m_value = m_after; }
+    void undo() override { m_value = m_before; }
+    bool changes() const override { return true; }
+
+private:
+    int& m_value;
+    int m_before;
+    int m_after;
+};
+
 // A window whose data is one number; `pending` plays a cell editor still open.
 class NumberWindow : public EditorDialog {
 public:
     int value = 0;
     std::optional<int> pending;
 
-    void set(int next) {
-        const int before = value;
-        value = next;
-        record(std::make_unique<DoneCommand>(
-            QStringLiteral("set"), [this, before] { value = before; }, [this, next] { value = next; }));
-    }
+    void set(int next) { record(std::make_unique<SetValue>(value, value, next)); } // recording runs it
 
 protected:
     void commitPendingEdits() override {
