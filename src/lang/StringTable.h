@@ -13,7 +13,7 @@
 
 namespace fabricor {
 
-inline constexpr int kLangEntries = 6000;
+inline constexpr int kLangEntries = 7000;
 // A language file may replace entries 0..5499 and the program's own texts from 5600 on; the
 // entries 5500..5599 always keep their English texts.
 inline constexpr int kLangMaxIndex = 5500;
@@ -42,7 +42,7 @@ private:
 // The program's one table.
 extern StringTable Lang_Strings;
 
-// Empties the table and fills it with the 6000 built-in English texts.
+// Empties the table and fills it with the 7000 built-in English texts.
 void Load_Default_Strings(StringTable& table = Lang_Strings);
 
 // Replaces entries from a language file; unreadable lines are skipped silently.

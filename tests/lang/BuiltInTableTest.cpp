@@ -20,7 +20,7 @@ StringTable englishTable() {
 
 TEST(BuiltInTable, ShapeAndKeyTexts) {
     const StringTable table = englishTable();
-    EXPECT_EQ(table.size(), 6000);
+    EXPECT_EQ(table.size(), 7000);
     EXPECT_EQ(table.Lang_Max_Index, 5500);
     EXPECT_EQ(table[18], "Error! Project not Valid");
     EXPECT_EQ(table[5485], "Error Device %d!! Device EUI must have 8 bytes (16 characters)");

@@ -27,7 +27,7 @@ TEST(LanguageFile, LineRulesOfTheFixture) {
         {13, "Opzioni \xC3\xA0\xC3\xA8\xC3\xA9"}, // UTF-8 without a byte-order mark
         {5499, "X"},                              // the last entry of the original table a file may replace
         {5600, "Proprio"},                        // the program's own texts may be replaced again
-        {5999, "Ultima"},                         // up to the table's end
+        {6999, "Ultima"},                         // up to the table's end
         {9, "Nessuna configurazione "},           // framed: the trailing blank stays
         {10, "Usa il passo 1"},                   // not framed: trailing blanks are trimmed
         {18, "Errore"},                           // comment removed
@@ -47,7 +47,7 @@ TEST(LanguageFile, LineRulesOfTheFixture) {
     for (int index : {1, 5500, 20, 21, 22, 14, 100, 104, 0, 5599}) {
         EXPECT_EQ(table[index], english[index]) << "entry " << index;
     }
-    EXPECT_EQ(table.size(), 6000);
+    EXPECT_EQ(table.size(), 7000);
 }
 
 // The same three lines with every kind of line end.

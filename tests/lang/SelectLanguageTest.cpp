@@ -37,7 +37,7 @@ TEST_F(SelectLanguage, MissingFileFallsBackToEnglishAndStoresIt) {
     select("Italiano");
     EXPECT_EQ(m_state.Language_Sel, "English");
     EXPECT_EQ(m_table[15], "New Configuration");
-    EXPECT_EQ(m_table.size(), 6000);
+    EXPECT_EQ(m_table.size(), 7000);
 }
 
 TEST_F(SelectLanguage, FileOfTheLanguageIsApplied) {

@@ -9,7 +9,7 @@ namespace {
 TEST(StringTable, BuiltInTableHasItsSizeAndBlanks) {
     StringTable table;
     Load_Default_Strings(table);
-    EXPECT_EQ(table.size(), 6000);
+    EXPECT_EQ(table.size(), 7000);
     EXPECT_EQ(table.Lang_Max_Index, 5500);
     EXPECT_EQ(table[18], "Error! Project not Valid");
     EXPECT_EQ(table[9], "None Configuration Opened ");
