@@ -29,8 +29,9 @@ if(TARGET fabricor)
 endif()
 install(FILES "${PROJECT_SOURCE_DIR}/README.md" DESTINATION share/doc/fabricor)
 
-# The Debian package. The runtime libraries come from dpkg-shlibdeps; the Qt platform plugins are
-# loaded at run time, so no library names them.
+# The Debian package. The runtime libraries come from dpkg-shlibdeps; the Qt platform plugins and
+# Qt's own translations (the buttons of message and file dialogs in the user's language) are loaded
+# at run time, so no library names them.
 set(CPACK_GENERATOR "DEB")
 set(CPACK_PACKAGE_NAME "fabricor")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -45,7 +46,7 @@ set(CPACK_DEBIAN_FILE_NAME "DEB-DEFAULT")
 set(CPACK_DEBIAN_PACKAGE_SECTION "electronics")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(TARGET fabricor)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-translations-l10n")
 endif()
 set(CPACK_STRIP_FILES ON)
 include(CPack)

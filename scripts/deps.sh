@@ -17,6 +17,7 @@ elif [ "${1:-}" = "--fuzz" ]; then
 elif [ "${1:-}" != "--core" ]; then
   packages+=(qt6-base-dev qt6-base-dev-tools qt6-serialport-dev libqt6opengl6-dev libgl-dev
              fonts-dejavu-core
+             qt6-translations-l10n # Qt's own texts (dialog buttons) in the user's language
              dpkg-dev file binutils desktop-file-utils appstream) # the package and its test
 fi
 

@@ -13,7 +13,7 @@ out="$root/build-windows"
 mkdir -p "$out"
 
 need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 nsis zip imagemagick \
-  cmake ninja-build pkg-config python3 xvfb xdotool x11-utils tesseract-ocr
+  cmake ninja-build pkg-config python3 xvfb xdotool x11-utils tesseract-ocr qt6-translations-l10n
 "$root/scripts/windows/build-qt.sh"
 "$root/scripts/windows/build-deps.sh"
 install_toolchain
@@ -46,6 +46,15 @@ for plugin in platforms/qwindows styles/qwindowsvistastyle imageformats/qico ima
 done
 [ -f "$stage/platforms/qwindows.dll" ] || { echo "The qwindows platform plugin is missing in $qt_prefix" >&2; exit 1; }
 printf '[Paths]\nPrefix = .\nPlugins = .\n' >"$stage/qt.conf"
+# Qt's own texts (the buttons of message and file dialogs) for the languages the program knows: the
+# .qm files are the same on every platform, so Debian's are shipped; qt.conf's prefix makes Qt look
+# for them in translations\ beside the program.
+mkdir -p "$stage/translations"
+for code in it de fr es; do
+  qm="/usr/share/qt6/translations/qtbase_$code.qm"
+  [ -f "$qm" ] || { echo "$qm is missing (Debian package qt6-translations-l10n)" >&2; exit 1; }
+  cp "$qm" "$stage/translations/"
+done
 
 # The DLLs the programs and plugins import, found in Qt's and the mingw runtime's folders, until
 # nothing new turns up (system DLLs are Windows' own and are not shipped).
