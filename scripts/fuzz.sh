@@ -13,7 +13,8 @@ shift || true
 
 "$root/scripts/deps.sh" --fuzz
 
-cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$root/fuzz" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFABRICOR_UNITY=ON >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 targets=("$@")
@@ -55,24 +56,42 @@ seed() {
   esac
 }
 
+# Runs one target for its time; its outcome goes to the target's log.
+run_target() {
+  local target="$1"
+  (cd "$build" && "$build/fuzz_$target" "corpus/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+     -max_len=65536 -artifact_prefix="artifacts/$target/" -print_final_stats=1 >"$build/fuzz_$target.log" 2>&1)
+}
+
+# Each target is one process on one core: as many run at once as there are cores
+# (FABRICOR_FUZZ_JOBS), the reports follow in the targets' order.
+jobs="${FABRICOR_FUZZ_JOBS:-$(nproc)}"
 failed=()
+declare -A pid_of=()
+runnable=()
 for target in "${targets[@]}"; do
-  program="$build/fuzz_$target"
-  if [ ! -x "$program" ]; then
+  if [ ! -x "$build/fuzz_$target" ]; then
     echo "fuzz.sh: no target \"$target\"" >&2
     failed+=("$target")
     continue
   fi
   seed "$target"
   mkdir -p "$build/artifacts/$target"
-  echo "== fuzz_$target: ${seconds} s"
-  if ! (cd "$build" && "$program" "corpus/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -max_len=65536 -artifact_prefix="artifacts/$target/" -print_final_stats=1 \
-        >"$build/fuzz_$target.log" 2>&1); then
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do
+    wait -n || true
+  done
+  run_target "$target" &
+  pid_of[$target]=$!
+  runnable+=("$target")
+done
+echo "== ${#runnable[@]} targets, ${seconds} s each, $jobs at a time"
+for target in "${runnable[@]}"; do
+  if ! wait "${pid_of[$target]}"; then
     echo "fuzz_$target FOUND A PROBLEM (log: $build/fuzz_$target.log, input in $build/artifacts/$target/):"
     grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$build/fuzz_$target.log" | head -n 20 || true
     failed+=("$target")
   else
+    printf 'fuzz_%s: ' "$target"
     grep -E "^stat::number_of_executed_units|^Done" "$build/fuzz_$target.log" | tr '\n' ' ' || true
     echo
   fi

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ (or
-# $FABRICOR_ASAN_BUILD_DIR) and runs the whole test suite under them.
+# $FABRICOR_ASAN_BUILD_DIR) and runs the whole test suite under them: the main suite of
+# scripts/test.sh. The build only serves the tests, so it is optimised lightly (-O1, line tables for
+# the sanitizers' stack traces), which keeps both the build and the instrumented run short.
 # Usage: scripts/test-sanitize.sh [--core]   (--core: only the Qt-free core, its tools and tests)
 # Leaks that belong to Qt's and fontconfig's own caches are listed in scripts/lsan.supp.
 set -euo pipefail
@@ -15,8 +17,8 @@ else
   "$root/scripts/deps.sh"
 fi
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFABRICOR_SANITIZE=ON -DFABRICOR_WERROR=ON \
-      -DFABRICOR_CORE_ONLY="$core" >/dev/null
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
+      -DFABRICOR_SANITIZE=ON -DFABRICOR_WERROR=ON -DFABRICOR_UNITY=ON -DFABRICOR_CORE_ONLY="$core" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:abort_on_error=1"

@@ -3,7 +3,8 @@
 #  1. builds pugixml, GoogleTest and Nettle for mingw-w64 from Debian's sources (cached in
 #     $FABRICOR_WINDOWS_CACHE, default ~/.cache/fabricor-windows);
 #  2. cross-builds the core, fabricor-cli.exe, Ethernet_Update.exe, gateway-sim.exe and the core tests
-#     into build-windows/core, and runs the tests under Wine through ctest (a private Wine prefix);
+#     into build-windows/core (-O3, warnings as errors), and runs the tests under Wine through ctest
+#     (a private Wine prefix, one Wine server for the whole run, two tests at a time);
 #  3. checks that fabricor-cli.exe compiles the demo project and generated projects (one in a folder
 #     named "Büro Zürich", one with the KNX table at its limit) to the same bytes as the Linux build;
 #  4. loads a compiled project into the Linux gateway-sim on 127.0.0.x with Ethernet_Update.exe under Wine.
@@ -34,23 +35,51 @@ fail() {
 "$root/scripts/deps.sh" --windows || { fail "packages"; finish; }
 "$root/scripts/windows/build-deps.sh" || { fail "mingw libraries"; finish; }
 
-# A Wine prefix of our own, made once.
+# A Wine prefix of our own, made once; it counts as made only when wineboot ended well and wrote its
+# registry.
 export WINEPREFIX="$cache/wine-test"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 if [ ! -f "$WINEPREFIX/.fabricor-ready" ]; then
   note "Making the Wine prefix $WINEPREFIX"
   rm -rf "$WINEPREFIX"
-  wineboot -i >/dev/null 2>&1 || true
-  wineserver -w || true
-  touch "$WINEPREFIX/.fabricor-ready"
+  if WINEDEBUG=fixme-all wineboot -i >"$out/wineboot.log" 2>&1 && wineserver -w && [ -f "$WINEPREFIX/system.reg" ]; then
+    touch "$WINEPREFIX/.fabricor-ready"
+  else
+    echo "wineboot failed; its output:" >&2
+    tail -n 30 "$out/wineboot.log" >&2
+    fail "Wine prefix"
+    finish
+  fi
 fi
+# One Wine server for the whole run. Without it every wine command starts a server that lingers a few
+# seconds after its last program ends; a command started while that server is going away finds no
+# server and fails at once, with no output of the program at all (seen as a random failure of the
+# first wine command after the test run).
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
+wineserver -p
+trap 'wineserver -k 2>/dev/null || true' EXIT
+
+# Runs a Windows program under Wine with its output into LOG; on failure prints the exit code, the
+# program's output and Wine's own messages (errors, not the fixme chatter).
+wine_step() { # log program args...
+  local log="$1" rc
+  shift
+  WINEDEBUG=fixme-all wine "$@" >"$log" 2>&1
+  rc=$?
+  if [ $rc -ne 0 ]; then
+    echo "wine $(basename "$1") exited with $rc; its output and Wine's messages ($log):" >&2
+    tail -n 40 "$log" >&2
+  fi
+  return $rc
+}
 mingw_dlls="$(dirname "$($host-g++-posix -print-file-name=libstdc++-6.dll)")"
 winpthread_dir="$(dirname "$($host-gcc-posix -print-file-name=libwinpthread-1.dll)")"
 export WINEPATH="$(winepath -w "$mingw_dlls" 2>/dev/null);$(winepath -w "$winpthread_dir" 2>/dev/null)"
 
 note "Cross-building the core, the tools and the tests for Windows"
 cmake -S "$root" -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DFABRICOR_CORE_ONLY=ON \
-  -DCMAKE_BUILD_TYPE=Release >"$out/core-configure.log" 2>&1 || { cat "$out/core-configure.log" >&2; fail "configure"; finish; }
+  -DCMAKE_BUILD_TYPE=Release -DFABRICOR_WERROR=ON -DFABRICOR_UNITY=ON >"$out/core-configure.log" 2>&1 || { cat "$out/core-configure.log" >&2; fail "configure"; finish; }
 cmake --build "$out/core" --parallel "$jobs" >"$out/core-build.log" 2>&1 ||
   { grep -E "error|FAILED" "$out/core-build.log" | head -40 >&2; fail "cross-build"; finish; }
 
@@ -66,7 +95,7 @@ if [ -z "$linux_bin" ] || [ ! -x "$linux_bin/fabricor-cli" ] || [ ! -x "$linux_b
 fi
 
 note "Running the core tests under Wine"
-(cd "$out/core" && ctest --output-on-failure --timeout 900 ${FABRICOR_WINDOWS_CTEST_ARGS:-}) >"$out/ctest.log" 2>&1
+(cd "$out/core" && ctest --output-on-failure --parallel "$jobs" --timeout 900 ${FABRICOR_WINDOWS_CTEST_ARGS:-}) >"$out/ctest.log" 2>&1
 rc=$?
 grep -E "tests passed|Test +#|Failed|\*\*\*" "$out/ctest.log" | tail -25
 [ $rc -eq 0 ] || { grep -B2 -A30 "FAILED\|Failure" "$out/ctest.log" | head -80 >&2; fail "tests under Wine"; }
@@ -81,8 +110,8 @@ for project in "$scratch/projects"/*/; do
   name="$(basename "$project")"
   "$linux_bin/fabricor-cli" compile "$project" --out "$scratch/linux/$name" >"$scratch/linux-$name.log" 2>&1 ||
     { cat "$scratch/linux-$name.log" >&2; fail "Linux compile of $name"; continue; }
-  wine "$out/core/bin/fabricor-cli.exe" compile "$(winepath -w "$project")" --out "$(winepath -w "$scratch/windows/$name")" \
-    >"$scratch/windows-$name.log" 2>&1 || { cat "$scratch/windows-$name.log" >&2; fail "Windows compile of $name"; continue; }
+  wine_step "$scratch/windows-$name.log" "$out/core/bin/fabricor-cli.exe" compile "$(winepath -w "$project")" \
+    --out "$(winepath -w "$scratch/windows/$name")" || { fail "Windows compile of $name"; continue; }
   for bank in bank1.bin bank2.bin; do
     cmp "$scratch/linux/$name/$bank" "$scratch/windows/$name/$bank" || fail "$name/$bank differs"
   done
@@ -116,9 +145,8 @@ if [ ! -f "$flash/ready" ]; then
   cat "$scratch/sim.out" >&2
   fail "the simulated gateway did not start"
 else
-  (cd "$work" && wine "$out/core/bin/Ethernet_Update.exe" --job "$(winepath -w "$work/Ethernet_Update.xml")" \
-     --reply-timeout-ms 500) >"$scratch/update.out" 2>&1 ||
-    { cat "$scratch/update.out" >&2; fail "Ethernet_Update.exe"; }
+  (cd "$work" && wine_step "$scratch/update.out" "$out/core/bin/Ethernet_Update.exe" \
+     --job "$(winepath -w "$work/Ethernet_Update.xml")" --reply-timeout-ms 500) || fail "Ethernet_Update.exe"
   grep -q "Update done" "$scratch/update.out" || fail "no update reported"
   cmp -n 2048 -i 0:0x7000 "$project/bin/bank1.bin" "$flash/flash.bin" || fail "the gateway does not hold bank1.bin"
   cmp -n "$(stat -c %s "$project/bin/bank2.bin")" -i 0:0x80000 "$project/bin/bank2.bin" "$flash/flash.bin" ||
