@@ -332,33 +332,37 @@ void GridView::refuseInput(int row, int column, const QString& text, const std::
     QMetaObject::invokeMethod(
         this,
         [this, row, column, text, message] {
-            if (!isVisible()) {
-                return; // the window was closed: the edit goes with it
-            }
-            dialogs().error(window(), message);
-            // Back to the cell with the refused text in its editor, to be put right; Escape leaves
-            // the cell as it was.
-            if (!isVisible() || isEditing() || m_model == nullptr || !m_model->grid().contains(row, column)) {
-                return;
-            }
-            setCurrentCell(row, column);
-            const QModelIndex index = m_model->cellIndex(row, column);
-            if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr)) {
-                return;
-            }
-            QWidget* editor = m_delegate->lastEditor();
-            QLineEdit* line = qobject_cast<QLineEdit*>(editor);
-            if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-                combo->setEditText(text);
-                line = combo->lineEdit();
-            } else if (line != nullptr) {
-                line->setText(text);
-            }
-            if (line != nullptr) {
-                line->selectAll();
-            }
+            runGuarded(window(), [&] { showRefusal(row, column, text, message); });
         },
         Qt::QueuedConnection);
+}
+
+void GridView::showRefusal(int row, int column, const QString& text, const QString& message) {
+    if (!isVisible()) {
+        return; // the window was closed: the edit goes with it
+    }
+    dialogs().error(window(), message);
+    // Back to the cell with the refused text in its editor, to be put right; Escape leaves
+    // the cell as it was.
+    if (!isVisible() || isEditing() || m_model == nullptr || !m_model->grid().contains(row, column)) {
+        return;
+    }
+    setCurrentCell(row, column);
+    const QModelIndex index = m_model->cellIndex(row, column);
+    if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr)) {
+        return;
+    }
+    QWidget* editor = m_delegate->lastEditor();
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setEditText(text);
+        line = combo->lineEdit();
+    } else if (line != nullptr) {
+        line->setText(text);
+    }
+    if (line != nullptr) {
+        line->selectAll();
+    }
 }
 
 void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {

@@ -137,6 +137,9 @@ private:
     void onHeaderDoubleClicked(int section);
     void onClicked(const QModelIndex& index);
 
+    // After a refusal: the message, then the cell's editor again with the refused text.
+    void showRefusal(int row, int column, const QString& text, const QString& message);
+
     // The row-number column drawn again over the left edge, so it never scrolls out of view.
     void setUpRowNumbers();
     void placeRowNumbers();
