@@ -108,9 +108,10 @@ QString fullKnxBlock() {
     QString text;
     for (int r = 1; r <= 1024; ++r) {
         text += QStringLiteral(
-                    "Y\t1.1.%1\t1/2/%2\tWrite\tNormal\tNone\t\tN\tN\tN\tY\tN\t1000\t%3\tNo\t1\t0\trule %4\n")
+                    "Y\t1.1.%1\t1/%2/%3\tWrite\tNormal\tNone\t\tN\tN\tN\tY\tN\t1000\t%4\tNo\t1\t0\trule %5\n")
                     .arg(r % 255)
-                    .arg(r % 2047)
+                    .arg((r / 256) % 8) // valid group addresses: a paste is checked as typing is
+                    .arg(r % 256)
                     .arg(r % 100)
                     .arg(r);
     }

@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace fabricor {
@@ -250,6 +251,29 @@ EnterMove Grid_Enter_Next_Cell(const Grid& grid, CellPos current, int key, bool 
         move.to.row = current.row < grid.lastRow() ? current.row + 1 : 1;
     }
     return move;
+}
+
+std::optional<std::string> listValueFor(const std::vector<std::string>& values, std::string_view text) {
+    const std::string typed = trim(text);
+    if (typed.empty()) {
+        return std::string();
+    }
+    if (std::ranges::find(values, typed) != values.end()) {
+        return typed;
+    }
+    const auto sameLetters = std::ranges::find_if(
+        values, [&typed](const std::string& value) { return equalsIgnoreCaseAscii(value, typed); });
+    if (sameLetters != values.end()) {
+        return *sameLetters;
+    }
+    if (const auto number = parseStrictInt(typed)) {
+        const auto sameNumber = std::ranges::find_if(
+            values, [&number](const std::string& value) { return parseStrictInt(value) == number; });
+        if (sameNumber != values.end()) {
+            return *sameNumber;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace fabricor

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace fabricor {
@@ -117,6 +118,13 @@ PasteResult Paste_Check_Row(Grid& grid, int row, bool copyFlag, const AskQuestio
 void Insert_Check_Row(Grid& grid, int row, bool enable);
 // The cleared last row becomes read-only everywhere.
 void Delete_Check_Row(Grid& grid, int row, bool enable = false);
+
+// A value typed or pasted into a cell whose editor offers a list of values: the list's value it
+// names, or nothing. The text is trimmed first; it names a value when it equals it, or failing that
+// when it differs from it only in letter case (ASCII) or writes the same integer otherwise ("048"
+// for "48"), and then the value is given in the list's own spelling. Nothing is ever completed: a
+// text that is only the start of a value names none. A blank text names the empty value.
+std::optional<std::string> listValueFor(const std::vector<std::string>& values, std::string_view text);
 
 struct CellPos {
     int row = 0;

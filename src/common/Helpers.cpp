@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -93,57 +94,89 @@ FloatValue Text_To_Float(std::string_view text, char separator) {
 }
 
 namespace {
-bool inRange(const std::string& text, long long low, long long high, long long& value) {
+// Part `index` of an address: a strict integer within low..high after trimming.
+bool partInRange(const std::string& text, long long low, long long high) {
     const auto parsed = parseStrictInt(trim(text));
-    if (!parsed || *parsed < low || *parsed > high) {
-        return false;
+    return parsed && *parsed >= low && *parsed <= high;
+}
+
+struct PartRange {
+    long long low;
+    long long high;
+};
+
+// The first part outside its range, or -1.
+int partOutOfRange(const std::vector<std::string>& parts, const std::vector<PartRange>& ranges) {
+    int index = 0;
+    for (const PartRange& range : ranges) {
+        if (!partInRange(parts[static_cast<std::size_t>(index)], range.low, range.high)) {
+            return index;
+        }
+        ++index;
     }
-    value = *parsed;
-    return true;
+    return -1;
+}
+
+bool allZero(const std::vector<std::string>& parts) {
+    return std::ranges::all_of(parts,
+                               [](const std::string& part) { return parseStrictInt(trim(part)) == 0; });
 }
 } // namespace
 
-int Check_KNX_Address(std::string_view text, bool group, bool allowZero) {
+KnxAddressCheck checkKnxAddress(std::string_view text, bool group, bool allowZero) {
+    KnxAddressCheck check;
+    check.group = group;
+    const auto fail = [&check](KnxAddressFault fault) {
+        check.fault = fault;
+        return check;
+    };
+    const auto outOfRange = [&check](int part, PartRange range) {
+        check.fault = KnxAddressFault::OutOfRange;
+        check.part = part;
+        check.low = range.low;
+        check.high = range.high;
+        return check;
+    };
     const std::string t(text);
-    long long a = 0;
-    long long b = 0;
-    long long c = 0;
-    if (!group) {
-        if (t.find('/') != std::string::npos) {
-            return 1;
-        }
-        if (t.find('.') == std::string::npos) {
-            return inRange(t, 1, 65535, a) ? 0 : 1;
-        }
-        const auto parts = split(t, '.');
-        if (parts.size() != 3) { // two dotted parts ("1.1") are refused as well
-            return 1;
-        }
-        if (!inRange(parts[0], 0, 15, a) || !inRange(parts[1], 0, 15, b) || !inRange(parts[2], 0, 255, c)) {
-            return 1;
-        }
-        return (a == 0 && b == 0 && c == 0 && !allowZero) ? 1 : 0;
+    if (trim(t).empty()) {
+        return fail(KnxAddressFault::Empty);
     }
-    if (t.find('.') != std::string::npos) {
-        return 1;
+    const char separator = group ? '/' : '.';
+    if (t.find(group ? '.' : '/') != std::string::npos) {
+        return fail(KnxAddressFault::WrongSeparator);
     }
-    const auto parts = split(t, '/');
-    switch (parts.size()) {
-    case 1:
-        return inRange(t, 1, 65535, a) ? 0 : 1;
-    case 2:
-        if (!inRange(parts[0], 0, 31, a) || !inRange(parts[1], 0, 2047, b)) {
-            return 1;
-        }
-        return (a == 0 && b == 0) ? 1 : 0;
-    case 3:
-        if (!inRange(parts[0], 0, 31, a) || !inRange(parts[1], 0, 7, b) || !inRange(parts[2], 0, 255, c)) {
-            return 1;
-        }
-        return (a == 0 && b == 0 && c == 0) ? 1 : 0;
-    default:
-        return 1;
+    constexpr PartRange kNumber{1, 65535};
+    if (t.find(separator) == std::string::npos) {
+        check.form = KnxAddressForm::Number;
+        return partInRange(t, kNumber.low, kNumber.high) ? check : outOfRange(0, kNumber);
     }
+    const std::vector<std::string> parts = split(t, separator);
+    std::vector<PartRange> ranges;
+    if (!group && parts.size() == 3) { // two dotted parts ("1.1") are refused as well
+        check.form = KnxAddressForm::Individual;
+        ranges = {{0, 15}, {0, 15}, {0, 255}};
+    } else if (group && parts.size() == 2) {
+        check.form = KnxAddressForm::TwoLevel;
+        ranges = {{0, 31}, {0, 2047}};
+    } else if (group && parts.size() == 3) {
+        check.form = KnxAddressForm::ThreeLevel;
+        ranges = {{0, 31}, {0, 7}, {0, 255}};
+    } else {
+        check.form = group ? KnxAddressForm::ThreeLevel : KnxAddressForm::Individual;
+        return fail(KnxAddressFault::PartCount);
+    }
+    if (const int part = partOutOfRange(parts, ranges); part >= 0) {
+        return outOfRange(part, ranges[static_cast<std::size_t>(part)]);
+    }
+    // A group address is never all zeros; an individual one only where allowed.
+    if (allZero(parts) && (group || !allowZero)) {
+        return fail(KnxAddressFault::AllZero);
+    }
+    return check;
+}
+
+int Check_KNX_Address(std::string_view text, bool group, bool allowZero) {
+    return checkKnxAddress(text, group, allowZero).ok() ? 0 : 1;
 }
 
 bool Is_KNX_Group_Address(std::string_view text) {

@@ -33,9 +33,43 @@ struct FloatValue {
 // 32-bit float. On failure: not ok and 1.0.
 FloatValue Text_To_Float(std::string_view text, char separator);
 
-// 0 valid, 1 invalid. Individual addresses: "a.b.c" (a, b 0..15, c 0..255; 0.0.0 only when
-// allowZero) or a number 1..65535; two dotted parts are invalid. Group addresses: main/sub
-// (0..31 / 0..2047), main/middle/sub (0..31 / 0..7 / 0..255), not all zero, or a number 1..65535.
+// What is wrong with a KNX address, part by part, so that a message can name the part.
+enum class KnxAddressForm {
+    Number,     // one number, 1..65535 (group or individual)
+    Individual, // area.line.device: 0..15 . 0..15 . 0..255
+    TwoLevel,   // main/sub: 0..31 / 0..2047
+    ThreeLevel  // main/middle/sub: 0..31 / 0..7 / 0..255
+};
+
+enum class KnxAddressFault {
+    None,
+    Empty,          // nothing but blanks
+    WrongSeparator, // a "/" in an individual address, a "." in a group address
+    PartCount,      // a dotted address without three parts, a group address of more than three
+    OutOfRange,     // `part` is no number or lies outside low..high
+    AllZero         // every part 0 where that is not allowed
+};
+
+struct KnxAddressCheck {
+    KnxAddressFault fault = KnxAddressFault::None;
+    bool group = false; // read as a group address
+    KnxAddressForm form = KnxAddressForm::Number;
+    int part = 0;      // OutOfRange: the part at fault, 0 the first
+    long long low = 0; // OutOfRange: the range of that part
+    long long high = 0;
+
+    bool ok() const { return fault == KnxAddressFault::None; }
+    bool operator==(const KnxAddressCheck&) const = default;
+};
+
+// The KNX address check with its reason. Parts are separated by "." (individual form) or "/"
+// (group form); each part is trimmed and read as a strict integer. The first fault found is given:
+// the separator, then the number of parts, then the parts from the left, then all zeros.
+KnxAddressCheck checkKnxAddress(std::string_view text, bool group, bool allowZero);
+
+// 0 valid, 1 invalid (checkKnxAddress(...).ok()). Individual addresses: "a.b.c" (a, b 0..15, c 0..255; 0.0.0
+// only when allowZero) or a number 1..65535; two dotted parts are invalid. Group addresses: main/sub (0..31 /
+// 0..2047), main/middle/sub (0..31 / 0..7 / 0..255), not all zero, or a number 1..65535.
 int Check_KNX_Address(std::string_view text, bool group, bool allowZero);
 
 // True when the text holds no ".".

@@ -65,8 +65,11 @@ void EditorDialog::runAction(const QString& text, const std::function<void()>& h
         Grouped& operator=(const Grouped&) = delete;
     };
     runGuarded(this, [this, &text, &handler] {
-        // What an open cell editor holds goes in first, as its own step, as on leaving the cell.
-        commitPendingEdits();
+        // What an open cell editor holds goes in first, as its own step, as on leaving the cell; a
+        // value its column refuses stops the action (the table shows why and the value to put right).
+        if (!commitPendingEdits()) {
+            return;
+        }
         const Grouped grouped(*m_history, text);
         handler();
     });

@@ -11,7 +11,8 @@
 //   window closes at once.
 // - OK saves through the shared save policy (the replace question, the ".bak" copy, the atomic write,
 //   a failed write shown with the window kept open).
-// - One way in for user actions (onAction): an open cell editor is committed first, the handler runs
+// - One way in for user actions (onAction): an open cell editor is committed first (a value its
+//   column refuses stops the action), the handler runs
 //   guarded (an exception becomes an error box, the window stays usable), and every change it
 //   records is one step of the history.
 #include "common/EditCommand.h"
@@ -63,8 +64,9 @@ public:
 protected:
     // The string-table text asked before changes are discarded.
     void setDiscardQuestion(int textIndex) { m_discardQuestion = textIndex; }
-    // Puts what an open editor holds into the data before the window decides anything.
-    virtual void commitPendingEdits() {}
+    // Puts what an open editor holds into the data before the window decides anything; false when
+    // a column refused it (the table says so), and the action then does not run.
+    virtual bool commitPendingEdits() { return true; }
     // A fresh history: the data as shown is the clean point.
     void startHistory();
     // Runs OK's save through the policy: `attempt(replaceConfirmed)` saves once; when it asks,

@@ -123,7 +123,9 @@ bool FindBar::findNext(bool forward) {
         }
         return false;
     }
-    view->commitEdit();
+    if (!view->commitEdit()) {
+        return false;
+    }
     const GridModel* model = view->gridModel();
     // Check boxes show no text: only the shown text cells are searched.
     std::vector<int> columns;

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QPointer>
 #include <algorithm>
+#include <iterator>
 
 namespace fabricor {
 
@@ -14,8 +15,34 @@ namespace {
 
 const QColor kRowNumberTint(0xF0, 0xF0, 0xF0);
 
+constexpr int kTextTakeAListValue = 6001;
+
 bool isCheckedText(const std::string& text) {
     return toUpperAscii(trim(text)) == "Y";
+}
+
+std::vector<std::string> stdTexts(const QStringList& texts) {
+    std::vector<std::string> out;
+    out.reserve(static_cast<std::size_t>(texts.size()));
+    for (const QString& text : texts) {
+        out.push_back(text.toStdString());
+    }
+    return out;
+}
+
+// A list's values for a message: all of a short list, the ends of a long one; the empty value left out.
+std::string listing(const std::vector<std::string>& values) {
+    std::vector<std::string> shown;
+    std::ranges::copy_if(values, std::back_inserter(shown), [](const std::string& v) { return !v.empty(); });
+    constexpr std::size_t kMaxListed = 12;
+    if (shown.size() > kMaxListed) {
+        shown = {shown[0], shown[1], shown[2], "...", shown.back()};
+    }
+    std::string text;
+    for (const std::string& value : shown) {
+        text += (text.empty() ? "" : ", ") + value;
+    }
+    return text;
 }
 
 } // namespace
@@ -150,11 +177,56 @@ TextBlock GridModel::copyBlock(int firstRow, int lastRow, const std::vector<int>
     return block;
 }
 
+CellInput GridModel::input(int column, const std::string& text) const {
+    const GridColumn& rules = this->column(column);
+    switch (rules.editor) {
+    case CellEditor::FixedList: {
+        const std::vector<std::string> values = stdTexts(rules.values);
+        if (auto value = listValueFor(values, text)) {
+            return {true, std::move(*value), {}};
+        }
+        std::string reason = rules.check ? rules.check(trim(text)) : std::string();
+        if (reason.empty()) {
+            reason = langText(kTextTakeAListValue) + " " + listing(values);
+        }
+        return {false, {}, std::move(reason)};
+    }
+    case CellEditor::EditableList: {
+        // Its list only offers values: what is typed stays as typed (trimmed) when the column's
+        // check passes it.
+        std::string typed = trim(text);
+        if (rules.check && !typed.empty()) {
+            if (std::string reason = rules.check(typed); !reason.empty()) {
+                return {false, {}, std::move(reason)};
+            }
+        }
+        return {true, std::move(typed), {}};
+    }
+    case CellEditor::Text:
+        if (rules.check && !trim(text).empty()) {
+            if (std::string reason = rules.check(text); !reason.empty()) {
+                return {false, {}, std::move(reason)};
+            }
+        }
+        return {true, text, {}};
+    default:
+        return {true, text, {}};
+    }
+}
+
+std::string GridModel::refusalMessage(int intro, int row, int column, const std::string& value,
+                                      const std::string& reason) const {
+    std::string message = fillMessage(langText(intro), {row, column});
+    if (this->column(column).headerText >= 0) {
+        message += " \"" + langText(this->column(column).headerText) + "\"";
+    }
+    return message + ": \"" + value + "\"\n" + reason;
+}
+
 std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextBlock& block,
                                   const std::vector<int>& columns) {
     constexpr int kTextRefused = 5602;
     constexpr int kTextOnlyYesNo = 5603;
-    constexpr int kTextOnlyListed = 5604;
     constexpr int kTextReadOnly = 5605;
     constexpr int kTextTooLong = 5606;
     constexpr int kTextDoesNotFit = 5607;
@@ -208,21 +280,20 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
                 }
                 break;
             }
-            case CellEditor::FixedList:
-                if (!value.empty() && !rules.values.contains(qtext(value))) {
-                    return refuse(kTextOnlyListed, {}, true);
-                }
-                cell.text = value;
-                break;
             case CellEditor::Text:
                 if (rules.maxLength > 0 && qtext(value).size() > rules.maxLength) {
                     return refuse(kTextTooLong, {rules.maxLength}, true);
                 }
-                cell.text = value;
+                [[fallthrough]];
+            case CellEditor::FixedList:
+            case CellEditor::EditableList: {
+                CellInput taken = input(col, value);
+                if (!taken.taken) {
+                    return refusalMessage(kTextRefused, row, col, value, taken.reason);
+                }
+                cell.text = std::move(taken.value);
                 break;
-            case CellEditor::EditableList:
-                cell.text = value;
-                break;
+            }
             }
         }
     }
@@ -356,7 +427,11 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         if (editor == CellEditor::RowNumber) {
             return false;
         }
-        cell.text = value.toString().toStdString();
+        CellInput taken = input(col, value.toString().toStdString());
+        if (!taken.taken) {
+            return false;
+        }
+        cell.text = std::move(taken.value);
     } else {
         return false;
     }

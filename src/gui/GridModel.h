@@ -32,6 +32,11 @@ enum class CellEditor {
     EditableList // drop-down list that also takes typed text
 };
 
+// A column's own check of a value typed or pasted into one of its cells (a blank value is not
+// checked): empty when the value passes, else the column's message, as the window's check at OK
+// gives it but without the row.
+using CellCheck = std::function<std::string(const std::string& text)>;
+
 struct GridColumn {
     int headerText = -1; // string-table index of the header text; -1: none
     int width = 64;      // pixels
@@ -41,6 +46,14 @@ struct GridColumn {
     int hintText = -1;  // string-table index of the header hint; -1: none
     bool hidden = false;
     int maxLength = 0; // text editors: longest text, 0 for no limit
+    CellCheck check{}; // refuses a typed or pasted value at once; none: every value is taken
+};
+
+// What a text typed or pasted into a cell becomes.
+struct CellInput {
+    bool taken = false;
+    std::string value;  // taken: what the cell stores
+    std::string reason; // not taken: why (the column's message)
 };
 
 // Extra read-only rule besides the cells' own marks (for example key columns that follow another
@@ -79,6 +92,17 @@ public:
 
     bool isReadOnly(int row, int column) const;
 
+    // What a text typed or pasted into a cell of `column` becomes. A fixed list takes only its
+    // values (listValueFor: trimmed, in the list's spelling; never completed from a start); a list
+    // that also takes typed text the trimmed text when its check passes it; any other column the
+    // text as it is when its check passes it. Refused, the reason is the column's message, or for a
+    // fixed list without one its values.
+    CellInput input(int column, const std::string& text) const;
+    // The message of a refused cell: `intro` (a string-table text with "%d" for the row and the
+    // column) filled, the column's header, the value quoted, then the reason on a line of its own.
+    std::string refusalMessage(int intro, int row, int column, const std::string& value,
+                               const std::string& reason) const;
+
     // ---- Changes: every change of the data is one step of the window's undo history ----
     // Where the steps go (the window's history); without one, changes are made but not recorded.
     using Recorder = std::function<void(std::unique_ptr<EditCommand> command)>;
@@ -92,8 +116,8 @@ public:
     // The texts of the cells of rows first .. last in the given columns; check boxes as "Y"/"N".
     TextBlock copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const;
     // Pastes the block from grid row `firstRow` into the given columns, in order, as one step. Every
-    // cell goes through its column's rules (check boxes take Y or N, fixed lists only their values,
-    // text edits their length limit, read-only cells keep their text); when one cell is refused,
+    // cell goes through its column's rules (check boxes take Y or N, text edits their length limit,
+    // read-only cells keep their text, and what `input` takes); when one cell is refused,
     // nothing is pasted and the message naming its row and column is returned. Empty on success.
     std::string pasteBlock(const QString& text, int firstRow, const TextBlock& block,
                            const std::vector<int>& columns);
@@ -108,6 +132,7 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    // A text (Qt::EditRole) goes through `input`: a refused one changes nothing and gives false.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;

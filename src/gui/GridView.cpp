@@ -20,6 +20,9 @@ namespace fabricor {
 
 namespace {
 
+// The message of a typed value a column refuses: "Not stored: row %d, column %d".
+constexpr int kTextNotStored = 6000;
+
 // A column fitted to long cell texts stays within reach; the user may still widen it.
 constexpr int kMaxFittedWidth = 480;
 constexpr int kMaxRememberedWidth = 4000;
@@ -43,9 +46,12 @@ QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     switch (column.editor) {
     case CellEditor::FixedList:
     case CellEditor::EditableList: {
+        // Typed text is kept as typed (the model takes it or refuses it): the list is there for the
+        // mouse and the arrow keys, and nothing completes or searches what is being typed.
         auto* combo = new QComboBox(parent);
-        combo->setEditable(column.editor == CellEditor::EditableList);
+        combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        combo->setCompleter(nullptr);
         combo->addItems(column.values);
         combo->setMaxVisibleItems(16);
         return remember(combo);
@@ -69,11 +75,15 @@ QWidget* GridDelegate::remember(QWidget* editor) const {
 
 void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        // The list opens at the cell's value (the arrow keys go on from there); what is typed
+        // replaces the whole text.
         const QString text = index.data(Qt::EditRole).toString();
-        if (combo->isEditable()) {
-            combo->setEditText(text);
-        } else {
-            combo->setCurrentIndex(combo->findText(text));
+        if (const int item = combo->findText(text); item >= 0) {
+            combo->setCurrentIndex(item);
+        }
+        combo->setEditText(text);
+        if (QLineEdit* line = combo->lineEdit()) {
+            line->selectAll();
         }
         return;
     }
@@ -81,14 +91,25 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
 }
 
 void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const {
+    QString text;
     if (auto* combo = qobject_cast<QComboBox*>(editor)) {
-        if (!combo->isEditable() && combo->currentIndex() < 0) {
-            return; // nothing chosen: the cell keeps its text
-        }
-        model->setData(index, combo->currentText(), Qt::EditRole);
+        text = combo->currentText();
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        text = line->text();
+    } else {
+        QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
-    QStyledItemDelegate::setModelData(editor, model, index);
+    const GridModel* grid = m_view->gridModel();
+    if (grid != nullptr && model == grid && text != index.data(Qt::EditRole).toString()) {
+        // A value the column refuses is not stored: the view says why and gives it back to be put right.
+        const CellInput taken = grid->input(index.column(), text.toStdString());
+        if (!taken.taken) {
+            m_view->refuseInput(GridModel::gridRow(index), index.column(), text, taken.reason);
+            return;
+        }
+    }
+    model->setData(index, text, Qt::EditRole);
 }
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event) {
@@ -172,9 +193,18 @@ void GridView::setUpRowNumbers() {
                 placeRowNumbers();
             }
         });
+        // Row numbers select whole rows: a click one row, a drag or Shift+click the rows between,
+        // Ctrl+click adds or removes one; the table shows them selected, and its keys (Delete, copy)
+        // act on them.
+        m_rowNumbers->setSelectionBehavior(QAbstractItemView::SelectRows);
+        m_rowNumbers->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        connect(m_rowNumbers, &QTableView::pressed, this,
+                [this](const QModelIndex&) { setFocus(Qt::MouseFocusReason); });
         connect(m_rowNumbers, &QTableView::clicked, this, [this](const QModelIndex& index) {
             setFocus(Qt::MouseFocusReason);
-            onClicked(index);
+            if (index.isValid()) {
+                emit cellClicked(GridModel::gridRow(index), index.column());
+            }
         });
     }
     m_rowNumbers->setModel(m_model);
@@ -278,13 +308,77 @@ void GridView::setCurrentCell(int row, int column) {
     scrollTo(index);
 }
 
-void GridView::commitEdit() {
+bool GridView::commitEdit() {
     if (state() != QAbstractItemView::EditingState) {
-        return;
+        return true;
     }
+    m_refused = false;
     if (QWidget* editor = m_delegate->lastEditor()) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+    return !m_refused;
+}
+
+void GridView::refuseInput(int row, int column, const QString& text, const std::string& reason) {
+    m_refused = true;
+    if (m_model == nullptr) {
+        return;
+    }
+    const QString message =
+        qtext(m_model->refusalMessage(kTextNotStored, row, column, text.toStdString(), reason));
+    // The editor is being closed while this runs: the message waits until it is gone, so the box
+    // never takes the focus from an editor that is still open.
+    QMetaObject::invokeMethod(
+        this,
+        [this, row, column, text, message] {
+            runGuarded(window(), [&] { showRefusal(row, column, text, message); });
+        },
+        Qt::QueuedConnection);
+}
+
+void GridView::showRefusal(int row, int column, const QString& text, const QString& message) {
+    if (!isVisible()) {
+        return; // the window was closed: the edit goes with it
+    }
+    dialogs().error(window(), message);
+    // Back to the cell with the refused text in its editor, to be put right; Escape leaves
+    // the cell as it was.
+    if (!isVisible() || isEditing() || m_model == nullptr || !m_model->grid().contains(row, column)) {
+        return;
+    }
+    setCurrentCell(row, column);
+    const QModelIndex index = m_model->cellIndex(row, column);
+    if (!edit(index, QAbstractItemView::AllEditTriggers, nullptr)) {
+        return;
+    }
+    QWidget* editor = m_delegate->lastEditor();
+    QLineEdit* line = qobject_cast<QLineEdit*>(editor);
+    if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        combo->setEditText(text);
+        line = combo->lineEdit();
+    } else if (line != nullptr) {
+        line->setText(text);
+    }
+    if (line != nullptr) {
+        line->selectAll();
+    }
+}
+
+void GridView::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    QTableView::scrollTo(index, hint);
+    // The row numbers cover the left edge of the table: a cell brought into view is brought out
+    // from under them too (the first data column shows with the table scrolled fully left).
+    if (!index.isValid() || index.column() == 0 || m_rowNumbers == nullptr || m_rowNumbers->isHidden()) {
+        return;
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int covered = columnWidth(0);
+    while (bar->value() > bar->minimum() && visualRect(index).left() < covered) {
+        const int step = horizontalScrollMode() == QAbstractItemView::ScrollPerPixel
+                             ? covered - visualRect(index).left()
+                             : 1;
+        bar->setValue(std::max(bar->minimum(), bar->value() - step));
     }
 }
 
@@ -362,10 +456,9 @@ void GridView::copySelection() {
 }
 
 bool GridView::pasteText(const QString& text) {
-    if (m_model == nullptr) {
+    if (m_model == nullptr || !commitEdit()) {
         return false;
     }
-    commitEdit();
     const TextBlock block = parseTabSeparated(text.toStdString());
     if (block.empty()) {
         dialogs().error(window(), qtext(langText(5608)));
@@ -462,11 +555,8 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     if (line != nullptr) {
         line->setText(lineText);
     } else if (combo != nullptr) {
-        if (combo->isEditable()) {
-            combo->setEditText(comboText);
-        } else {
-            combo->setCurrentIndex(comboIndex);
-        }
+        combo->setCurrentIndex(comboIndex);
+        combo->setEditText(comboText);
     }
 }
 

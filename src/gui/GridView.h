@@ -7,8 +7,12 @@
 // - with the option "Double_Click_Auto_Size", a double click on a header cell fits its column;
 // - with the option "Enable_Jump_Field_Tables", Enter moves to the next cell (Grid_Enter_Next_Cell),
 //   also from an open editor, whose text is kept;
-// - a click in the row-number column selects the whole row; that column stays in view when the table
-//   scrolls sideways (as the header row does when it scrolls down);
+// - a click in the row-number column selects the whole row, a drag or Shift+click over the row
+//   numbers the rows between, Ctrl+click adds a row; that column stays in view when the table
+//   scrolls sideways (as the header row does when it scrolls down), and a cell brought into view
+//   is never left under it;
+// - a drop-down list cell takes what is typed as it is typed (never completed or searched), or a
+//   value chosen from its list; a value its column refuses is not stored, and an error box says why;
 // - a block of cells can be selected; Ctrl+C puts it on the system clipboard as tab-separated text,
 //   Ctrl+V pastes tab-separated text (from a spreadsheet or from a table of this program) from the
 //   current cell on, as one undoable step, each cell through its column's rules; one copied cell
@@ -22,6 +26,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace fabricor {
@@ -66,8 +71,13 @@ public:
     void setCurrentCell(int row, int column);
 
     // Commits the text of an open editor into the model and closes it. Every button handler calls
-    // this first, so nothing depends on the editor losing the focus.
-    void commitEdit();
+    // this first, so nothing depends on the editor losing the focus. Returns false when the column
+    // refused the text (see refuseInput); the action that asked should then stop.
+    bool commitEdit();
+    // A text typed into cell (row, column) that its column refused (GridModel::input): nothing is
+    // stored; once the editor has closed, an error box names the cell, the text and the reason, and
+    // the cell's editor opens again holding the text, to be put right (Escape keeps the cell as it was).
+    void refuseInput(int row, int column, const QString& text, const std::string& reason);
     bool isEditing() const { return state() == QAbstractItemView::EditingState; }
 
     // Moves the current cell as Enter does with the jump option on; returns true when it did.
@@ -108,6 +118,9 @@ public:
     std::function<bool()> jumpOption;
     std::function<bool()> autoSizeOption;
 
+    // Brings a cell into view, also out from under the row numbers at the left edge.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 signals:
     void cellClicked(int row, int column);
     void currentCellChanged(int row, int column);
@@ -124,6 +137,9 @@ private:
     void onHeaderDoubleClicked(int section);
     void onClicked(const QModelIndex& index);
 
+    // After a refusal: the message, then the cell's editor again with the refused text.
+    void showRefusal(int row, int column, const QString& text, const QString& message);
+
     // The row-number column drawn again over the left edge, so it never scrolls out of view.
     void setUpRowNumbers();
     void placeRowNumbers();
@@ -131,6 +147,7 @@ private:
     GridModel* m_model = nullptr;
     GridDelegate* m_delegate;
     QTableView* m_rowNumbers = nullptr;
+    bool m_refused = false; // the last commit was refused
 };
 
 } // namespace fabricor

@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -133,6 +134,12 @@ void RuleTableWindow::startInFirstTable() {
             first = view;
             firstAt = at;
         }
+    }
+    // Every table starts scrolled to its top-left corner, whatever it showed last time (a find
+    // that went to the far right, a remembered width).
+    for (GridView* view : findChildren<GridView*>()) {
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->minimum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum());
     }
     if (first == nullptr) {
         return;

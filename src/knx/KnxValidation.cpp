@@ -25,6 +25,25 @@ constexpr int kTextTimeOut = 5366;
 
 constexpr long long kMaxMilliseconds = 100000000;
 
+// What is wrong with an address, part by part.
+constexpr int kTextMainGroup = 6002;
+constexpr int kTextMiddleGroup = 6003;
+constexpr int kTextSubGroup = 6004;
+constexpr int kTextTwoLevelSubGroup = 6005;
+constexpr int kTextGroupNumber = 6006;
+constexpr int kTextGroupZero = 6007;
+constexpr int kTextGroupParts = 6008;
+constexpr int kTextGroupDot = 6009;
+constexpr int kTextGroupForms = 6010;
+constexpr int kTextArea = 6011;
+constexpr int kTextLine = 6012;
+constexpr int kTextDevice = 6013;
+constexpr int kTextIndividualNumber = 6014;
+constexpr int kTextIndividualParts = 6015;
+constexpr int kTextIndividualSlash = 6016;
+constexpr int kTextIndividualZero = 6017;
+constexpr int kTextIndividualForms = 6018;
+
 // A text that does not read as an integer counts as -1.
 long long intOrMinusOne(const std::string& text) {
     const auto value = parseStrictInt(text);
@@ -35,32 +54,20 @@ bool between(long long value, long long low, long long high) {
     return value >= low && value <= high;
 }
 
+std::optional<KnxCheckError> fail(int text, std::optional<long long> number = std::nullopt) {
+    return KnxCheckError{0, text, number, {}, {}};
+}
+
+std::optional<KnxCheckError> failAddress(int text, std::string_view address, const KnxAddressCheck& check) {
+    return KnxCheckError{0, text, std::nullopt, trim(address), check};
+}
+
 // The first failure of one enabled row, without its row number.
 std::optional<KnxCheckError> checkRow(const KnxRow& row, char separator, int maxNumByte) {
-    auto fail = [](int text, std::optional<long long> number = std::nullopt) {
-        return std::optional<KnxCheckError>(KnxCheckError{0, text, number});
-    };
-    if (Check_KNX_Address(row[kKnxSource], false, true) != 0) {
-        return fail(kTextSource);
-    }
-    const std::string destination = trim(row[kKnxDestination]);
-    if (!Is_KNX_Group_Address(destination)) {
-        if (Check_KNX_Address(destination, false, true) != 0) {
-            return fail(kTextDestinationIndividual);
+    for (const int column : {kKnxSource, kKnxDestination, kKnxApci, kKnxPriority, kKnxFormat}) {
+        if (auto error = checkKnxField(column, row[column], maxNumByte)) {
+            return error;
         }
-    } else if (Check_KNX_Address(destination, true, false) != 0) {
-        return fail(kTextDestinationGroup);
-    }
-    const std::string apci = toUpperAscii(row[kKnxApci]);
-    if (apci != "READ" && apci != "WRITE" && !between(intOrMinusOne(row[kKnxApci]), 0, 1023)) {
-        return fail(kTextApci);
-    }
-    const std::string& priority = row[kKnxPriority];
-    if (priority != "System" && priority != "Urgent" && priority != "Normal" && priority != "Low") {
-        return fail(kTextPriority);
-    }
-    if (trim(row[kKnxFormat]).empty()) {
-        return fail(kTextFormat);
     }
     if (!trim(row[kKnxFactor]).empty() && !Text_To_Float(row[kKnxFactor], separator).ok) {
         return fail(kTextFactor);
@@ -69,15 +76,14 @@ std::optional<KnxCheckError> checkRow(const KnxRow& row, char separator, int max
         !between(intOrMinusOne(row[kKnxPollTime]), 1, kMaxMilliseconds)) {
         return fail(kTextPollTime);
     }
-    const long long position = intOrMinusOne(row[kKnxPosition]);
-    if (!between(position, 0, maxNumByte - 1)) {
-        return fail(kTextPosition, maxNumByte - 1);
+    for (const int column : {kKnxPosition, kKnxBitMode}) {
+        if (auto error = checkKnxField(column, row[column], maxNumByte)) {
+            return error;
+        }
     }
+    const long long position = intOrMinusOne(row[kKnxPosition]);
     const bool bitMode = toUpperAscii(row[kKnxBitMode]) != "NO";
     const long long startBit = bitMode ? intOrMinusOne(row[kKnxBitMode]) : 0;
-    if (bitMode && !between(startBit, 0, 7)) {
-        return fail(kTextBitMode);
-    }
     // The length goes into an 8-bit field of the rule table, so extended bit mode stops at 255 bits.
     const bool extended = toUpperAscii(row[kKnxExtended]) == "Y";
     const long long maxLength = extended ? 255 : (bitMode ? 112 : 14);
@@ -109,6 +115,56 @@ std::optional<KnxCheckError> Controllo_dati(std::span<const KnxRow> rows, char s
         }
     }
     return std::nullopt;
+}
+
+std::optional<KnxCheckError> checkKnxField(int column, std::string_view text, int maxNumByte) {
+    const std::string value(text);
+    switch (column) {
+    case kKnxSource:
+        if (const KnxAddressCheck check = checkKnxAddress(value, false, true); !check.ok()) {
+            return failAddress(kTextSource, value, check);
+        }
+        return std::nullopt;
+    case kKnxDestination: {
+        // A destination with a dot is an individual address, any other a group address.
+        const std::string destination = trim(value);
+        const bool group = Is_KNX_Group_Address(destination);
+        if (const KnxAddressCheck check = checkKnxAddress(destination, group, !group); !check.ok()) {
+            return failAddress(group ? kTextDestinationGroup : kTextDestinationIndividual, destination,
+                               check);
+        }
+        return std::nullopt;
+    }
+    case kKnxApci: {
+        const std::string apci = toUpperAscii(value);
+        if (apci != "READ" && apci != "WRITE" && !between(intOrMinusOne(value), 0, 1023)) {
+            return fail(kTextApci);
+        }
+        return std::nullopt;
+    }
+    case kKnxPriority:
+        if (value != "System" && value != "Urgent" && value != "Normal" && value != "Low") {
+            return fail(kTextPriority);
+        }
+        return std::nullopt;
+    case kKnxFormat:
+        if (trim(value).empty()) {
+            return fail(kTextFormat);
+        }
+        return std::nullopt;
+    case kKnxPosition:
+        if (!between(intOrMinusOne(value), 0, maxNumByte - 1)) {
+            return fail(kTextPosition, maxNumByte - 1);
+        }
+        return std::nullopt;
+    case kKnxBitMode:
+        if (toUpperAscii(value) != "NO" && !between(intOrMinusOne(value), 0, 7)) {
+            return fail(kTextBitMode);
+        }
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 int knxCheckColumn(const KnxCheckError& error) {
@@ -143,11 +199,55 @@ int knxCheckColumn(const KnxCheckError& error) {
 }
 
 std::string knxCheckMessage(const KnxCheckError& error) {
-    std::string text = langText(kTextKnxErrorRow) + std::to_string(error.row) + langText(error.text);
+    return langText(kTextKnxErrorRow) + std::to_string(error.row) + knxFieldMessage(error);
+}
+
+std::string knxFieldMessage(const KnxCheckError& error) {
+    std::string text = langText(error.text);
     if (error.number) {
         text += std::to_string(*error.number);
     }
+    if (const std::string fault = knxAddressFaultText(error.addressFault); !fault.empty()) {
+        text += "\n\"" + error.address + "\": " + fault;
+    }
     return text;
+}
+
+std::string knxAddressFaultText(const KnxAddressCheck& check) {
+    using Fault = KnxAddressFault;
+    using Form = KnxAddressForm;
+    int reason = 0;
+    switch (check.fault) {
+    case Fault::None:
+    case Fault::Empty:
+        return {};
+    case Fault::WrongSeparator:
+        reason = check.group ? kTextGroupDot : kTextIndividualSlash;
+        break;
+    case Fault::PartCount:
+        reason = check.group ? kTextGroupParts : kTextIndividualParts;
+        break;
+    case Fault::AllZero:
+        reason = check.group ? kTextGroupZero : kTextIndividualZero;
+        break;
+    case Fault::OutOfRange:
+        switch (check.form) {
+        case Form::Number:
+            reason = check.group ? kTextGroupNumber : kTextIndividualNumber;
+            break;
+        case Form::Individual:
+            reason = check.part == 0 ? kTextArea : (check.part == 1 ? kTextLine : kTextDevice);
+            break;
+        case Form::TwoLevel:
+            reason = check.part == 0 ? kTextMainGroup : kTextTwoLevelSubGroup;
+            break;
+        case Form::ThreeLevel:
+            reason = check.part == 0 ? kTextMainGroup : (check.part == 1 ? kTextMiddleGroup : kTextSubGroup);
+            break;
+        }
+        break;
+    }
+    return langText(reason) + " " + langText(check.group ? kTextGroupForms : kTextIndividualForms);
 }
 
 std::vector<std::string> checkKnxDocument(const std::filesystem::path& projectDir) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -253,4 +254,42 @@ TEST(GridEnter, MovementRule) {
         EXPECT_EQ(move.consumed, c.consumed);
         EXPECT_EQ(move.to, c.to);
     }
+}
+
+// A value typed or pasted into a list cell is the list's value it names, never one it only starts.
+TEST(GridList, TypedValueNamesAListValueOrNone) {
+    std::vector<std::string> positions;
+    for (int i = 0; i < 1500; ++i) {
+        positions.push_back(std::to_string(i));
+    }
+    const std::vector<std::string> bitModes{"No", "0", "1", "7"};
+    const std::vector<std::string> formats{"None", "Swap16", "Swap32", "Swap All", ""};
+    struct Case {
+        const std::vector<std::string>* values;
+        const char* typed;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {&positions, "48", "48"}, // never 480, the first value after the cell's that starts so
+        {&positions, "4", "4"},
+        {&positions, " 52 ", "52"}, // trimmed as the checks trim
+        {&positions, "048", "48"},  // the same number
+        {&positions, "-0", "0"},
+        {&positions, "1500", std::nullopt},
+        {&positions, "4 8", std::nullopt},
+        {&positions, "+48", std::nullopt},
+        {&positions, "", ""},
+        {&positions, "   ", ""},        // blank: the empty value
+        {&bitModes, "no", "No"},        // letter case aside, in the list's spelling
+        {&bitModes, "N", std::nullopt}, // only the start of a value
+        {&bitModes, "8", std::nullopt},
+        {&formats, "swap all", "Swap All"},
+        {&formats, "Swap", std::nullopt},
+        {&formats, "Swap16 ", "Swap16"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(listValueFor(*c.values, c.typed), c.expected) << '"' << c.typed << '"';
+    }
+    // An exact value wins over one that differs in letter case only.
+    EXPECT_EQ(listValueFor({"a", "A"}, "A"), "A");
 }

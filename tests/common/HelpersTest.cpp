@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -91,6 +93,71 @@ TEST(Helpers, KnxGroupAddress) {
         // The allow-zero flag belongs to individual addresses only.
         EXPECT_EQ(Check_KNX_Address(c.text, true, false), c.expected) << '"' << c.text << '"';
     }
+}
+
+// The check names what is wrong: the first part out of range with its range, in the form the text
+// was read in, or the fault that comes before the parts.
+TEST(Helpers, KnxAddressFaultNamesThePart) {
+    using F = KnxAddressFault;
+    using Form = KnxAddressForm;
+    struct Case {
+        const char* text;
+        bool group;
+        F fault;
+        Form form = Form::Number;
+        int part = 0;
+        long long low = 0;
+        long long high = 0;
+    };
+    const Case cases[] = {
+        // Group addresses: three levels, two levels, one number.
+        {"1/2/3", true, F::None, Form::ThreeLevel},
+        {"5/9/1", true, F::OutOfRange, Form::ThreeLevel, 1, 0, 7},
+        {"32/0/1", true, F::OutOfRange, Form::ThreeLevel, 0, 0, 31},
+        {"1/2/256", true, F::OutOfRange, Form::ThreeLevel, 2, 0, 255},
+        {"32/9/999", true, F::OutOfRange, Form::ThreeLevel, 0, 0, 31}, // the first part at fault
+        {"1//3", true, F::OutOfRange, Form::ThreeLevel, 1, 0, 7},
+        {" 1 / x / 3 ", true, F::OutOfRange, Form::ThreeLevel, 1, 0, 7},
+        {"0/0/0", true, F::AllZero, Form::ThreeLevel},
+        {"31/2047", true, F::None, Form::TwoLevel},
+        {"1/2048", true, F::OutOfRange, Form::TwoLevel, 1, 0, 2047},
+        {"-1/5", true, F::OutOfRange, Form::TwoLevel, 0, 0, 31},
+        {"0/0", true, F::AllZero, Form::TwoLevel},
+        {"65535", true, F::None, Form::Number},
+        {"65536", true, F::OutOfRange, Form::Number, 0, 1, 65535},
+        {"0", true, F::OutOfRange, Form::Number, 0, 1, 65535},
+        {"1/2/3/4", true, F::PartCount, Form::ThreeLevel},
+        {"1.2.3", true, F::WrongSeparator, Form::Number},
+        {"   ", true, F::Empty, Form::Number},
+        // Individual addresses.
+        {"15.15.255", false, F::None, Form::Individual},
+        {"16.1.1", false, F::OutOfRange, Form::Individual, 0, 0, 15},
+        {"1.16.1", false, F::OutOfRange, Form::Individual, 1, 0, 15},
+        {"1.1.256", false, F::OutOfRange, Form::Individual, 2, 0, 255},
+        {"1.1", false, F::PartCount, Form::Individual},
+        {"1.1.20.3", false, F::PartCount, Form::Individual},
+        {"1.1.20/3", false, F::WrongSeparator, Form::Number},
+        {"0.0.0", false, F::AllZero, Form::Individual},
+        {"70000", false, F::OutOfRange, Form::Number, 0, 1, 65535},
+        {"", false, F::Empty, Form::Number},
+    };
+    for (const auto& c : cases) {
+        const KnxAddressCheck check = checkKnxAddress(c.text, c.group, false);
+        EXPECT_EQ(check.fault, c.fault) << '"' << c.text << '"';
+        EXPECT_EQ(check.group, c.group) << '"' << c.text << '"';
+        EXPECT_EQ(check.ok(), Check_KNX_Address(c.text, c.group, false) == 0) << '"' << c.text << '"';
+        if (c.fault == F::OutOfRange || c.fault == F::AllZero || c.fault == F::None ||
+            c.fault == F::PartCount) {
+            EXPECT_EQ(check.form, c.form) << '"' << c.text << '"';
+        }
+        if (c.fault == F::OutOfRange) {
+            EXPECT_EQ(std::tuple(check.part, check.low, check.high), std::tuple(c.part, c.low, c.high))
+                << '"' << c.text << '"';
+        }
+    }
+    // 0.0.0 is an individual address only where allowed; a group address is never all zeros.
+    EXPECT_TRUE(checkKnxAddress("0.0.0", false, true).ok());
+    EXPECT_EQ(checkKnxAddress("0/0/0", true, true).fault, F::AllZero);
 }
 
 TEST(Helpers, KnxGroupAddressIsAnyTextWithoutADot) {

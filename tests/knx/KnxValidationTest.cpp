@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct Case {
     int text;                                       // 0: passes
     std::optional<long long> number = std::nullopt;
 };
+
+// What a failure says, leaving out the address detail (tested on its own below).
+auto summary(const KnxCheckError& error) {
+    return std::tuple(error.row, error.text, error.number);
+}
 
 const std::vector<Case>& cases() {
     static const std::vector<Case> list = {
@@ -133,7 +139,7 @@ TEST(KnxValidation, StepsOfOneRule) {
                 EXPECT_FALSE(error.has_value()) << (error ? error->text : 0);
             } else {
                 ASSERT_TRUE(error.has_value());
-                EXPECT_EQ(*error, (KnxCheckError{1, c.text, c.number}));
+                EXPECT_EQ(summary(*error), std::tuple(1, c.text, c.number));
                 // The window makes the refused cell current: one of the cells the case changed.
                 const int column = knxCheckColumn(*error);
                 EXPECT_TRUE(
@@ -162,7 +168,9 @@ TEST(KnxValidation, RowsAreExaminedInOrderAndEmptyRowsSkipped) {
     rows[4] = KnxRow{};
     rows[4][kKnxEnable] = "Y";
     rows[4][kKnxMnemonic] = "forgotten source";
-    EXPECT_EQ(Controllo_dati(rows, ','), (KnxCheckError{5, 5349, std::nullopt}));
+    const auto noSource = Controllo_dati(rows, ',');
+    ASSERT_TRUE(noSource.has_value());
+    EXPECT_EQ(summary(*noSource), std::tuple(5, 5349, std::optional<long long>()));
     EXPECT_FALSE(Controllo_dati(std::vector<KnxRow>(1024), ',').has_value());
 }
 
@@ -170,6 +178,68 @@ TEST(KnxValidation, MessageText) {
     Load_Default_Strings();
     EXPECT_EQ(knxCheckMessage({3, 5349, std::nullopt}), langText(5348) + "3" + langText(5349));
     EXPECT_EQ(knxCheckMessage({12, 5358, 14}), langText(5348) + "12" + langText(5358) + "14");
+}
+
+// A refused address names the part at fault and its range, at OK as in the window while typing.
+TEST(KnxValidation, AddressFailuresNameThePartOutOfRange) {
+    Load_Default_Strings();
+    struct AddressCase {
+        int column;
+        const char* text;
+        int message;
+        int reason; // the sentence naming what is wrong; 0: none
+        int forms;  // the forms sentence; 0: none
+    };
+    const AddressCase addressCases[] = {
+        {kKnxDestination, "5/9/1", 5351, 6003, 6010},
+        {kKnxDestination, "32/0/1", 5351, 6002, 6010},
+        {kKnxDestination, "1/2/256", 5351, 6004, 6010},
+        {kKnxDestination, "1/2048", 5351, 6005, 6010},
+        {kKnxDestination, "70000", 5351, 6006, 6010},
+        {kKnxDestination, "0/0/0", 5351, 6007, 6010},
+        {kKnxDestination, "1/2/3/4", 5351, 6008, 6010},
+        {kKnxDestination, "1/x/3", 5351, 6003, 6010},
+        {kKnxDestination, "1.1.300", 5350, 6013, 6018},
+        {kKnxDestination, "1.1", 5350, 6015, 6018},
+        {kKnxDestination, "", 5351, 0, 0},
+        {kKnxSource, "16.1.1", 5349, 6011, 6018},
+        {kKnxSource, "1.16.1", 5349, 6012, 6018},
+        {kKnxSource, "1/2/3", 5349, 6016, 6018},
+        {kKnxSource, "0", 5349, 6014, 6018},
+        {kKnxSource, "  ", 5349, 0, 0},
+    };
+    for (const AddressCase& c : addressCases) {
+        SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
+        KnxRow row = validRule();
+        row[c.column] = c.text;
+        const auto error = Controllo_dati(std::vector<KnxRow>{row}, '.');
+        ASSERT_TRUE(error.has_value());
+        EXPECT_EQ(error->text, c.message);
+        EXPECT_EQ(knxCheckColumn(*error), c.column);
+        // The field's own check, which the window runs as the value is typed, says the same.
+        EXPECT_EQ(
+            checkKnxField(c.column, c.text),
+            std::optional(KnxCheckError{0, error->text, error->number, error->address, error->addressFault}));
+        const std::string message = knxCheckMessage(*error);
+        const std::string base = langText(5348) + "1" + langText(c.message);
+        if (c.reason == 0) {
+            EXPECT_EQ(message, base) << "a blank address has no part to name";
+            continue;
+        }
+        EXPECT_EQ(message, base + "\n\"" + std::string(c.text) + "\": " + langText(c.reason) + " " +
+                               langText(c.forms));
+    }
+    // Fields that need no other field are checked on their own, as typed; the others pass here.
+    EXPECT_EQ(checkKnxField(kKnxPosition, "1500")->text, 5356);
+    EXPECT_EQ(checkKnxField(kKnxPosition, "1500")->number, 1499);
+    EXPECT_FALSE(checkKnxField(kKnxPosition, "48").has_value());
+    EXPECT_EQ(checkKnxField(kKnxBitMode, "8")->text, 5357);
+    EXPECT_FALSE(checkKnxField(kKnxBitMode, "no").has_value());
+    EXPECT_EQ(checkKnxField(kKnxPriority, "normal")->text, 5353);
+    EXPECT_EQ(checkKnxField(kKnxApci, "1024")->text, 5352);
+    EXPECT_FALSE(checkKnxField(kKnxApci, "17").has_value());
+    EXPECT_FALSE(checkKnxField(kKnxLength, "999").has_value()) << "the length depends on other fields";
+    EXPECT_EQ(knxFieldMessage(*checkKnxField(kKnxPosition, "x")), langText(5356) + "1499");
 }
 
 TEST(KnxValidation, ProjectCheckGivesTheWindowsMessages) {

@@ -89,6 +89,15 @@ GridSchema knxTableSchema() {
         {5362, 96, rgb(0xD5D5FF), E::Text, {}, 5364},
         {5330, 96, {}, E::Text, {}, 5347},
     };
+    // The fields whose check needs no other field refuse a bad value as it is typed or pasted, with
+    // the message OK would give (a group address names the part out of range).
+    for (const int column :
+         {kKnxSource, kKnxDestination, kKnxApci, kKnxPriority, kKnxFormat, kKnxPosition, kKnxBitMode}) {
+        schema.columns[static_cast<std::size_t>(column)].check = [column](const std::string& text) {
+            const auto error = checkKnxField(column, text);
+            return error ? knxFieldMessage(*error) : std::string();
+        };
+    }
     return schema;
 }
 
@@ -146,8 +155,8 @@ void KnxRulesWindow::showEvent(QShowEvent* event) {
     }
 }
 
-void KnxRulesWindow::commitPendingEdits() {
-    ACG_KNX_in_Write->commitEdit();
+bool KnxRulesWindow::commitPendingEdits() {
+    return ACG_KNX_in_Write->commitEdit();
 }
 
 void KnxRulesWindow::clearTable() {

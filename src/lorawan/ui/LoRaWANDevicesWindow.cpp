@@ -381,10 +381,12 @@ void LoRaWANDevicesWindow::FormShow() {
     }
 }
 
-void LoRaWANDevicesWindow::commitPendingEdits() {
+bool LoRaWANDevicesWindow::commitPendingEdits() {
+    bool taken = true;
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
-        view->commitEdit();
+        taken = view->commitEdit() && taken;
     }
+    return taken;
 }
 
 void LoRaWANDevicesWindow::applyImport(const QString& text, const std::function<void(DeviceList&)>& change) {

@@ -54,7 +54,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void commitPendingEdits() override;
+    bool commitPendingEdits() override;
 
 private:
     void FormCreate();

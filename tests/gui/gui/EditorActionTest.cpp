@@ -53,11 +53,12 @@ public:
     void set(int next) { record(std::make_unique<SetValue>(value, value, next)); } // recording runs it
 
 protected:
-    void commitPendingEdits() override {
+    bool commitPendingEdits() override {
         if (pending) {
             set(*pending);
             pending.reset();
         }
+        return true;
     }
 };
 

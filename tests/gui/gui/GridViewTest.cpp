@@ -141,7 +141,9 @@ TEST_F(GridViewTest, SchemaWidthsHiddenColumnsAndEditorsCreatedOnDemand) {
     view.edit(at(2, 3));
     auto* fixed = qobject_cast<QComboBox*>(view.indexWidget(at(2, 3)));
     ASSERT_NE(fixed, nullptr);
-    EXPECT_FALSE(fixed->isEditable());
+    // Typing goes into its line as typed: nothing completes or searches it.
+    ASSERT_NE(fixed->lineEdit(), nullptr);
+    EXPECT_EQ(fixed->completer(), nullptr);
     EXPECT_EQ(fixed->count(), 2);
     fixed->setCurrentIndex(1);
     view.commitEdit();

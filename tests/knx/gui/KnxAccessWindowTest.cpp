@@ -253,7 +253,7 @@ TEST_F(KnxWindowTest, OkRefusesTheFirstBadRowWithItsText) {
     bad[kKnxLength] = "15";
     setRow(3, bad);
     KnxRow worse = validRule("worse");
-    worse[kKnxSource] = "16.1.1";
+    worse[kKnxTimeOut] = "";
     setRow(4, worse);
 
     rules.press("Btn_OK");
@@ -286,7 +286,7 @@ TEST_F(KnxWindowTest, OkWritesEveryUsedRowAndCloses) {
     setRow(2, second);
     KnxRow disabled = validRule("row 4 disabled");
     disabled[kKnxEnable] = "N";
-    disabled[kKnxDestination] = "not checked";
+    disabled[kKnxLength] = "not checked";
     setRow(4, disabled);
 
     // Text typed into an open editor counts, although the editor never lost its focus.

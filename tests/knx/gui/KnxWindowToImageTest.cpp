@@ -60,8 +60,9 @@ const TypedRule kBitsToIndividual{
     entry(2500, 60000, 0, 255,
           knx::kFlagExtended | knx::kFlagReTest | knx::kFlagOnCommand | knx::kFlagBitMode | 0x1000, 500,
           0xFFFF, 0x1105, 83, 0.5F)};
-const TypedRule kDisabled{cells({"N", "16.1.1", "32/0/1", "x", "Normal", "None", "", "N", "N", "N", "N", "N",
-                                 "", "0", "No", "1", "0", "off, invalid"}),
+// Invalid where only OK checks (a value a cell refuses as it is typed cannot be typed at all).
+const TypedRule kDisabled{cells({"N", "1.1.1", "1/1/1", "Write", "Normal", "None", "1.5.2", "N", "N", "N",
+                                 "N", "Y", "", "0", "No", "99", "", "off, invalid"}),
                           {}};
 const TypedRule kLastByte{cells({"Y", "0.0.0", "31/7/255", "read", "Urgent", "Float16 to Int", "1.5", "N",
                                  "N", "N", "N", "N", "", "1499", "No", "1", "100000000", ""}),
