@@ -60,10 +60,10 @@ struct GroupAddressEntry {
     std::string dpt;         // the datapoint-type text as written; may be empty
     bool secure = false;     // Data Secure: the project holds a key for the address
     TypeSource typeSource = TypeSource::File;
-    std::optional<DptSize> objectSize; // no type, but the linked objects agree on this size
-    std::string objectSizeText;        // that size as the objects give it ("1 Bit", "2 Bytes")
-    bool linkedTypesDiffer = false;    // the linked objects give types that do not agree
-    int range = -1;                    // the innermost range holding it (index into rangeTree)
+    std::optional<DptSize> objectSize = {}; // no type, but the linked objects agree on this size
+    std::string objectSizeText = {};        // that size as the objects give it ("1 Bit", "2 Bytes")
+    bool linkedTypesDiffer = false;         // the linked objects give types that do not agree
+    int range = -1;                         // the innermost range holding it (index into rangeTree)
 };
 
 // A range of group addresses (main group, middle group, or a range of a free-style project).
