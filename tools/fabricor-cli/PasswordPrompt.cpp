@@ -26,8 +26,8 @@ std::optional<std::string> askPassword(const std::string& prompt) {
     if (GetConsoleMode(input, &mode) == 0) {
         return std::nullopt;
     }
-    std::cerr << prompt << std::flush;
     SetConsoleMode(input, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
+    std::cerr << prompt << std::flush;
     std::wstring line;
     bool ended = false;
     wchar_t buffer[256];
@@ -69,19 +69,20 @@ bool canAskPassword() {
 }
 
 std::optional<std::string> askPassword(const std::string& prompt) {
+    // The echo goes off before the prompt shows, so nothing typed after the prompt is ever echoed.
     termios old{};
     const bool terminal = tcgetattr(STDIN_FILENO, &old) == 0;
-    std::cerr << prompt << std::flush;
     if (terminal) {
         termios quiet = old;
         quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
         quiet.c_lflag |= ECHONL;
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        tcsetattr(STDIN_FILENO, TCSANOW, &quiet);
     }
+    std::cerr << prompt << std::flush;
     std::string line;
     const bool got = static_cast<bool>(std::getline(std::cin, line));
     if (terminal) {
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &old);
+        tcsetattr(STDIN_FILENO, TCSANOW, &old);
     }
     if (!got) {
         return std::nullopt;
