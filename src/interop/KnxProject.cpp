@@ -24,6 +24,7 @@ namespace {
 constexpr int kTextNotAZip = 6106;
 constexpr int kTextDamaged = 6107;
 constexpr int kTextWrongPassword = 6108;
+constexpr int kTextWrongOrDamaged = 6133;
 constexpr int kTextNoProject = 6110;
 constexpr int kTextNoMaster = 6111;
 constexpr int kTextOldSchema = 6112;
@@ -142,7 +143,12 @@ KnxProjectRead zipProblem(const ZipRead& zip, const ZipLimits& limits, std::stri
     case ZipProblem::WrongPassword: {
         KnxProjectRead read;
         read.status = KnxProjectStatus::WrongPassword;
-        read.message = langText(kTextWrongPassword);
+        // The password failed the entry's own check (libarchive's words for both encryptions), or it
+        // passed PKWARE's one-byte check by chance and the content did not read: then the file may
+        // also be damaged.
+        read.message = zip.detail.find("Incorrect passphrase") != std::string::npos
+                           ? langText(kTextWrongPassword)
+                           : langText(kTextWrongOrDamaged) + " " + zip.entry + ": " + zip.detail;
         return read;
     }
     case ZipProblem::TooLarge:

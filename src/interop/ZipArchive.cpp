@@ -20,14 +20,6 @@ std::string errorText(archive* a) {
     return text != nullptr ? text : "unknown error";
 }
 
-// libarchive reports a password that fails the entry's check with these words (PKWARE's check byte,
-// WinZip AES's verification value); the zip reader of every libarchive 3 release uses them.
-bool isPasswordError(archive* a) {
-    const char* text = archive_error_string(a);
-    return text != nullptr && (std::strstr(text, "Incorrect passphrase") != nullptr ||
-                               std::strstr(text, "Passphrase required") != nullptr);
-}
-
 } // namespace
 
 bool looksLikeZip(std::string_view bytes) {
@@ -93,8 +85,10 @@ ZipRead readZip(std::string_view bytes, const ZipWanted& wanted, const std::stri
                 break;
             }
             if (n < 0) {
-                result.problem = listed.encrypted && isPasswordError(a.get()) ? ZipProblem::WrongPassword
-                                                                              : ZipProblem::Damaged;
+                // An encrypted entry that does not read is taken as a wrong password: a wrong
+                // password passes PKWARE's one-byte check once in 256 tries and then fails in the
+                // inflate or the check sum, not in the password check.
+                result.problem = listed.encrypted ? ZipProblem::WrongPassword : ZipProblem::Damaged;
                 result.entry = listed.name;
                 result.detail = errorText(a.get());
                 result.contents.erase(listed.name);

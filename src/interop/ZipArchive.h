@@ -24,7 +24,7 @@ enum class ZipProblem {
     NotAZip,        // the bytes are no zip archive at all
     Damaged,        // a zip archive that cannot be read to its end
     PasswordNeeded, // a wanted entry is encrypted and no password was given
-    WrongPassword,  // the password given does not open a wanted entry
+    WrongPassword,  // the password given does not open a wanted entry (`detail`: libarchive's words)
     TooLarge,       // an entry, or all of them, inflate beyond the limits
     TooManyEntries,
 };

@@ -68,7 +68,7 @@ TEST(KnxProjectTerminal, ThePasswordIsAskedWithoutEchoAndAgainWhenWrong) {
     ASSERT_TRUE(readUntil(terminal, seen, prompt)) << seen;
     ASSERT_EQ(write(terminal, "Wrong one\n", 10), 10);
     ASSERT_TRUE(readUntil(terminal, seen, langText(6108))) << seen;
-    const std::size_t again = seen.size();
+    const std::size_t again = seen.find(langText(6108)) + langText(6108).size();
     ASSERT_TRUE(readUntil(terminal, seen, prompt, again)) << seen;
     ASSERT_EQ(write(terminal, "Right one\n", 10), 10);
     readUntil(terminal, seen, {});

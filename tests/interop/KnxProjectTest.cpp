@@ -361,6 +361,16 @@ TEST_F(KnxProject, AProtectedProjectOpensOnlyWithItsPassword) {
         ASSERT_TRUE(right.ok()) << right.message;
         EXPECT_EQ(right.file.entries.size(), 10U);
     }
+    // A wrong password passes the one-byte check of PKWARE's encryption once in 256 tries; it is
+    // still a wrong password, never a damaged file or a project read.
+    const std::string pkware = knxprojBytes(typedProject(20, "right"));
+    int passedTheCheck = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const KnxProjectRead read = readKnxProject(pkware, "wrong" + std::to_string(i));
+        ASSERT_EQ(read.status, KnxProjectStatus::WrongPassword) << i << ": " << read.message;
+        passedTheCheck += read.message != langText(6108);
+    }
+    EXPECT_GT(passedTheCheck, 0) << "some of 1000 wrong passwords pass the check byte";
     // An unprotected project ignores a password given.
     EXPECT_TRUE(readKnxProject(knxprojBytes(typedProject(21)), std::string("anything")).ok());
 }
