@@ -67,9 +67,13 @@ if [ ! -f "$(done_stamp zlib)" ]; then
   apply_cve_patches "$tree"
   b="$cache/build-zlib"
   rm -rf "$b" && cp -r "$tree" "$b"
-  # The static library alone, from zlib's own makefile for MinGW.
-  (cd "$b" && make -f win32/Makefile.gcc PREFIX=$host- CC=$host-gcc-posix AR=$host-gcc-ar-posix \
-      RC=$host-windres libz.a &&
+  # The static library alone: Debian's source carries no makefile for MinGW, and zlib's own files
+  # build with no configuration.
+  (cd "$b" && for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+        inftrees trees uncompr zutil; do
+      $host-gcc-posix -O2 -D_LARGEFILE64_SOURCE=1 -c "$f.c" -o "$f.o" || exit 1
+    done &&
+    $host-gcc-ar-posix rcs libz.a ./*.o &&
     install -m 644 libz.a "$deps_prefix/lib/" && install -m 644 zlib.h zconf.h "$deps_prefix/include/" &&
     version="$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' zlib.h)" &&
     printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${libdir} -lz\nCflags: -I${includedir}\n' \

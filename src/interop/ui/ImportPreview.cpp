@@ -11,6 +11,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFileDialog>
@@ -381,7 +382,14 @@ namespace {
 // wrong. Nothing when the user cancels or the project is refused (the refusal is shown).
 std::optional<KnxProjectRead> readProjectAsking(QWidget* parent, const QString& file,
                                                 const std::string& bytes) {
-    KnxProjectRead read = readKnxProject(bytes);
+    // A large project with its key derivation takes a moment: the cursor says so.
+    auto readWaiting = [&](const std::optional<std::string>& password) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        KnxProjectRead read = readKnxProject(bytes, password);
+        QApplication::restoreOverrideCursor();
+        return read;
+    };
+    KnxProjectRead read = readWaiting(std::nullopt);
     while (read.status == KnxProjectStatus::PasswordNeeded ||
            read.status == KnxProjectStatus::WrongPassword) {
         PasswordDialog dialog(parent, file, read.status == KnxProjectStatus::WrongPassword);
@@ -390,7 +398,7 @@ std::optional<KnxProjectRead> readProjectAsking(QWidget* parent, const QString& 
             return std::nullopt;
         }
         std::string password = dialog.password();
-        read = readKnxProject(bytes, password);
+        read = readWaiting(password);
         std::fill(password.begin(), password.end(), '\0');
     }
     if (!read.ok()) {
