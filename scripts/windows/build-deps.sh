@@ -20,10 +20,11 @@ cmake_lib() { # name source-dir extra-args...
   shift 2
   local b="$cache/build-$name"
   rm -rf "$b"
+  # Chained: called as `cmake_lib ... || fail`, the function runs without `set -e`.
   cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$deps_prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@" >>"$log" 2>&1
-  cmake --build "$b" --parallel "$jobs" >>"$log" 2>&1
-  cmake --install "$b" >>"$log" 2>&1
+    -DCMAKE_INSTALL_PREFIX="$deps_prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@" >>"$log" 2>&1 &&
+    cmake --build "$b" --parallel "$jobs" >>"$log" 2>&1 &&
+    cmake --install "$b" >>"$log" 2>&1 || return 1
   rm -rf "$b"
 }
 
@@ -94,7 +95,8 @@ if [ ! -f "$(done_stamp libarchive)" ]; then
     -DENABLE_LZO=OFF -DENABLE_LIBB2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_WIN32_XMLLITE=OFF \
     -DENABLE_PCREPOSIX=OFF -DENABLE_PCRE2POSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_ICONV=OFF -DENABLE_ACL=OFF \
     -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_UNZIP=OFF -DENABLE_TEST=OFF \
-    -DENABLE_WERROR=OFF -DZLIB_ROOT="$deps_prefix" -DCMAKE_PREFIX_PATH="$deps_prefix" || fail libarchive
+    -DENABLE_WERROR=OFF -DPOSIX_REGEX_LIB=NONE -DZLIB_ROOT="$deps_prefix" -DCMAKE_PREFIX_PATH="$deps_prefix" ||
+    fail libarchive
   # Only the static library is used: a shared one, when the source's CMake made it anyway, goes.
   rm -f "$deps_prefix/lib/libarchive.dll.a" "$deps_prefix/bin/libarchive.dll"
   touch "$(done_stamp libarchive)"
