@@ -97,8 +97,10 @@ if [ ! -f "$(done_stamp libarchive)" ]; then
     -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_UNZIP=OFF -DENABLE_TEST=OFF \
     -DENABLE_WERROR=OFF -DPOSIX_REGEX_LIB=NONE -DZLIB_ROOT="$deps_prefix" -DCMAKE_PREFIX_PATH="$deps_prefix" ||
     fail libarchive
-  # Only the static library is used: a shared one, when the source's CMake made it anyway, goes.
+  # Only the static library is used: the shared one the source's CMake makes anyway goes, and the
+  # static one takes the name libarchive.pc links ("-larchive").
   rm -f "$deps_prefix/lib/libarchive.dll.a" "$deps_prefix/bin/libarchive.dll"
+  mv -f "$deps_prefix/lib/libarchive_static.a" "$deps_prefix/lib/libarchive.a" || fail libarchive
   touch "$(done_stamp libarchive)"
 fi
 
