@@ -6,7 +6,7 @@
 set -euo pipefail
 
 packages=(build-essential cmake ninja-build ccache pkg-config clang-format libpugixml-dev libicu-dev libcli11-dev
-          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev nettle-dev
+          libgtest-dev libgmock-dev libbenchmark-dev iproute2 nlohmann-json3-dev nettle-dev libarchive-dev
           knxd knxd-tools util-linux
           python3) # python3: the layering check (scripts/check-layers.py)
 if [ "${1:-}" = "--windows" ]; then

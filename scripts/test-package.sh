@@ -36,7 +36,8 @@ echo "package: $(basename "$deb")"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
-for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libpugixml1v5 qt6-qpa-plugins qt6-translations-l10n; do
+for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libpugixml1v5 libarchive13 qt6-qpa-plugins \
+           qt6-translations-l10n; do
   grep -q "$dep" <<<"$depends" || fail "the package does not depend on $dep"
 done
 

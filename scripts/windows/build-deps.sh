@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the small libraries the Qt-free core and its tests need for 64-bit Windows into
-# $FABRICOR_WINDOWS_CACHE/deps, from Debian's sources: pugixml and Nettle (source packages), GoogleTest
+# $FABRICOR_WINDOWS_CACHE/deps, from Debian's sources: pugixml, Nettle, zlib and libarchive (source
+# packages; libarchive static, reading zip archives with Nettle's crypto and zlib only), GoogleTest
 # (/usr/src/googletest), and the header-only CLI11 and nlohmann-json as Debian ships them. Each library has its
 # own stamp, so a finished one is reused and an interrupted run goes on. Takes a minute or two on a fresh cache.
 set -euo pipefail
@@ -19,10 +20,11 @@ cmake_lib() { # name source-dir extra-args...
   shift 2
   local b="$cache/build-$name"
   rm -rf "$b"
+  # Chained: called as `cmake_lib ... || fail`, the function runs without `set -e`.
   cmake -S "$src" -B "$b" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$deps_prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@" >>"$log" 2>&1
-  cmake --build "$b" --parallel "$jobs" >>"$log" 2>&1
-  cmake --install "$b" >>"$log" 2>&1
+    -DCMAKE_INSTALL_PREFIX="$deps_prefix" -DCMAKE_INSTALL_LIBDIR=lib "$@" >>"$log" 2>&1 &&
+    cmake --build "$b" --parallel "$jobs" >>"$log" 2>&1 &&
+    cmake --install "$b" >>"$log" 2>&1 || return 1
   rm -rf "$b"
 }
 
@@ -58,6 +60,48 @@ if [ ! -f "$(done_stamp nettle)" ]; then
     make -j "$jobs" && make install) >>"$log" 2>&1 || fail nettle
   rm -rf "$b"
   touch "$(done_stamp nettle)"
+fi
+
+if [ ! -f "$(done_stamp zlib)" ]; then
+  note "zlib for Windows"
+  tree="$(debian_source zlib)"
+  apply_cve_patches "$tree"
+  b="$cache/build-zlib"
+  rm -rf "$b" && cp -r "$tree" "$b"
+  # The static library alone: Debian's source carries no makefile for MinGW, and zlib's own files
+  # build with no configuration.
+  (cd "$b" && for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+        inftrees trees uncompr zutil; do
+      $host-gcc-posix -O2 -D_LARGEFILE64_SOURCE=1 -c "$f.c" -o "$f.o" || exit 1
+    done &&
+    $host-gcc-ar-posix rcs libz.a ./*.o &&
+    install -m 644 libz.a "$deps_prefix/lib/" && install -m 644 zlib.h zconf.h "$deps_prefix/include/" &&
+    version="$(sed -n 's/^#define ZLIB_VERSION "\(.*\)"/\1/p' zlib.h)" &&
+    printf 'prefix=%s\nlibdir=${prefix}/lib\nincludedir=${prefix}/include\n\nName: zlib\nDescription: zlib compression library\nVersion: %s\nLibs: -L${libdir} -lz\nCflags: -I${includedir}\n' \
+      "$deps_prefix" "$version" >"$deps_prefix/lib/pkgconfig/zlib.pc") >>"$log" 2>&1 || fail zlib
+  rm -rf "$b"
+  touch "$(done_stamp zlib)"
+fi
+
+if [ ! -f "$(done_stamp libarchive)" ]; then
+  [ -f "$(done_stamp nettle)" ] && [ -f "$(done_stamp zlib)" ] || fail "libarchive (Nettle and zlib first)"
+  note "libarchive for Windows"
+  tree="$(debian_source libarchive)"
+  apply_cve_patches "$tree"
+  # Zip reading with Nettle's AES and HMAC and zlib's inflate; every other library and the programs
+  # off (Windows' own CNG crypto too, so the same code decrypts on both systems).
+  cmake_lib libarchive "$tree" -DBUILD_SHARED_LIBS=OFF -DENABLE_NETTLE=ON -DENABLE_CNG=OFF -DENABLE_OPENSSL=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_ZLIB=ON -DENABLE_BZip2=OFF -DENABLE_LZMA=OFF -DENABLE_ZSTD=OFF -DENABLE_LZ4=OFF \
+    -DENABLE_LZO=OFF -DENABLE_LIBB2=OFF -DENABLE_LIBXML2=OFF -DENABLE_EXPAT=OFF -DENABLE_WIN32_XMLLITE=OFF \
+    -DENABLE_PCREPOSIX=OFF -DENABLE_PCRE2POSIX=OFF -DENABLE_LIBGCC=OFF -DENABLE_ICONV=OFF -DENABLE_ACL=OFF \
+    -DENABLE_XATTR=OFF -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_UNZIP=OFF -DENABLE_TEST=OFF \
+    -DENABLE_WERROR=OFF -DPOSIX_REGEX_LIB=NONE -DZLIB_ROOT="$deps_prefix" -DCMAKE_PREFIX_PATH="$deps_prefix" ||
+    fail libarchive
+  # Only the static library is used: the shared one the source's CMake makes anyway goes, and the
+  # static one takes the name libarchive.pc links ("-larchive").
+  rm -f "$deps_prefix/lib/libarchive.dll.a" "$deps_prefix/bin/libarchive.dll"
+  mv -f "$deps_prefix/lib/libarchive_static.a" "$deps_prefix/lib/libarchive.a" || fail libarchive
+  touch "$(done_stamp libarchive)"
 fi
 
 if [ ! -f "$(done_stamp headers)" ]; then

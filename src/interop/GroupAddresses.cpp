@@ -183,7 +183,8 @@ struct LineIndex {
     }
 };
 
-void walkXml(const pugi::xml_node& parent, const LineIndex& lines, GroupAddressFile& file, int depth) {
+void walkXml(const pugi::xml_node& parent, const LineIndex& lines, GroupAddressFile& file, int depth,
+             int range) {
     if (depth > 64) {
         return; // deeper than any export nests its ranges
     }
@@ -201,16 +202,26 @@ void walkXml(const pugi::xml_node& parent, const LineIndex& lines, GroupAddressF
             if (entry.dpt.empty()) {
                 entry.dpt = trim(node.attribute("DatapointType").value());
             }
+            entry.range = range;
             if (entry.address.empty() || isRangeAddress(entry.address)) {
                 ++file.ranges;
             } else {
                 file.entries.push_back(std::move(entry));
             }
         } else {
+            int inner = range;
             if (isNamed(node, "GroupRange")) {
                 ++file.ranges;
+                GroupRangeInfo info;
+                info.name = trim(oneLineText(node.attribute("Name").value()));
+                info.start = node.attribute("RangeStart").as_int();
+                info.end = node.attribute("RangeEnd").as_int();
+                info.parent = range;
+                info.level = range < 0 ? 1 : file.rangeTree[static_cast<std::size_t>(range)].level + 1;
+                inner = static_cast<int>(file.rangeTree.size());
+                file.rangeTree.push_back(std::move(info));
             }
-            walkXml(node, lines, file, depth + 1);
+            walkXml(node, lines, file, depth + 1, inner);
         }
     }
 }
@@ -232,7 +243,8 @@ ImportResult<GroupAddressFile> readXml(std::string_view bytes) {
     }
     const pugi::xml_node root = doc.document_element();
     GroupAddressFile file;
-    walkXml(doc, lines, file, 0);
+    walkXml(doc, lines, file, 0, -1);
+    countRangeAddresses(file);
     if (!isNamed(root, "GroupAddress-Export") && file.entries.empty()) {
         return Error{langText(kTextNotAnExport) + " <" + root.name() + ">"};
     }
@@ -240,6 +252,112 @@ ImportResult<GroupAddressFile> readXml(std::string_view bytes) {
 }
 
 } // namespace
+
+void countRangeAddresses(GroupAddressFile& file) {
+    for (GroupRangeInfo& range : file.rangeTree) {
+        range.addresses = 0;
+    }
+    for (const GroupAddressEntry& entry : file.entries) {
+        // Ranges point only to ranges before them, so this walk ends.
+        for (int r = entry.range; r >= 0 && static_cast<std::size_t>(r) < file.rangeTree.size();
+             r = file.rangeTree[static_cast<std::size_t>(r)].parent) {
+            ++file.rangeTree[static_cast<std::size_t>(r)].addresses;
+        }
+    }
+}
+
+GroupAddressFile keepRanges(const GroupAddressFile& file, const std::vector<bool>& chosen) {
+    GroupAddressFile kept = file;
+    kept.entries.clear();
+    for (const GroupAddressEntry& entry : file.entries) {
+        const auto r = static_cast<std::size_t>(entry.range);
+        if (entry.range < 0 || r >= chosen.size() || chosen[r]) {
+            kept.entries.push_back(entry);
+        }
+    }
+    countRangeAddresses(kept);
+    return kept;
+}
+
+namespace {
+
+bool inNamedRange(const GroupAddressFile& file, int range, std::string_view name) {
+    for (int r = range; r >= 0 && static_cast<std::size_t>(r) < file.rangeTree.size();
+         r = file.rangeTree[static_cast<std::size_t>(r)].parent) {
+        if (equalsIgnoreCaseAscii(file.rangeTree[static_cast<std::size_t>(r)].name, name)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// "1" or "1/2" as main group and, when given, middle group; nothing when the text is no such prefix.
+std::optional<std::pair<int, int>> addressPrefix(std::string_view text) {
+    const auto parts = split(text, '/');
+    if (parts.empty() || parts.size() > 2) {
+        return std::nullopt;
+    }
+    const auto main = parseStrictInt(trim(parts[0]));
+    if (!main || *main < 0 || *main > 31) {
+        return std::nullopt;
+    }
+    if (parts.size() == 1) {
+        return std::pair<int, int>{static_cast<int>(*main), -1};
+    }
+    const auto middle = parseStrictInt(trim(parts[1]));
+    if (!middle || *middle < 0 || *middle > 7) {
+        return std::nullopt;
+    }
+    return std::pair<int, int>{static_cast<int>(*main), static_cast<int>(*middle)};
+}
+
+} // namespace
+
+ImportResult<GroupAddressFile> selectRanges(const GroupAddressFile& file,
+                                            const std::vector<std::string>& selectors) {
+    constexpr int kTextNoSuchRange = 6115;
+    std::vector<bool> used(selectors.size(), false);
+    GroupAddressFile kept = file;
+    kept.entries.clear();
+    for (const GroupAddressEntry& entry : file.entries) {
+        const auto value = groupAddressValue(entry.address);
+        bool keep = false;
+        for (std::size_t i = 0; i < selectors.size(); ++i) {
+            const std::string selector = trim(selectors[i]);
+            bool match = inNamedRange(file, entry.range, selector);
+            if (const auto prefix = addressPrefix(selector); !match && prefix && value) {
+                match = ((*value >> 11) & 31) == prefix->first &&
+                        (prefix->second < 0 || ((*value >> 8) & 7) == prefix->second);
+            }
+            if (match) {
+                used[i] = true;
+                keep = true;
+            }
+        }
+        if (keep) {
+            kept.entries.push_back(entry);
+        }
+    }
+    for (std::size_t i = 0; i < selectors.size(); ++i) {
+        if (!used[i]) {
+            return Error{langText(kTextNoSuchRange) + " " + selectors[i]};
+        }
+    }
+    countRangeAddresses(kept);
+    return kept;
+}
+
+std::string groupAddressText(int value, GroupAddressStyle style) {
+    switch (style) {
+    case GroupAddressStyle::TwoLevel:
+        return std::to_string((value >> 11) & 31) + '/' + std::to_string(value & 2047);
+    case GroupAddressStyle::Free:
+        return std::to_string(value & 65535);
+    case GroupAddressStyle::ThreeLevel:
+        break;
+    }
+    return groupAddressText(value);
+}
 
 std::optional<Dpt> parseDpt(std::string_view text) {
     const std::string all(text);

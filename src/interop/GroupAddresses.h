@@ -42,6 +42,15 @@ std::optional<int> groupAddressValue(std::string_view text);
 // The three-level form "a/b/c" of a group address value.
 std::string groupAddressText(int value);
 
+// How a project shows its group addresses: "1/2/3", "1/515" or "2563". Rules always take the
+// three-level form.
+enum class GroupAddressStyle { ThreeLevel, TwoLevel, Free };
+std::string groupAddressText(int value, GroupAddressStyle style);
+
+// Where an address's datapoint type comes from: the file's own field, or the communication objects
+// of the devices linked to the address (an ETS project's addresses often carry no type themselves).
+enum class TypeSource { File, LinkedObjects };
+
 // One group address of an export.
 struct GroupAddressEntry {
     int line = 0;            // line of the file (CSV row or XML element)
@@ -49,12 +58,41 @@ struct GroupAddressEntry {
     std::string address;     // as written in the file
     std::string description; // may be empty
     std::string dpt;         // the datapoint-type text as written; may be empty
+    bool secure = false;     // Data Secure: the project holds a key for the address
+    TypeSource typeSource = TypeSource::File;
+    std::optional<DptSize> objectSize = {}; // no type, but the linked objects agree on this size
+    std::string objectSizeText = {};        // that size as the objects give it ("1 Bit", "2 Bytes")
+    bool linkedTypesDiffer = false;         // the linked objects give types that do not agree
+    int range = -1;                         // the innermost range holding it (index into rangeTree)
+};
+
+// A range of group addresses (main group, middle group, or a range of a free-style project).
+struct GroupRangeInfo {
+    std::string name;
+    int start = 0; // first and last address value of the range (0 when the file gives none)
+    int end = 0;
+    int parent = -1;   // the enclosing range, -1 for a top one
+    int level = 1;     // 1 for a top range
+    int addresses = 0; // group addresses inside it, at any depth
 };
 
 struct GroupAddressFile {
     std::vector<GroupAddressEntry> entries; // file order; hierarchy rows (ranges) are not included
     int ranges = 0;                         // hierarchy rows ("1/-/-", "1/2/-", GroupRange) seen
+    GroupAddressStyle style = GroupAddressStyle::ThreeLevel;
+    std::vector<GroupRangeInfo> rangeTree; // the named ranges, parents before their children
 };
+
+// Counts each range's addresses (GroupRangeInfo::addresses) from the entries.
+void countRangeAddresses(GroupAddressFile& file);
+// The addresses whose innermost range is chosen (`chosen` holds one flag per range of rangeTree);
+// addresses in no range are always kept.
+GroupAddressFile keepRanges(const GroupAddressFile& file, const std::vector<bool>& chosen);
+// The addresses inside a range named one of `selectors` (at any depth, letter case ignored) or
+// whose address starts with one of them as a prefix: "1" main group 1, "1/2" middle group 2 of it.
+// A selector that matches no address gives an error naming it.
+ImportResult<GroupAddressFile> selectRanges(const GroupAddressFile& file,
+                                            const std::vector<std::string>& selectors);
 
 // Reads an export from its bytes: XML when its first character (after a byte-order mark and blanks)
 // is '<', otherwise CSV with its encoding and separator detected. A file that is not an export, or

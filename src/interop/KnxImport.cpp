@@ -21,6 +21,12 @@ constexpr int kTextNoRows = 5726;
 constexpr int kTextNoBytes = 5727;
 constexpr int kTextPositionBits = 5739;
 constexpr int kTextPositionBytes = 5740;
+constexpr int kTextSecure = 6100;
+constexpr int kTextTypeLinked = 6101;
+constexpr int kTextSizeLinked = 6102;
+constexpr int kTextTypesDiffer = 6103;
+constexpr int kTextSecureTaken = 6104;
+constexpr int kTextSecureWarning = 6105;
 
 // The stretch of the data array a rule occupies, when its texts say.
 struct Extent {
@@ -144,7 +150,8 @@ std::vector<bool> loraUsedBytes(const DeviceList& devices) {
 }
 
 KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressFile& file,
-                            const std::vector<bool>& loraBytes, const std::string& sourceAddress) {
+                            const std::vector<bool>& loraBytes, const std::string& sourceAddress,
+                            const KnxImportOptions& options) {
     const std::span<const KnxRow> rows = allRows.first(std::min<std::size_t>(allRows.size(), kKnxMaxRows));
     KnxImportPlan plan;
 
@@ -174,6 +181,8 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
 
     std::map<int, int> lineOfAddress; // addresses met in the file so far -> their line
     std::vector<Pending> pending;
+    std::vector<std::string> notes(file.entries.size()); // said after the placement of an item
+    int secureTaken = 0;
     int newRules = 0;
     pending.reserve(std::min<std::size_t>(file.entries.size(), 2 * kKnxMaxRows));
     plan.items.reserve(file.entries.size());
@@ -189,7 +198,7 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
             plan.items.push_back(std::move(item));
             continue;
         }
-        item.key = groupAddressText(*value);
+        item.key = groupAddressText(*value, file.style);
         if (const auto seen = lineOfAddress.find(*value); seen != lineOfAddress.end()) {
             item.action = ImportAction::Skip;
             item.details = fillMessage(langText(kTextSecondTime), {seen->second});
@@ -197,14 +206,37 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
             continue;
         }
         lineOfAddress.emplace(*value, entry.line);
-        const std::optional<Dpt> dpt = parseDpt(entry.dpt);
-        const std::optional<DptSize> size = dpt ? dptSize(dpt->main) : std::nullopt;
-        if (!size) {
+        if (entry.secure && !options.includeSecure) {
             item.action = ImportAction::Skip;
-            item.details =
-                trim(entry.dpt).empty() ? langText(kTextNoDpt) : langText(kTextUnknownSize) + " " + entry.dpt;
+            item.details = langText(kTextSecure);
             plan.items.push_back(std::move(item));
             continue;
+        }
+        const std::optional<Dpt> dpt = parseDpt(entry.dpt);
+        std::optional<DptSize> size = dpt ? dptSize(dpt->main) : std::nullopt;
+        std::string& note = notes[plan.items.size()];
+        if (!dpt && entry.objectSize) {
+            size = entry.objectSize;
+            note = langText(kTextSizeLinked) + " " + entry.objectSizeText;
+        } else if (dpt && entry.typeSource == TypeSource::LinkedObjects) {
+            note = langText(kTextTypeLinked) + " " + entry.dpt;
+        }
+        if (!size) {
+            item.action = ImportAction::Skip;
+            if (!trim(entry.dpt).empty()) {
+                item.details = langText(kTextUnknownSize) + " " + entry.dpt;
+                if (!note.empty()) {
+                    item.details += "; " + note;
+                }
+            } else {
+                item.details = langText(entry.linkedTypesDiffer ? kTextTypesDiffer : kTextNoDpt);
+            }
+            plan.items.push_back(std::move(item));
+            continue;
+        }
+        if (entry.secure) {
+            ++secureTaken;
+            note += (note.empty() ? "" : "; ") + langText(kTextSecureTaken);
         }
         Pending p;
         p.item = plan.items.size();
@@ -218,6 +250,9 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
                 item.action = ImportAction::Unchanged;
                 item.details =
                     placementText(ruleExtent(p.content) ? ruleExtent(p.content)->position : 0, *size);
+                if (!note.empty()) {
+                    item.details += "; " + note;
+                }
                 plan.items.push_back(std::move(item));
                 continue;
             }
@@ -242,10 +277,10 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
             KnxRow& r = p.content;
             r[kKnxEnable] = "Y";
             r[kKnxSource] = sourceAddress;
-            r[kKnxDestination] = item.key;
+            r[kKnxDestination] = groupAddressText(*value);
             r[kKnxApci] = "Write";
             r[kKnxPriority] = "Low";
-            r[kKnxFormat] = dptFormat(dpt->main);
+            r[kKnxFormat] = dptFormat(dpt ? dpt->main : -1);
             r[kKnxFactor] = "";
             r[kKnxExtended] = "N";
             r[kKnxReTest] = "N";
@@ -263,6 +298,10 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
     }
 
     // Rows: new rules take the unused rows after the last used one, then the gaps before it.
+    if (secureTaken > 0) {
+        plan.warnings.push_back(fillMessage(langText(kTextSecureWarning), {secureTaken}));
+    }
+
     std::vector<int> freeRows;
     for (int row = lastUsedRow + 1; row <= kKnxMaxRows; ++row) {
         freeRows.push_back(row);
@@ -318,6 +357,9 @@ KnxImportPlan planKnxImport(std::span<const KnxRow> allRows, const GroupAddressF
         }
         const int position = static_cast<int>(parseStrictInt(trim(p.content[kKnxPosition])).value_or(0));
         plan.items[p.item].details = placementText(position, p.size);
+        if (!notes[p.item].empty()) {
+            plan.items[p.item].details += "; " + notes[p.item];
+        }
         plan.changes.emplace_back(p.row, std::move(p.content));
     }
     return plan;

@@ -30,13 +30,23 @@ struct KnxImportPlan {
     std::vector<ImportItem> items;               // one per address of the file, in file order
     std::vector<std::pair<int, KnxRow>> changes; // table row (from 1) and its new content
     std::string refusal;                         // not empty: nothing may be imported, this says why
+    std::vector<std::string> warnings;           // what the user must know before importing
     bool refused() const { return !refusal.empty(); }
+};
+
+struct KnxImportOptions {
+    // Data Secure addresses are skipped unless asked for: the gateway sends plain telegrams, which
+    // the secure receivers of the address discard. Taken, they come with a warning.
+    bool includeSecure = false;
 };
 
 // Plans the import of `file` into the table rows `rows` (row 1 first; at most kKnxMaxRows are
 // considered). `loraBytes` are the bytes taken by LoRaWAN rules (see loraUsedBytes; may be empty).
+// Addresses are listed in the file's own style (GroupAddressFile::style) and become rules in the
+// three-level form.
 KnxImportPlan planKnxImport(std::span<const KnxRow> rows, const GroupAddressFile& file,
-                            const std::vector<bool>& loraBytes, const std::string& sourceAddress);
+                            const std::vector<bool>& loraBytes, const std::string& sourceAddress,
+                            const KnxImportOptions& options = {});
 
 // Applies the plan's changes to the rows (grown to the rows they name when shorter).
 void applyKnxImport(std::vector<KnxRow>& rows, const KnxImportPlan& plan);

@@ -2,6 +2,7 @@
 #include "common/Utf8Path.h"
 
 #include "common/AtomicFile.h"
+#include "common/Text.h"
 #include "knx/KnxDocument.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
@@ -23,6 +24,7 @@ constexpr const char* kLoRaWANName = "LoRaWAN_Gateway.xml";
 // Import files beyond this size are refused before they are read (an export of every group address
 // a project can hold stays far below it).
 constexpr std::uintmax_t kMaxImportBytes = 64U * 1024U * 1024U;
+constexpr std::uintmax_t kMaxProjectBytes = 512U * 1024U * 1024U;
 
 Result<std::vector<KnxRow>> readKnxRows(const std::filesystem::path& projectDir) {
     const KnxReadResult read = readKnxDocument(projectDir / kKnxDocumentName);
@@ -49,7 +51,8 @@ Result<std::string> readImportFile(const std::filesystem::path& path) {
     if (ec) {
         return Error{langText(kTextUnreadable) + " " + pathUtf8(path) + ": " + ec.message()};
     }
-    if (size > kMaxImportBytes) {
+    const bool project = equalsIgnoreCaseAscii(pathUtf8(path.extension()), ".knxproj");
+    if (size > (project ? kMaxProjectBytes : kMaxImportBytes)) {
         return Error{langText(kTextUnreadable) + " " + pathUtf8(path) + ": " +
                      std::to_string(size / (1024U * 1024U)) + " MB"};
     }
@@ -68,6 +71,11 @@ Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projec
     if (!file) {
         return Error{file.error()};
     }
+    return planGroupAddressImport(projectDir, *file, {});
+}
+
+Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projectDir,
+                                             const GroupAddressFile& file, const KnxImportOptions& options) {
     auto rows = readKnxRows(projectDir);
     if (!rows) {
         return Error{rows.error()};
@@ -76,8 +84,8 @@ Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projec
     if (!lora) {
         return Error{lora.error()};
     }
-    return planKnxImport(*rows, *file, loraUsedBytes(lora->devices),
-                         gatewayKnxAddress(projectDir / kParGenName));
+    return planKnxImport(*rows, file, loraUsedBytes(lora->devices),
+                         gatewayKnxAddress(projectDir / kParGenName), options);
 }
 
 Status writeGroupAddressImport(const std::filesystem::path& projectDir, const KnxImportPlan& plan) {

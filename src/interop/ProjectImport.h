@@ -11,13 +11,18 @@
 
 namespace fabricor {
 
-// The bytes of a file to import; the error names the file and the system's reason.
+// The bytes of a file to import; the error names the file and the system's reason. Files beyond a
+// bound are refused before they are read: 64 MiB, an ETS project (".knxproj", which carries the
+// devices' application programs) 512 MiB.
 Result<std::string> readImportFile(const std::filesystem::path& path);
 
 // The plan of importing an ETS export into the project's KNX rules. Refused (error) when the file
 // is not an export or one of the KNX and LoRaWAN documents was not read completely; a plan that
 // does not fit says so in its `refusal`.
 Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projectDir, std::string_view bytes);
+// The same for group addresses read already (an ETS project, a choice of its ranges).
+Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projectDir,
+                                             const GroupAddressFile& file, const KnxImportOptions& options);
 // Writes the planned rules into "KNX_SetAccess.xml".
 Status writeGroupAddressImport(const std::filesystem::path& projectDir, const KnxImportPlan& plan);
 

@@ -447,3 +447,32 @@ TEST_F(GroupAddresses, GatewayAddressComesFromTheCommunicationParameters) {
 
 } // namespace
 } // namespace fabricor
+
+namespace fabricor {
+namespace {
+
+// The XML export's ranges choose by name as a project's do; a CSV export by address prefix alone.
+TEST(GroupAddressRanges, ExportsChooseByRangeNameAndPrefix) {
+    Load_Default_Strings();
+    const auto xml = readGroupAddressExport(test::readFile(test::fixture("interop/ets_export.xml")));
+    ASSERT_TRUE(xml) << xml.error();
+    ASSERT_EQ(xml->rangeTree.size(), 3U);
+    EXPECT_EQ(xml->rangeTree[1].name, "Ground floor");
+    EXPECT_EQ(xml->rangeTree[1].parent, 0);
+    EXPECT_EQ(xml->rangeTree[0].addresses, 3);
+    const auto weather = selectRanges(*xml, {"weather"});
+    ASSERT_TRUE(weather) << weather.error();
+    ASSERT_EQ(weather->entries.size(), 1U);
+    EXPECT_EQ(weather->entries[0].address, "15/0/1");
+
+    const auto csv =
+        readGroupAddressExport(test::readFile(test::fixture("interop/ets5_en_semicolon_bom.csv")));
+    ASSERT_TRUE(csv) << csv.error();
+    const auto byPrefix = selectRanges(*csv, {"1/1"});
+    ASSERT_TRUE(byPrefix) << byPrefix.error();
+    EXPECT_EQ(byPrefix->entries.size(), csv->entries.size());
+    EXPECT_FALSE(selectRanges(*csv, {"Lighting"})) << "a CSV export names no ranges";
+}
+
+} // namespace
+} // namespace fabricor

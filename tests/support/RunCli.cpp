@@ -42,7 +42,8 @@ CliRun cli(const std::vector<std::string>& args) {
     for (const auto& arg : args) {
         command += " " + quoted(arg);
     }
-    command += " >" + quoted((io / "out").string()) + " 2>" + quoted((io / "err").string());
+    // No terminal on the input: a verb that would ask for a password on one must say so and end.
+    command += " </dev/null >" + quoted((io / "out").string()) + " 2>" + quoted((io / "err").string());
     const int status = std::system(command.c_str());
     CliRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

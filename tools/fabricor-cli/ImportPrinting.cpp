@@ -30,9 +30,12 @@ int runImport(const char* verbName, const ImportArgs& args, const PlanMaker& mak
     const auto plan = makePlan(projectDir, *bytes);
     if (!plan) {
         std::cerr << "fabricor-cli " << verbName << ": " << args.file << ": " << plan.error() << '\n';
-        return kExitInvalid;
+        return plan.failure().textIndex == kUsageFailure ? kExitUsage : kExitInvalid;
     }
     std::cout << importPreviewText(plan->items);
+    for (const std::string& warning : plan->warnings) {
+        std::cerr << "fabricor-cli " << verbName << ": " << warning << '\n';
+    }
     if (!plan->refusal.empty()) {
         std::cerr << "fabricor-cli " << verbName << ": " << plan->refusal << '\n';
         return kExitInvalid;

@@ -26,7 +26,12 @@ struct PlanView {
     const std::vector<ImportItem>& items;
     const std::string& refusal;
     std::function<Status()> write;
+    std::vector<std::string> warnings = {}; // printed on the standard error before the write
 };
+
+// A plan maker's error with this text index ends the verb as a usage error (exit 1), not as a
+// refused file.
+inline constexpr int kUsageFailure = -2;
 
 using PlanMaker =
     std::function<Result<PlanView>(const std::filesystem::path& projectDir, std::string_view bytes)>;
