@@ -29,6 +29,7 @@ set(FABRICOR_UNITY_ALONE
     tests/common/WindowsCommandLineTest.cpp
     tests/compiler/RepeatedAttributeTest.cpp
     tests/compiler/WriterToCompilerTest.cpp
+    tests/gui/gui/TypedValuesTest.cpp
     tests/interop/GroupAddressTest.cpp
     tests/lang/LanguageFileTest.cpp)
 
