@@ -229,13 +229,18 @@ void LoRaWANDevicesWindow::FormCreate() {
     }
     m_editor.setShownListener([this](const LoRaWANEditor::Shown& shown) { onShown(shown); });
     // Last_Grid follows the focus (a click into a table or an editor inside it).
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { onFocusChanged(now); });
+    m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
+                                [this](QWidget*, QWidget* now) { onFocusChanged(now); });
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         connect(view, &GridView::cellClicked, this, [this, view](int, int) { onFocusChanged(view); });
     }
 
     arrangeTabs();
     Set_Lang();
+}
+
+LoRaWANDevicesWindow::~LoRaWANDevicesWindow() {
+    disconnect(m_focusConnection);
 }
 
 void LoRaWANDevicesWindow::Set_Lang() {

@@ -39,6 +39,9 @@ class LoRaWANDevicesWindow : public RuleTableWindow {
     Q_OBJECT
 public:
     explicit LoRaWANDevicesWindow(QWidget* parent = nullptr);
+    // Leaves the application's focus signal first: the dialog's own destructor hides the window,
+    // which moves the focus while this part of the object is already gone.
+    ~LoRaWANDevicesWindow() override;
 
     void Set_Lang() override;
 
@@ -57,6 +60,8 @@ protected:
     bool commitPendingEdits() override;
 
 private:
+    QMetaObject::Connection m_focusConnection;
+
     void FormCreate();
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
     // current device; copy flags reset.
