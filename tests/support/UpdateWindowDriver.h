@@ -34,6 +34,8 @@ public:
     QPushButton* updateButton() const { return find<QPushButton>("Btn_Update"); }
     QPushButton* cancelButton() const { return find<QPushButton>("Btn_Cancel"); }
     QLabel* result() const { return find<QLabel>("resultLabel"); }
+    // Where the configuration puts the device (address, mask, gateway, and where they come from).
+    QLabel* target() const { return find<QLabel>("targetLabel"); }
     QLabel* softwareCode() const { return find<QLabel>("L_SW_Code"); }
     QFrame* panel(const char* name) const { return find<QFrame>(name); }
 

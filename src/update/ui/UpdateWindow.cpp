@@ -35,6 +35,8 @@ constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonHeight = 40;
 constexpr int kTextCloseAfterUpdate = 5965; // the Cancel button's caption after a successful update
+// The start button's caption for each option: firmware and configuration, firmware, configuration.
+constexpr int kTextStartCaption[] = {6064, 6065, 6066};
 
 QString tip(int index) {
     // Hints stay plain text: escaped inside a rich-text frame.
@@ -105,6 +107,13 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     CB_Update_Option_Read_Back->setGeometry(275, 34, 165, 22);
     CB_Update_Option_Read_Back->setChecked(true);
 
+    // Where the device will be once the configuration is loaded, named before anything is sent.
+    P_Target = panel(this, "P_Target");
+    m_targetLabel = plainLabel(P_Target, "targetLabel");
+    m_targetLabel->setWordWrap(true);
+    m_targetLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_targetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
     // The outcome gets a row of its own across the window, so a long reason reads whole; it can be
     // selected and copied.
     P_Result = panel(this, "P_Result");
@@ -129,6 +138,13 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateWindow::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::Btn_UpdateClick);
+    connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, [this] {
+        updateStartCaption();
+        showTarget();
+    });
+    for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3, E_IP4}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { showTarget(); });
+    }
     m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
 
     Set_Lang();
@@ -153,8 +169,7 @@ void UpdateWindow::Set_Lang() {
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
     CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
     Btn_Cancel->setText(qcaption(langText(1619)));
-    Btn_Update->setText(qcaption(langText(1620)));
-    arrangeButtons();
+    updateStartCaption();
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
         edits[i]->setToolTip(tip(1621 + i));
@@ -163,6 +178,46 @@ void UpdateWindow::Set_Lang() {
     CB_Update_Option_Read_Back->setToolTip(tip(1633));
     Btn_Cancel->setToolTip(tip(1634));
     Btn_Update->setToolTip(tip(1635));
+    showTarget();
+}
+
+void UpdateWindow::updateStartCaption() {
+    const int option = CB_Update_Options->currentIndex();
+    Btn_Update->setText(qcaption(langText(option >= 0 && option <= 2 ? kTextStartCaption[option] : 1620)));
+    arrangeButtons();
+}
+
+bool UpdateWindow::loadsConfiguration() const {
+    return CB_Update_Options->currentIndex() != static_cast<int>(UpdateOption::Firmware);
+}
+
+void UpdateWindow::readTarget() {
+    const SharedState& state = shared();
+    m_target = state.hasProject() ? readUpdateTarget(state.Project_Dir) : Result<UpdateTarget>(Error{});
+}
+
+void UpdateWindow::showTarget() {
+    QString text;
+    bool moves = false;
+    if (!loadsConfiguration()) {
+        text = qtext(langText(kTextTargetKept));
+    } else if (m_target) {
+        std::string line = updateTargetText(*m_target);
+        if (const auto typed = parseIpv4Parts(addressTexts()); typed && targetMovesAway(*m_target, *typed)) {
+            line += "\n" + targetMovesText(*m_target);
+            moves = true;
+        }
+        text = qtext(line);
+    } else if (!m_target.error().empty()) {
+        text = qtext(langText(kTextTargetUnknown) + " " + m_target.error());
+    }
+    m_targetLabel->setText(text);
+    // A device that will answer at another address reads as a warning at a glance.
+    m_targetLabel->setStyleSheet(moves ? QStringLiteral("QLabel { color: #8a4b00; font-weight: bold; }")
+                                       : QString());
+    if (isVisible()) {
+        layoutPanels();
+    }
 }
 
 void UpdateWindow::arrangeButtons() {
@@ -182,11 +237,14 @@ void UpdateWindow::layoutPanels() {
     const int resultHeight =
         m_resultLabel->text().isEmpty() ? 0 : m_resultLabel->heightForWidth(labelWidth) + 8;
     m_resultLabel->setGeometry(kMargin, 4, labelWidth, std::max(0, resultHeight - 8));
+    const int targetHeight =
+        m_targetLabel->text().isEmpty() ? 0 : m_targetLabel->heightForWidth(labelWidth) + 8;
+    m_targetLabel->setGeometry(kMargin, 2, labelWidth, std::max(0, targetHeight - 8));
     int y = 0;
     for (const auto& [panel, height] :
          {std::pair{P_Title, kTitleHeight}, std::pair{P_IP_Address, kAddressHeight},
-          std::pair{P_Options, kOptionsHeight}, std::pair{P_Result, resultHeight},
-          std::pair{P_Button, kButtonHeight}}) {
+          std::pair{P_Options, kOptionsHeight}, std::pair{P_Target, targetHeight},
+          std::pair{P_Result, resultHeight}, std::pair{P_Button, kButtonHeight}}) {
         panel->setGeometry(0, y, kClientWidth, height);
         panel->setVisible(height > 0);
         y += height;
@@ -242,12 +300,19 @@ void UpdateWindow::FormShow() {
                 }
             }
         }
-        CB_Update_Options->setCurrentIndex(
-            state.Update_Option >= 0 && state.Update_Option <= 2 ? state.Update_Option : 0);
+        readTarget();
+        int option = state.Update_Option >= 0 && state.Update_Option <= 2 ? state.Update_Option : 0;
+        // Without the firmware file only the configuration can be loaded: the window offers that.
+        if (missingFirmwareFile(BootJob{{}, option, true, state.Master_Dir, state.Project_Dir})) {
+            option = static_cast<int>(UpdateOption::Configuration);
+        }
+        CB_Update_Options->setCurrentIndex(option);
         CB_Update_Option_Read_Back->setChecked(state.Update_Read_Back);
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
         m_resultLabel->setStyleSheet({});
+        updateStartCaption();
+        showTarget();
         layoutPanels();
         Btn_Update->setEnabled(true);
         E_IP1->setFocus(Qt::TabFocusReason);
@@ -330,6 +395,14 @@ void UpdateWindow::Btn_UpdateClick() {
                 dialogs().error(this, qtext(firmwareMissingText(*missing)));
                 return;
             }
+        }
+        // The images were compiled when the window opened; read again what they set, so the
+        // question names what is loaded.
+        readTarget();
+        showTarget();
+        if (loadsConfiguration() && m_target && m_target->builtInDefaults &&
+            !dialogs().askDefaultNo(this, qtext(unsavedParGenQuestion(*m_target)))) {
+            return;
         }
         if (!Send_Ping()) {
             if (m_abortEcho) {
