@@ -35,8 +35,9 @@ constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonHeight = 40;
 constexpr int kTextCloseAfterUpdate = 5965; // the Cancel button's caption after a successful update
-// The start button's caption for each option: firmware and configuration, firmware, configuration.
-constexpr int kTextStartCaption[] = {6064, 6065, 6066};
+// The start button's caption for each option: firmware and configuration, firmware (the button's
+// original caption), configuration.
+constexpr int kTextStartCaption[] = {6064, 1620, 6066};
 
 QString tip(int index) {
     // Hints stay plain text: escaped inside a rich-text frame.
@@ -113,6 +114,12 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     m_targetLabel->setWordWrap(true);
     m_targetLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_targetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Below it, bold, when the device will answer at another address than the one typed.
+    m_movesLabel = plainLabel(P_Target, "targetMovesLabel");
+    m_movesLabel->setWordWrap(true);
+    m_movesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_movesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_movesLabel->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; font-weight: bold; }"));
 
     // The outcome gets a row of its own across the window, so a long reason reads whole; it can be
     // selected and copied.
@@ -198,23 +205,19 @@ void UpdateWindow::readTarget() {
 
 void UpdateWindow::showTarget() {
     QString text;
-    bool moves = false;
+    QString moves;
     if (!loadsConfiguration()) {
         text = qtext(langText(kTextTargetKept));
     } else if (m_target) {
-        std::string line = updateTargetText(*m_target);
+        text = qtext(updateTargetText(*m_target));
         if (const auto typed = parseIpv4Parts(addressTexts()); typed && targetMovesAway(*m_target, *typed)) {
-            line += "\n" + targetMovesText(*m_target);
-            moves = true;
+            moves = qtext(targetMovesText(*m_target));
         }
-        text = qtext(line);
     } else if (!m_target.error().empty()) {
         text = qtext(langText(kTextTargetUnknown) + " " + m_target.error());
     }
     m_targetLabel->setText(text);
-    // A device that will answer at another address reads as a warning at a glance.
-    m_targetLabel->setStyleSheet(moves ? QStringLiteral("QLabel { color: #8a4b00; font-weight: bold; }")
-                                       : QString());
+    m_movesLabel->setText(moves);
     if (isVisible()) {
         layoutPanels();
     }
@@ -237,9 +240,12 @@ void UpdateWindow::layoutPanels() {
     const int resultHeight =
         m_resultLabel->text().isEmpty() ? 0 : m_resultLabel->heightForWidth(labelWidth) + 8;
     m_resultLabel->setGeometry(kMargin, 4, labelWidth, std::max(0, resultHeight - 8));
-    const int targetHeight =
-        m_targetLabel->text().isEmpty() ? 0 : m_targetLabel->heightForWidth(labelWidth) + 8;
-    m_targetLabel->setGeometry(kMargin, 2, labelWidth, std::max(0, targetHeight - 8));
+    const int lineHeight = m_targetLabel->text().isEmpty() ? 0 : m_targetLabel->heightForWidth(labelWidth);
+    const int movesHeight = m_movesLabel->text().isEmpty() ? 0 : m_movesLabel->heightForWidth(labelWidth) + 4;
+    m_targetLabel->setGeometry(kMargin, 2, labelWidth, lineHeight);
+    m_movesLabel->setGeometry(kMargin, 2 + lineHeight + 4, labelWidth, std::max(0, movesHeight - 4));
+    m_movesLabel->setVisible(movesHeight > 0);
+    const int targetHeight = lineHeight + movesHeight == 0 ? 0 : lineHeight + movesHeight + 8;
     int y = 0;
     for (const auto& [panel, height] :
          {std::pair{P_Title, kTitleHeight}, std::pair{P_IP_Address, kAddressHeight},

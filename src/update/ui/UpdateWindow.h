@@ -98,6 +98,7 @@ private:
     QFrame* P_Serial;
     QFrame* P_Target;      // where the device will be: the address the configuration gives it
     QLabel* m_targetLabel; // "targetLabel"
+    QLabel* m_movesLabel;  // "targetMovesLabel": the device will answer at another address
     QFrame* P_Result;      // the row of the updater's result, above the buttons; empty until then
     QLabel* m_resultLabel; // "resultLabel": the updater's result, whole: wrapped and selectable
 

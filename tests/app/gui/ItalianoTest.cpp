@@ -85,7 +85,7 @@ const std::vector<Shown>& shownTexts() {
          },
          "Language", "Lingua"},
         {"update", [](MainWindow& w) { return textOf(w.windows().boot.dialog, "Btn_Update"); },
-         "Execute Update Firmware", "Esegui l'aggiornamento"},
+         "Update Firmware and Configuration", "Aggiorna firmware e configurazione"},
         {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",

@@ -406,13 +406,18 @@ TEST_F(BootWindow, NamesWhereTheConfigurationPutsTheDevice) {
     EXPECT_EQ(target->text(), named);
     EXPECT_TRUE(target->isVisibleTo(boot.get()));
     EXPECT_GE(target->height(), target->heightForWidth(target->width())) << "no line is cut off";
+    EXPECT_FALSE(ui().targetMoves()->isVisibleTo(boot.get()));
 
-    // Another address typed: the label says where the device will answer instead.
+    // Another address typed: a second line says where the device will answer instead.
     setAddress("192", "168", "1", "50");
-    EXPECT_EQ(target->text(), named + "\n" +
-                                  qtext("This is not the address typed above: after the update the device "
-                                        "answers at 192.168.10.20."));
-    EXPECT_GE(target->height(), target->heightForWidth(target->width()));
+    EXPECT_EQ(target->text(), named);
+    const QLabel* moves = ui().targetMoves();
+    EXPECT_EQ(moves->text(), qtext("This is not the address typed above: after the update the device "
+                                   "answers at 192.168.10.20."));
+    EXPECT_TRUE(moves->isVisibleTo(boot.get()));
+    EXPECT_GE(moves->height(), moves->heightForWidth(moves->width())) << "no line is cut off";
+    EXPECT_GE(moves->y(), target->geometry().bottom()) << "under the address line";
+    EXPECT_LE(moves->geometry().bottom(), ui().panel("P_Target")->height());
 
     // The start button and the line follow the option chosen.
     struct Option {
@@ -420,7 +425,7 @@ TEST_F(BootWindow, NamesWhereTheConfigurationPutsTheDevice) {
         int caption;
         bool loadsConfiguration;
     };
-    for (const Option& o : {Option{0, 6064, true}, Option{1, 6065, false}, Option{2, 6066, true}}) {
+    for (const Option& o : {Option{0, 6064, true}, Option{1, 1620, false}, Option{2, 6066, true}}) {
         ui().whatToLoad()->setCurrentIndex(o.index);
         EXPECT_EQ(ui().updateButton()->text(), qcaption(langText(o.caption))) << o.index;
         EXPECT_EQ(target->text().startsWith(qtext(langText(kTextTargetKept))), !o.loadsConfiguration)
