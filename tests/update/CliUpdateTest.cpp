@@ -212,6 +212,17 @@ TEST(CliUpdate, MissingFirmwareIsNamedBeforeAnythingStarts) {
     EXPECT_FALSE(std::filesystem::exists(rig.exeDir / "UPDATE"));
 }
 
+// The simulated gateway's help names the default of every option a test leans on.
+TEST(GatewaySim, HelpStatesTheTimeoutDefault) {
+    TempDir dir;
+    ChildProcess help(FABRICOR_GATEWAY_SIM_PATH, {"--help"}, dir / "out", dir / "err");
+    EXPECT_EQ(help.wait(10000), 0);
+    const std::string text = readFile(dir / "out");
+    const std::size_t option = text.find("--timeout");
+    ASSERT_NE(option, std::string::npos) << text;
+    EXPECT_NE(text.find("default 300", option), std::string::npos) << text;
+}
+
 // A project whose communication parameters were never saved would give the gateway the built-in
 // defaults: refused without --yes, with the address named, before anything is sent; firmware only
 // would load no configuration.
