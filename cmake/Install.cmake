@@ -37,7 +37,8 @@ set(CPACK_PACKAGE_NAME "fabricor")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Fabricor developers <fabricor@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Configurator for the CFZ4R09 KNX / LoRaWAN gateway")
-set(CPACK_PACKAGE_DESCRIPTION
+# One string: several arguments to set() make a list, whose ";" would open the description's lines.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Edits the gateway's communication parameters, KNX access table and LoRaWAN devices, compiles\n"
     "them into the device's memory images and loads them over Ethernet. Includes the command-line\n"
     "twin fabricor-cli and the updater.")

@@ -34,6 +34,10 @@ echo "package: $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = "fabricor" ] || fail "package name"
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version $(dpkg-deb -f "$deb" Version), not $version"
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || fail "no maintainer"
+# The long description: its lines as written, none opened by a list separator of the build.
+description="$(dpkg-deb -f "$deb" Description)"
+grep -q "loads them over Ethernet" <<<"$description" || fail "the long description is missing"
+if grep -q '^ *;' <<<"$description"; then fail "a line of the description starts with ';'"; fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 echo "depends: $depends"
 for dep in libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libpugixml1v5 libarchive13 qt6-qpa-plugins \

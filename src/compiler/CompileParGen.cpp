@@ -218,7 +218,11 @@ void compileParGen(pugi::xml_node root, std::string_view defaultServer, Paramete
         parGen.RF_Band == layout::kUS915 ? us915SubBand(subBand) : static_cast<std::uint8_t>(subBand);
 
     // 11. Ethernet; the gateway only when enabled.
-    block.setAddress(kEthernet_IP, doc.octets("Ethernet_IP", {192, 168, 0, 10}));
+    // A missing octet takes the reset default's, as the communication window shows it.
+    block.setAddress(
+        kEthernet_IP,
+        doc.octets("Ethernet_IP", {layout::kDefaultEthernetIp[0], layout::kDefaultEthernetIp[1],
+                                   layout::kDefaultEthernetIp[2], layout::kDefaultEthernetIp[3]}));
     block.setAddress(kEthernet_SM, doc.octets("Ethernet_SM", {255, 255, 255, 0}));
     block.setAddress(kEthernet_GAT, doc.flag("Ethernet_EN_GAT") ? doc.octets("Ethernet_GAT", {192, 168, 0, 1})
                                                                 : std::to_array(layout::kNoGateway));

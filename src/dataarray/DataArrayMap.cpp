@@ -5,7 +5,9 @@
 #include "compiler/Layout.h"
 #include "compiler/LoRaWANTables.h"
 #include "compiler/ParameterBlock.h"
+#include "knx/KnxDocument.h"
 #include "lang/StringTable.h"
+#include "lorawan/LoRaWANDocument.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -425,6 +427,46 @@ Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir) 
         return Error{project.error()};
     }
     return buildDataArrayMap(project->documents());
+}
+
+Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir, const EditedRules& edited) {
+    auto project = loadProjectFolder(projectDir);
+    if (!project) {
+        return Error{project.error()};
+    }
+    ProjectDocuments documents = project->documents();
+    pugi::xml_document knx;
+    if (edited.knxRows) {
+        // Every row up to the last one in use keeps its place; a row not in use is a disabled one,
+        // which the compiler counts and skips.
+        const std::vector<KnxRow>& rows = *edited.knxRows;
+        std::size_t end = rows.size();
+        while (end > 0 && !isUsedKnxRow(rows[end - 1])) {
+            --end;
+        }
+        pugi::xml_node list = knx.append_child("BACnet_to_KNX").append_child("KNX_in_Write");
+        for (std::size_t r = 0; r < end; ++r) {
+            pugi::xml_node element = list.append_child("row");
+            if (!isUsedKnxRow(rows[r])) {
+                element.append_attribute("Enable") = "N";
+                continue;
+            }
+            for (int c = 1; c <= kKnxFieldCount; ++c) {
+                element.append_attribute(kKnxAttributes[static_cast<std::size_t>(c - 1)]) =
+                    rows[r][c].c_str();
+            }
+        }
+        documents.knxSetAccess = knx;
+    }
+    pugi::xml_document lorawan;
+    if (edited.devices) {
+        const std::string text = lorawanTablesText(*edited.devices, edited.modeMaster);
+        if (!lorawan.load_buffer(text.data(), text.size())) {
+            return Error{"the LoRaWAN rules being edited cannot be read"};
+        }
+        documents.loRaWANGateway = lorawan;
+    }
+    return buildDataArrayMap(documents);
 }
 
 std::string useName(const DataArrayUse& use) {

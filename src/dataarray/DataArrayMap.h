@@ -12,9 +12,12 @@
 //                  on its timer the bytes are sent to KNX.
 #include "common/Result.h"
 #include "compiler/Compiler.h"
+#include "knx/KnxRules.h"
+#include "lorawan/LoRaWANModel.h"
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +103,18 @@ inline constexpr std::size_t kMaxDataArrayFindings = 20000;
 Result<DataArrayMap> buildDataArrayMap(const ProjectDocuments& documents);
 // Loads the project's documents from its folder and builds the map.
 Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir);
+
+// The rules as the editor windows hold them now, saved or not. A document without its entry here is
+// taken as saved.
+struct EditedRules {
+    std::optional<std::vector<KnxRow>> knxRows; // the KNX window's table, row 1 first
+    std::optional<DeviceList> devices;          // the LoRaWAN window's devices and their rules
+    bool modeMaster = true;                     // the LoRaWAN window's mode (gateway or end node)
+};
+// The map of the project's saved documents with the edited rules in place of their documents. KNX
+// rows, devices and rules are numbered as the windows' tables number them (blank rows count), so
+// the map and its findings name the rows the user sees.
+Result<DataArrayMap> buildDataArrayMap(const std::filesystem::path& projectDir, const EditedRules& edited);
 
 // The rule as a person reads it: "Uplink device 2, rule 1", "KNX row 5" (string table).
 std::string useName(const DataArrayUse& use);

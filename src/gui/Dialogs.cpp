@@ -68,6 +68,10 @@ bool MessageBoxDialogs::askDiscard(QWidget* parent, const QString& text) {
     return show(parent, BoxKind::DiscardQuestion, text);
 }
 
+bool MessageBoxDialogs::askDefaultNo(QWidget* parent, const QString& text) {
+    return show(parent, BoxKind::DiscardQuestion, text); // the same box: No is the default
+}
+
 Dialogs& dialogs() {
     return *current();
 }

@@ -22,6 +22,9 @@ public:
     // The same for a question whose Yes throws work away: No is the default button, so Enter
     // pressed by habit keeps the work.
     virtual bool askDiscard(QWidget* parent, const QString& text) { return ask(parent, text); }
+    // The same for a question whose Yes goes on with something the user may regret (overlapping
+    // values loaded into a device, a device given built-in defaults): No is the default button.
+    virtual bool askDefaultNo(QWidget* parent, const QString& text) { return ask(parent, text); }
 };
 
 class MessageBoxDialogs : public Dialogs {
@@ -31,6 +34,7 @@ public:
     void information(QWidget* parent, const QString& text) override;
     bool ask(QWidget* parent, const QString& text) override;
     bool askDiscard(QWidget* parent, const QString& text) override;
+    bool askDefaultNo(QWidget* parent, const QString& text) override;
 };
 
 // The box MessageBoxDialogs shows for each kind of message, built but not shown (its buttons carry

@@ -253,19 +253,71 @@ void Select_Language(SharedState& state, StringTable& table) {
     }
 }
 
+namespace {
+
+// At `at` a choice "{singular|plural}" (one bar, no brace or line break inside): its two forms.
+bool readChoice(std::string_view pattern, std::size_t at, std::string_view& one, std::string_view& many,
+                std::size_t& end) {
+    if (pattern[at] != '{') {
+        return false;
+    }
+    const std::size_t close = pattern.find('}', at + 1);
+    if (close == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view inside = pattern.substr(at + 1, close - at - 1);
+    const std::size_t bar = inside.find('|');
+    if (bar == std::string_view::npos || inside.find('|', bar + 1) != std::string_view::npos ||
+        inside.find_first_of("{\n") != std::string_view::npos) {
+        return false;
+    }
+    one = inside.substr(0, bar);
+    many = inside.substr(bar + 1);
+    end = close + 1;
+    return true;
+}
+
+} // namespace
+
 std::string fillMessage(std::string_view pattern, std::span<const long long> numbers) {
     std::string out;
     out.reserve(pattern.size() + 16);
     std::size_t next = 0;
     for (std::size_t i = 0; i < pattern.size(); ++i) {
+        std::string_view one;
+        std::string_view many;
+        std::size_t end = 0;
         if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 'd' && next < numbers.size()) {
             out += std::to_string(numbers[next++]);
+            ++i;
+        } else if (next > 0 && readChoice(pattern, i, one, many, end)) {
+            // English and Italian alike: one is singular, every other count (0 too) plural.
+            out += numbers[next - 1] == 1 ? one : many;
+            i = end - 1;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string fillWords(std::string_view pattern, std::span<const std::string> words) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size() && pattern[i + 1] == 's' && next < words.size()) {
+            out += words[next++];
             ++i;
         } else {
             out += pattern[i];
         }
     }
     return out;
+}
+
+std::string fillWords(std::string_view pattern, std::initializer_list<std::string> words) {
+    return fillWords(pattern, std::span<const std::string>(words.begin(), words.size()));
 }
 
 std::string fillMessage(std::string_view pattern, std::initializer_list<long long> numbers) {

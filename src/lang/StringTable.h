@@ -69,8 +69,15 @@ std::filesystem::path findLanguageFile(const std::vector<std::filesystem::path>&
 bool isPlainFileName(std::string_view name);
 
 // Fills a message pattern: each "%d", left to right, becomes the next number; any other "%" stays.
+// A choice "{singular|plural}" after a number agrees with the number put last before it: "%d
+// {rule|rules}" gives "1 rule" and "2 rules" ("%d {regola|regole}" alike). Braces before the first
+// number, and braces that are not such a choice, stay as they are.
 std::string fillMessage(std::string_view pattern, std::span<const long long> numbers);
 std::string fillMessage(std::string_view pattern, std::initializer_list<long long> numbers);
+// Fills each "%s" of a pattern, left to right, with the next word (an address, a name); any other
+// "%" stays. The words are put as they are.
+std::string fillWords(std::string_view pattern, std::span<const std::string> words);
+std::string fillWords(std::string_view pattern, std::initializer_list<std::string> words);
 
 // Text of entry `index` of the program's table.
 inline const std::string& langText(int index) {

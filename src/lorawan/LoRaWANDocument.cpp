@@ -176,7 +176,28 @@ void writeRule(pugi::xml_node list, const TRuleLoRa& rule, RuleDirection directi
     node.append_attribute("Mnemonic") = rule.Mnemonic.c_str();
 }
 
-void writeDevice(pugi::xml_node list, const TDeviceLoRa& d) {
+// How unused entries are written: left out (the document), or kept in their places as disabled
+// placeholders up to the last used one (a picture of the window's tables, row k = entry k).
+enum class Places { LeaveOut, Keep };
+
+void writeRules(pugi::xml_node list, const std::vector<TRuleLoRa>& rules, RuleDirection direction,
+                Places places) {
+    std::size_t end = rules.size();
+    if (places == Places::Keep) {
+        while (end > 0 && !rules[end - 1].isUsed()) {
+            --end;
+        }
+    }
+    for (std::size_t i = 0; i < end; ++i) {
+        if (rules[i].isUsed()) {
+            writeRule(list, rules[i], direction);
+        } else if (places == Places::Keep) {
+            list.append_child(kRule).append_attribute("Enable") = "N";
+        }
+    }
+}
+
+void writeDevice(pugi::xml_node list, const TDeviceLoRa& d, Places places = Places::LeaveOut) {
     pugi::xml_node node = list.append_child(kDevice);
     node.append_attribute("Enable") = d.Enable ? "Y" : "N";
     node.append_attribute("DeviceEUI") = d.DeviceEUI.c_str();
@@ -192,27 +213,27 @@ void writeDevice(pugi::xml_node list, const TDeviceLoRa& d) {
     node.append_attribute("RX2_Datarate") = d.RX2Datarate.c_str();
     node.append_attribute("Mnemonic") = d.Mnemonic.c_str();
     pugi::xml_node rules = node.append_child(kRules);
-    pugi::xml_node up = rules.append_child(kUplinkRules);
-    for (const auto& rule : d.UpLinkRules) {
-        if (rule.isUsed()) {
-            writeRule(up, rule, RuleDirection::Uplink);
-        }
-    }
-    pugi::xml_node down = rules.append_child(kDownlinkRules);
-    for (const auto& rule : d.DownLinkRules) {
-        if (rule.isUsed()) {
-            writeRule(down, rule, RuleDirection::Downlink);
-        }
-    }
+    writeRules(rules.append_child(kUplinkRules), d.UpLinkRules, RuleDirection::Uplink, places);
+    writeRules(rules.append_child(kDownlinkRules), d.DownLinkRules, RuleDirection::Downlink, places);
 }
 
-void buildDocument(pugi::xml_document& doc, const DeviceList& devices, bool modeMaster) {
+void buildDocument(pugi::xml_document& doc, const DeviceList& devices, bool modeMaster,
+                   Places places = Places::LeaveOut) {
     pugi::xml_node root = beginDocument(doc, kRoot);
     pugi::xml_node list = root.append_child(kDevicesList);
-    const int count = modeMaster ? DeviceList::size() : 1;
+    int count = modeMaster ? DeviceList::size() : 1;
+    if (places == Places::Keep) {
+        while (count > 0 && !devices[count - 1].isUsed()) {
+            --count;
+        }
+    }
     for (int i = 0; i < count; ++i) {
         if (devices[i].isUsed()) {
-            writeDevice(list, devices[i]);
+            writeDevice(list, devices[i], places);
+        } else if (places == Places::Keep) {
+            TDeviceLoRa placeholder;
+            placeholder.Enable = false;
+            writeDevice(list, placeholder, places);
         }
     }
 }
@@ -265,6 +286,12 @@ LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaste
 std::string lorawanDocumentText(const DeviceList& devices, bool modeMaster) {
     pugi::xml_document doc;
     buildDocument(doc, devices, modeMaster);
+    return xmlToString(doc);
+}
+
+std::string lorawanTablesText(const DeviceList& devices, bool modeMaster) {
+    pugi::xml_document doc;
+    buildDocument(doc, devices, modeMaster, Places::Keep);
     return xmlToString(doc);
 }
 

@@ -57,6 +57,10 @@ LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaste
 // The document of a device list: every used entry in list order (end-node mode: entry 1 only), with
 // its used rules; both rule lists are always present.
 std::string lorawanDocumentText(const DeviceList& devices, bool modeMaster);
+// The same with every entry and rule in the place the window's tables show it: an unused entry or
+// rule before the last used one stays as a disabled placeholder, so device k and rule k of this text
+// are rows k of the tables (the data-array map of rules not saved yet numbers them as the window does).
+std::string lorawanTablesText(const DeviceList& devices, bool modeMaster);
 
 // Writes the document atomically. With keepBackup the present file is first copied to "<file>.bak"
 // (used when replacing a document that was not read completely).

@@ -96,7 +96,9 @@ std::vector<ParGenElement> buildElements() {
     add("LoRaWAN_Diagostic_Position", E::Text, "0");
     add("LoRaWAN_RX2_Datarate", E::ItemText, kRx2Eu868[0]);
     add("LoRaWAN_Frequency_Sub_Band", E::ItemText, "1", kSubBands);
-    addOctets("Ethernet_IP", {"192", "168", "0", "5"});
+    // The address a compile without "ParGen.xml" gives the device (the parameter block's reset
+    // default), so the form shows what an unsaved project loads.
+    addOctets("Ethernet_IP", {"192", "168", "2", "205"});
     addOctets("Ethernet_SM", {"255", "255", "255", "0"});
     addOctets("Ethernet_GAT", {"192", "168", "0", "1"});
     add("Ethernet_EN_GAT", E::Flag, "0");

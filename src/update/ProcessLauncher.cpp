@@ -4,6 +4,7 @@
 #include "common/Text.h"
 #include "lang/StringTable.h"
 #include "update/JobFile.h"
+#include "update/UpdateRoad.h"
 #include "update/UpdateTexts.h"
 
 #include <map>
@@ -68,10 +69,28 @@ std::string updateResultText(const LaunchOutcome& outcome) {
     if (outcome.exitCode == kUpdaterStopped && !outcome.crashed) {
         return langText(kTextUpdateStopped);
     }
-    const std::string reason = outcome.errorText.empty()
-                                   ? fillMessage(updateText(kTextExitCode), {outcome.exitCode})
-                                   : outcome.errorText;
-    return updateText(kTextUpdateFailed) + " " + reason;
+    if (outcome.errorText.empty()) {
+        return updateText(kTextUpdateFailed) + " " +
+               fillMessage(updateText(kTextExitCode), {outcome.exitCode});
+    }
+    // The reason in the user's language, then the updater's own line (it speaks English) as the
+    // detail that names file, address and port.
+    int reason = kTextReasonUpdaterFailed;
+    switch (classifyUpdaterOutcome(outcome)) {
+    case UpdateFailure::UpdaterRefused:
+        reason = kTextReasonRefused;
+        break;
+    case UpdateFailure::Mismatch:
+        reason = kTextReasonMismatch;
+        break;
+    case UpdateFailure::DeviceSilent:
+        reason = kTextReasonDeviceSilent;
+        break;
+    default:
+        break;
+    }
+    return updateText(kTextUpdateFailed) + " " + langText(reason) + "\n" + langText(kTextUpdaterSays) + " " +
+           outcome.errorText;
 }
 
 } // namespace fabricor

@@ -25,6 +25,13 @@ inline constexpr int kTextStopUpdate = 5968;       // the waiting window's butto
 inline constexpr int kTextStopping = 5969;
 inline constexpr int kTextUpdateStopped = 5970;
 
+// Why the updater failed, in the user's language; its own line follows after kTextUpdaterSays.
+inline constexpr int kTextReasonRefused = 6067;
+inline constexpr int kTextReasonMismatch = 6068;
+inline constexpr int kTextReasonDeviceSilent = 6069;
+inline constexpr int kTextReasonUpdaterFailed = 6070;
+inline constexpr int kTextUpdaterSays = 6071;
+
 // The command-line update (fabricor-cli update).
 inline constexpr int kTextCliDataArrayRefused =
     5900;                                    // overlapping, partly overlapping, KNX sharing bits; --yes

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <vector>
+
 namespace fabricor {
 namespace {
 
@@ -47,6 +50,16 @@ TEST(Cli, UsageAndFolderErrors) {
     EXPECT_EQ(cli({"compile"}).exitCode, 1);
     EXPECT_EQ(cli({"compile", (project / "none").string()}).exitCode, 4);
     EXPECT_EQ(cli({"dump", (project / "none.bin").string()}).exitCode, 4);
+    // A folder named where an image belongs: said so, not a stream's own error.
+    writeFile(project / "one.bin", "abc");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"dump", project.path().string()},
+          std::vector<std::string>{"dump", (project / "one.bin").string(), project.path().string()}}) {
+        const CliRun folder = cli(args);
+        EXPECT_EQ(folder.exitCode, 4);
+        EXPECT_NE(folder.err.find("is a folder, not an image file"), std::string::npos) << folder.err;
+        EXPECT_EQ(folder.err.find("basic_filebuf"), std::string::npos) << folder.err;
+    }
     writeFile(project / "short.bin", "abc");
     const CliRun shortImage = cli({"dump", (project / "short.bin").string()});
     EXPECT_EQ(shortImage.exitCode, 4);

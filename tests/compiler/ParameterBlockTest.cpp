@@ -91,7 +91,7 @@ TEST(CompileParGen, MissingElementsTakeTheCompilersOwnDefaults) {
     p.parGen = Doc("<Par_Gen/>");
     const Images images = compileOk(p);
     auto runs = kFixedRuns;
-    runs.push_back({0x028, {192, 168, 0, 10}});
+    runs.push_back({0x028, {192, 168, 2, 205}}); // the reset default, as the window shows it
     runs.push_back({0x02C, {255, 255, 255, 0}});
     runs.push_back({0x030, {255, 255, 255, 255}}); // no gateway unless enabled
     runs.push_back({0x1CE, {0xC8, 0x11}});         // 1.1.200
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
             {{"Ethernet_IP1", "10"}, {"Ethernet_IP2", "1"}, {"Ethernet_IP3", "2"}, {"Ethernet_IP4", "3"}},
             0x028,
             {10, 1, 2, 3}},
-        FieldCase{"OctetWithBlankTakesDefault", {{"Ethernet_IP1", " 10"}}, 0x028, {192, 168, 0, 10}},
+        FieldCase{"OctetWithBlankTakesDefault", {{"Ethernet_IP1", " 10"}}, 0x028, {192, 168, 2, 205}},
         FieldCase{"KnxIdDotted", {{"KNX_ID_DEV", "1.1.20"}}, 0x1CE, {0x14, 0x11}},
         FieldCase{"KnxIdHighest", {{"KNX_ID_DEV", "15.15.255"}}, 0x1CE, {0xFF, 0xFF}},
         FieldCase{"KnxIdNumber", {{"KNX_ID_DEV", "4660"}}, 0x1CE, {0x34, 0x12}},

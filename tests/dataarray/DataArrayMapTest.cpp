@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace fabricor::test {
@@ -172,6 +174,66 @@ TEST_F(DataArrayMapTest, FolderReadingReportsMissingFoldersAndBrokenDocuments) {
     const auto map = buildDataArrayMap(dir.path());
     ASSERT_TRUE(map.ok());
     EXPECT_EQ(map->uses.size(), 1U);
+}
+
+// The rules of the editor windows, not saved yet, stand in for their documents, numbered as the
+// tables show them: blank rows, devices and rules before a used one keep their places.
+TEST_F(DataArrayMapTest, RulesBeingEditedAreMappedAsTheTablesNumberThem) {
+    TempDir dir;
+    writeFile(dir / "KNX_SetAccess.xml", knxXml({knxAt(0, 2)}));
+    writeFile(dir / "LoRaWAN_Gateway.xml", loraXml({deviceWith({uplinkAt(10, 1)})}));
+    const auto saved = buildDataArrayMap(dir.path(), EditedRules{});
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(findingLines(*saved), findingLines(*buildDataArrayMap(dir.path())));
+    EXPECT_EQ(saved->count(FindingKind::KnxOverlap), 0U);
+
+    // KNX: row 1 as saved, row 2 blank, row 3 typed over row 1's second byte.
+    const auto knxRowAt = [](int position, int length) {
+        KnxRow row;
+        for (const auto& [name, value] : knxAt(position, length)) {
+            const auto at = std::find(kKnxAttributes.begin(), kKnxAttributes.end(), name);
+            row[static_cast<int>(at - kKnxAttributes.begin()) + 1] = value;
+        }
+        return row;
+    };
+    EditedRules edited;
+    edited.knxRows = std::vector<KnxRow>(kKnxMaxRows);
+    (*edited.knxRows)[0] = knxRowAt(0, 2);
+    (*edited.knxRows)[2] = knxRowAt(1, 2);
+    // LoRaWAN: device row 1 empty, row 2 with one uplink, row 4 with a blank rule before one that
+    // writes over row 2's.
+    const auto uplink = [](const std::string& position, const std::string& bytes) {
+        TRuleLoRa rule;
+        rule.Port = "1";
+        rule.StartBit = "0";
+        rule.NumBits = bytes;
+        rule.PosBit = position;
+        return rule;
+    };
+    edited.devices.emplace();
+    (*edited.devices)[1].DeviceName = "two";
+    (*edited.devices)[1].UpLinkRules = {uplink("20", "2")};
+    (*edited.devices)[3].DeviceName = "four";
+    (*edited.devices)[3].UpLinkRules = {TRuleLoRa{}, uplink("21", "1")};
+    const auto map = buildDataArrayMap(dir.path(), edited);
+    ASSERT_TRUE(map.ok()) << map.error();
+    const std::vector<std::string> lines = findingLines(*map);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "knx-overlap 1..1: KNX row 1; KNX row 3"), lines.end())
+        << ::testing::PrintToString(lines);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "overlap 21..21: Uplink device 2, rule 1; Uplink device 4, rule 2"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+    // The saved device at byte 10 is no longer there: the window's devices replace the document's.
+    EXPECT_TRUE(std::none_of(map->uses.begin(), map->uses.end(),
+                             [](const DataArrayUse& u) { return !u.isKnx() && u.firstByte() == 10; }));
+
+    // An edited row the compiler cannot read is named by its table row.
+    (*edited.knxRows)[4] = knxRowAt(3, 1);
+    (*edited.knxRows)[4][kKnxLength] = "300";
+    const auto refused = buildDataArrayMap(dir.path(), edited);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_NE(refused.error().find("row 5"), std::string::npos) << refused.error();
 }
 
 TEST_F(DataArrayMapTest, JsonShape) {

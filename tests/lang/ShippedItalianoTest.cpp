@@ -123,6 +123,36 @@ TEST_F(ShippedItaliano, KnownTextsComeOutExactly) {
               "Errore dispositivo 3, regola UpLink 7!! La porta deve essere compresa tra 0 e 65535");
 }
 
+// Counts agree with their nouns ("1 regola", "2 regole"), the words put into a text ("%s") are the
+// English text's, and the data array has one name across the windows.
+TEST_F(ShippedItaliano, CountsAgreeAndTheDataArrayHasOneName) {
+    StringTable italian;
+    Load_Default_Strings(italian);
+    Load_Language_File(path, italian);
+    EXPECT_EQ(fillMessage(italian[5779], {1, 1}), "1 regola usa l'array dei dati; 1 segnalazione");
+    EXPECT_EQ(fillMessage(italian[5779], {2, 0}), "2 regole usano l'array dei dati; 0 segnalazioni");
+    EXPECT_EQ(fillMessage(italian[5661], {1, 1}), "1 di 1 byte");
+    EXPECT_EQ(fillMessage(italian[5911], {1, 1}), "1 di 1 gateway aggiornato");
+    EXPECT_EQ(fillMessage(italian[5744], {1}), "1 dispositivo esportato");
+    const auto count = [](const std::string& text, const std::string& what) {
+        int n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) {
+            ++n;
+        }
+        return n;
+    };
+    for (int i = kLangOwnFirst; i < kLangEntries; ++i) {
+        SCOPED_TRACE("entry " + std::to_string(i) + ": \"" + italian[i] + "\"");
+        EXPECT_EQ(count(italian[i], "%s"), count(english[i], "%s"));
+    }
+    for (int i = 0; i < kLangEntries; ++i) {
+        const std::string upper = toUpperAscii(italian[i]);
+        EXPECT_EQ(upper.find("DATA ARRAY"), std::string::npos) << i << ": " << italian[i];
+        EXPECT_EQ(upper.find("ARRAY DATI"), std::string::npos) << i << ": " << italian[i];
+    }
+    EXPECT_EQ(italian[5750], "Array dei dati");
+}
+
 // Picked by its name from a language folder, as at the program's start.
 TEST_F(ShippedItaliano, SelectedFromALanguageFolderByName) {
     test::TempDir dir;

@@ -37,7 +37,8 @@ TEST(ParGenDocument, MissingFileGivesEveryDefault) {
         EXPECT_EQ(r[F::PrimaryDns1 + i], "8");
         EXPECT_EQ(r[F::SecondaryDns1 + i], "8");
     }
-    EXPECT_EQ(r[F::EthernetIp1 + 3], "5");
+    EXPECT_EQ(r[F::EthernetIp1 + 2], "2");
+    EXPECT_EQ(r[F::EthernetIp1 + 3], "205");
     EXPECT_EQ(r[F::EthernetSm1 + 2], "255");
     EXPECT_EQ(r[F::WifiChannel], "1");   // channel 1, not automatic search
     EXPECT_EQ(r[F::WifiMaxClient], "0"); // one client

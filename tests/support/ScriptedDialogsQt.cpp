@@ -12,6 +12,12 @@ bool ScriptedDialogs::ask(QWidget*, const QString& text) {
     return answer;
 }
 
+bool ScriptedDialogs::askDefaultNo(QWidget* parent, const QString& text) {
+    const bool answer = ask(parent, text);
+    m_shown.back().defaultNo = true;
+    return answer;
+}
+
 QStringList ScriptedDialogs::texts(const QString& kind) const {
     QStringList out;
     for (const auto& box : m_shown) {

@@ -10,6 +10,7 @@ namespace fabricor::test {
 struct ShownBox {
     QString kind; // "error", "warning", "information", "ask"
     QString text;
+    bool defaultNo = false; // a question whose default button is No (askDefaultNo)
 };
 
 class ScriptedDialogs : public Dialogs {
@@ -18,6 +19,7 @@ public:
     void warning(QWidget*, const QString& text) override { m_shown.push_back({"warning", text}); }
     void information(QWidget*, const QString& text) override { m_shown.push_back({"information", text}); }
     bool ask(QWidget*, const QString& text) override;
+    bool askDefaultNo(QWidget* parent, const QString& text) override;
 
     // Answers for the next questions, in order; when none is left, `defaultAnswer` is used.
     std::deque<bool> answers;

@@ -34,6 +34,10 @@ public:
     QPushButton* updateButton() const { return find<QPushButton>("Btn_Update"); }
     QPushButton* cancelButton() const { return find<QPushButton>("Btn_Cancel"); }
     QLabel* result() const { return find<QLabel>("resultLabel"); }
+    // Where the configuration puts the device (address, mask, gateway, and where they come from).
+    QLabel* target() const { return find<QLabel>("targetLabel"); }
+    // Under it, when the device will answer at another address than the one typed.
+    QLabel* targetMoves() const { return find<QLabel>("targetMovesLabel"); }
     QLabel* softwareCode() const { return find<QLabel>("L_SW_Code"); }
     QFrame* panel(const char* name) const { return find<QFrame>(name); }
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -211,6 +212,32 @@ TEST(CliUpdate, MissingFirmwareIsNamedBeforeAnythingStarts) {
     EXPECT_FALSE(std::filesystem::exists(rig.exeDir / "UPDATE"));
 }
 
+// The simulated gateway's help names the default of every option a test leans on.
+TEST(GatewaySim, HelpStatesTheTimeoutDefault) {
+    TempDir dir;
+    ChildProcess help(FABRICOR_GATEWAY_SIM_PATH, {"--help"}, dir / "out", dir / "err");
+    EXPECT_EQ(help.wait(10000), 0);
+    const std::string text = readFile(dir / "out");
+    const std::size_t option = text.find("--timeout");
+    ASSERT_NE(option, std::string::npos) << text;
+    EXPECT_NE(text.find("default 300", option), std::string::npos) << text;
+}
+
+// A project whose communication parameters were never saved would give the gateway the built-in
+// defaults: refused without --yes, with the address named, before anything is sent; firmware only
+// would load no configuration.
+TEST(CliUpdate, NeverSavedParametersAreRefusedWithoutYes) {
+    CliRig rig;
+    std::filesystem::remove(rig.projectDir / "ParGen.xml");
+    const CliResult refused = rig.run({rig.projectDir.string(), "--address", "127.0.0.44", "--json"});
+    EXPECT_EQ(refused.exitCode, 21) << refused.err;
+    EXPECT_NE(refused.err.find("address 192.168.2.205, mask 255.255.255.0, no gateway"), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out.find("\"step\":\"echo\""), std::string::npos) << "nothing is sent";
+    EXPECT_FALSE(std::filesystem::exists(rig.exeDir / "UPDATE"));
+}
+
 TEST_F(CliUpdateLive, OverlappingValuesAreRefusedWithoutYesAndTheFlashStaysUntouched) {
     CliRig rig;
     // Device 2's first rule writes over device 1's second one; KNX row 2 straddles device 1's values.
@@ -222,7 +249,7 @@ TEST_F(CliUpdateLive, OverlappingValuesAreRefusedWithoutYesAndTheFlashStaysUntou
     const CliResult refused = rig.run({rig.projectDir.string(), "--address", "127.0.0.43", "--json"});
     EXPECT_EQ(refused.exitCode, 10) << refused.err;
     EXPECT_NE(
-        refused.err.find("1 overlapping values, 2 partly overlapping values and 1 KNX rules sharing bits"),
+        refused.err.find("1 overlapping value, 2 partly overlapping values and 1 KNX rule sharing bits"),
         std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("--yes"), std::string::npos) << refused.err;
@@ -300,10 +327,21 @@ TEST_F(CliUpdateLive, JsonLinesTellStepsProgressAndResult) {
             EXPECT_EQ(line["address"], "127.0.0.46");
         }
     }
-    EXPECT_EQ(steps, (std::vector<std::string>{"map", "compile", "echo", "job", "update"}));
+    EXPECT_EQ(steps, (std::vector<std::string>{"map", "compile", "plan", "echo", "job", "update"}));
+    // The plan names what is loaded, where, and where the demo's configuration puts the gateway.
+    const auto plan =
+        std::find_if(lines.begin(), lines.end(), [](const auto& l) { return l["step"] == "plan"; });
+    ASSERT_NE(plan, lines.end());
+    EXPECT_EQ((*plan)["what"], "configuration");
+    EXPECT_EQ((*plan)["gateways"], (nlohmann::json{"127.0.0.46"}));
+    EXPECT_EQ((*plan)["target"], (nlohmann::json{{"address", "192.168.10.20"},
+                                                 {"mask", "255.255.255.0"},
+                                                 {"gateway", "192.168.10.1"},
+                                                 {"dhcp", false},
+                                                 {"source", "project"}}));
     EXPECT_EQ(lines[lines.size() - 2]["address"], "127.0.0.46");
     EXPECT_EQ(lines[lines.size() - 2]["result"], "done");
-    EXPECT_EQ(lines.back(), (nlohmann::json{{"result", "done"}, {"reason", "1 of 1 gateways updated"}}));
+    EXPECT_EQ(lines.back(), (nlohmann::json{{"result", "done"}, {"reason", "1 of 1 gateway updated"}}));
 }
 
 struct UpdaterFailureCase {

@@ -2,8 +2,10 @@
 #include "CliVerbs.h"
 #include "common/Utf8Path.h"
 
+#include "common/Result.h"
 #include "compiler/ImageDump.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -19,12 +21,31 @@ struct DumpArgs {
     bool json = false;
 };
 
-std::optional<std::vector<std::uint8_t>> readBytes(const std::string& path) {
-    std::ifstream in(utf8Path(path), std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// The bytes of an image file, or why they cannot be had (a folder named instead of a file, a file
+// that is missing or cannot be read).
+Result<std::vector<std::uint8_t>> readBytes(const std::string& path) {
+    const std::filesystem::path file = utf8Path(path);
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        return Error{"\"" + path + "\" is a folder, not an image file (for example " +
+                     pathUtf8(file / "bin" / "bank1.bin") + ")"};
     }
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!std::filesystem::exists(file, ec)) {
+        return Error{"\"" + path + "\" does not exist"};
+    }
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return Error{"cannot read \"" + path + "\""};
+    }
+    try {
+        std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (in.bad()) {
+            return Error{"cannot read \"" + path + "\""};
+        }
+        return bytes;
+    } catch (const std::exception&) {
+        return Error{"cannot read \"" + path + "\""}; // a stream that throws on a read error
+    }
 }
 
 const VerbRegistration kDump{
@@ -38,18 +59,19 @@ const VerbRegistration kDump{
         verb->callback([args, &exitCode] {
             const auto bank1 = readBytes(args->bank1);
             if (!bank1) {
-                std::cerr << "fabricor-cli dump: cannot read \"" << args->bank1 << "\"\n";
+                std::cerr << "fabricor-cli dump: " << bank1.error() << "\n";
                 exitCode = kExitIo;
                 return;
             }
             std::optional<std::vector<std::uint8_t>> bank2;
             if (!args->bank2.empty()) {
-                bank2 = readBytes(args->bank2);
-                if (!bank2) {
-                    std::cerr << "fabricor-cli dump: cannot read \"" << args->bank2 << "\"\n";
+                auto read = readBytes(args->bank2);
+                if (!read) {
+                    std::cerr << "fabricor-cli dump: " << read.error() << "\n";
                     exitCode = kExitIo;
                     return;
                 }
+                bank2 = std::move(*read);
             }
             const auto fields = dumpImages(
                 *bank1, bank2 ? std::span<const std::uint8_t>(*bank2) : std::span<const std::uint8_t>(),

@@ -1,8 +1,10 @@
 // fabricor-cli update PROJECT_DIR --address IP [--address IP ...] [--addresses FILE]
 //                    [--what configuration|firmware|both] [--firmware FILE] [--yes] [--json]
 // The road of "Update Device" without a window: compile into the project's bin folder, refuse
-// overlapping data-array values unless --yes, then for each gateway in turn the echo check, the job
-// file and the updater, with its progress shown. Exit code 0 only when every gateway was updated.
+// overlapping data-array values, and communication parameters never saved, unless --yes; name the
+// plan (what is loaded into which gateways, and the address, mask and gateway the configuration
+// gives them); then for each gateway in turn the echo check, the job file and the updater, with
+// its progress shown. Exit code 0 only when every gateway was updated.
 #include "CliVerbs.h"
 #include "common/Utf8Path.h"
 
@@ -14,6 +16,7 @@
 #include "update/JobFile.h"
 #include "update/ProcessSpawn.h"
 #include "update/UpdateRoad.h"
+#include "update/UpdateTarget.h"
 #include "update/UpdateTexts.h"
 
 #include <algorithm>
@@ -24,6 +27,7 @@
 #include <iomanip>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -44,6 +48,7 @@ enum UpdateExit {
     kExitUpdaterNotStarted = 18,
     kExitUpdaterFailed = 19,
     kExitStopped = 20,
+    kExitDefaultsRefused = 21,
 };
 
 constexpr const char* kExitCodeHelp = R"(Exit codes:
@@ -63,6 +68,8 @@ constexpr const char* kExitCodeHelp = R"(Exit codes:
   19  any other failure of the updater
   20  the updater was stopped on request (a file "Ethernet_Update.stop" put beside the gateway's
       job file, UPDATE/<address>/ in the project's base folder); the gateway is left as it was then
+  21  the project's communication parameters were never saved (no ParGen.xml) and --yes was not
+      given: the configuration would give the gateway the built-in defaults (nothing loaded)
 With several gateways the exit code is that of the first one that failed.)";
 
 int exitCodeOf(UpdateFailure failure) {
@@ -189,6 +196,33 @@ public:
             std::cout << "{\"address\":" << jsonText(address)
                       << ",\"result\":" << (done ? "\"done\"" : "\"failed\"")
                       << ",\"reason\":" << jsonText(reason) << ",\"seconds\":" << s.str() << "}" << std::endl;
+        }
+    }
+
+    // What is loaded into which gateways, and where the configuration puts them.
+    void plan(const std::string& what, const std::vector<Ipv4Address>& gateways,
+              const std::optional<UpdateTarget>& target) {
+        std::string list;
+        std::string jsonList;
+        for (const Ipv4Address& a : gateways) {
+            list += (list.empty() ? "" : ", ") + a.text();
+            jsonList += (jsonList.empty() ? "" : ",") + jsonText(a.text());
+        }
+        if (m_json) {
+            // A step line like the others, with the plan in it.
+            std::cout << "{\"step\":\"plan\",\"operation\":\"plan\",\"done\":1,\"total\":1,\"what\":"
+                      << jsonText(what) << ",\"gateways\":[" << jsonList
+                      << "],\"target\":" << (target ? updateTargetJson(*target) : std::string("null")) << "}"
+                      << std::endl;
+            return;
+        }
+        const int option = what == "both" ? 1615 : what == "firmware" ? 1616 : 1617;
+        std::cerr << fillWords(langText(kTextCliPlan), {langText(option), list}) << "\n"
+                  << (target ? updateTargetText(*target) : langText(kTextTargetKept)) << std::endl;
+        if (target && !target->network.dhcp && gateways.size() > 1) {
+            // One configuration, one fixed address: the gateways would answer at the same address.
+            std::cerr << fillMessage(langText(kTextTargetShared), {static_cast<long long>(gateways.size())})
+                      << std::endl;
         }
     }
 
@@ -380,6 +414,21 @@ int runUpdate(const UpdateArgs& args) {
     }
     reporter.step("compile", "compile", 1, 1, {}, langText(kTextCliCompiling));
 
+    // Where the configuration puts the gateways, read back from the image just written.
+    std::optional<UpdateTarget> target;
+    if (plan.option != static_cast<int>(UpdateOption::Firmware)) {
+        const Result<UpdateTarget> read = readUpdateTarget(projectDir);
+        if (!read) {
+            return refuse(kExitIo, langText(kTextTargetUnknown) + " " + read.error());
+        }
+        target = *read;
+        // Like the data array's findings: never a question here, only --yes goes on.
+        if (target->builtInDefaults && !args.yes) {
+            return refuse(kExitDefaultsRefused, unsavedParGenRefusal(*target));
+        }
+    }
+    reporter.plan(args.what, unique, target);
+
     std::vector<GatewayRow> rows;
     int exitCode = kExitOk;
     std::string firstReason;
@@ -433,7 +482,9 @@ const VerbRegistration kUpdate{
             ->capture_default_str();
         verb->add_option("--firmware", args->firmware,
                          "Firmware file (default: SimZ4R09.sim in the MASTER folder)");
-        verb->add_flag("--yes", args->yes, "Load even when the data array has overlapping values");
+        verb->add_flag("--yes", args->yes,
+                       "Load even when the data array has overlapping values or the communication "
+                       "parameters were never saved");
         verb->add_flag("--no-read-back", args->noReadBack, "Do not read the loaded bytes back");
         verb->add_option("--decimal-separator", args->separator, "Decimal separator of the KNX factors")
             ->check(CLI::IsMember({".", ","}))

@@ -233,7 +233,10 @@ int main(int argc, char** argv) {
     app.add_option("--drop", dropPercent, "Share of packets to drop, in percent, both ways")
         ->check(CLI::Range(0.0, 90.0));
     app.add_option("--seed", seed, "Seed of the packet-dropping random numbers");
-    app.add_option("--timeout", timeoutSeconds, "Stop after this many seconds")->check(CLI::Range(1, 86400));
+    app.add_option("--timeout", timeoutSeconds,
+                   "Stop after this many seconds (default " + std::to_string(timeoutSeconds) +
+                       ", at most 86400)")
+        ->check(CLI::Range(1, 86400));
     app.add_flag("--boot", boot, "Start with the boot loader running instead of the application");
     app.add_option("--corrupt", corrupt, "Flip the flash byte at this address when it is written (tests)");
     bool appAnswersHello = false;

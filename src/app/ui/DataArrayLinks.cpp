@@ -39,4 +39,22 @@ DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, KnxR
     };
 }
 
+DataArrayWindow::EditorRulesSource dataArrayEditorRules(KnxRulesWindow* knx, LoRaWANDevicesWindow* lorawan) {
+    const QPointer<KnxRulesWindow> knxWindow(knx);
+    const QPointer<LoRaWANDevicesWindow> loraWindow(lorawan);
+    return [knxWindow, loraWindow] {
+        DataArrayWindow::EditorRules edits;
+        if (knxWindow && knxWindow->isVisible()) {
+            edits.rules.knxRows = knxWindow->currentRows();
+            edits.knxChanged = knxWindow->isModified();
+        }
+        if (loraWindow && loraWindow->isVisible()) {
+            edits.rules.devices = loraWindow->currentDevices();
+            edits.rules.modeMaster = loraWindow->editor().modeMaster();
+            edits.lorawanChanged = loraWindow->isModified();
+        }
+        return edits;
+    };
+}
+
 } // namespace fabricor

@@ -13,4 +13,8 @@ class LoRaWANDevicesWindow;
 DataArrayWindow::RuleOpener dataArrayRuleOpener(DataArrayWindow* dataArray, KnxRulesWindow* knx,
                                                 LoRaWANDevicesWindow* lorawan);
 
+// The rules of the rule editors that are open (the data array was opened from one of them, or a
+// rule it opened is shown there), as they hold them now, with whether they hold unsaved changes.
+DataArrayWindow::EditorRulesSource dataArrayEditorRules(KnxRulesWindow* knx, LoRaWANDevicesWindow* lorawan);
+
 } // namespace fabricor

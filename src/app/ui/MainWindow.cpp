@@ -320,6 +320,9 @@ void MainWindow::createWindow(Later which) {
             dataArray->setRuleOpener(
                 dataArrayRuleOpener(dataArray, dynamic_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog),
                                     dynamic_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog)));
+            dataArray->setEditorRules(
+                dataArrayEditorRules(dynamic_cast<KnxRulesWindow*>(m_windows.knxAccess.dialog),
+                                     dynamic_cast<LoRaWANDevicesWindow*>(m_windows.loRaWanGateway.dialog)));
             dataArray->addButton("gatewayTwinButton", kTextGatewayTwinButton, kTextGatewayTwinHint,
                                  [this] { openGatewayTwin(); });
         }

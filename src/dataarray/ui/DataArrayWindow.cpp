@@ -48,6 +48,8 @@ constexpr int kTextWhichRule = 5793;
 constexpr int kTextCollapsed = 5990;
 constexpr int kTextUsedOnly = 5991;
 constexpr int kTextUsedOnlyHint = 5992;
+constexpr int kTextKnxEdits = 6062;     // the map includes the KNX window's changes not saved yet
+constexpr int kTextLoRaWANEdits = 6063; // the same for the LoRaWAN window
 
 // The remembered choice of the used-ranges view, beside the window's size and place.
 const QString kUsedOnlyPart = QStringLiteral("usedRangesOnly");
@@ -449,6 +451,12 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     QFont bold = m_description->font();
     bold.setBold(true);
     m_description->setFont(bold);
+    m_edits = new QLabel(this);
+    m_edits->setObjectName(QStringLiteral("editsLabel"));
+    m_edits->setTextFormat(Qt::PlainText);
+    m_edits->setWordWrap(true);
+    m_edits->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; }"));
+    m_edits->hide();
 
     m_view = new DataArrayView(this);
     m_usedOnly = new QCheckBox(this);
@@ -522,6 +530,7 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
     m_bottom->addWidget(m_close);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_description);
+    layout->addWidget(m_edits);
     layout->addLayout(middle, 1);
     layout->addLayout(m_bottom);
 
@@ -616,11 +625,15 @@ void DataArrayWindow::showEvent(QShowEvent* event) {
 void DataArrayWindow::refresh() {
     m_map.reset();
     m_problem.clear();
+    m_shownEdits = {};
     const SharedState& state = shared();
     if (!state.hasProject()) {
         m_problem = text(kTextNoProject);
     } else {
-        auto built = buildDataArrayMap(state.Project_Dir);
+        // The rules of an editor that is open count as it holds them: the map never lags behind
+        // what the user sees there.
+        m_shownEdits = m_editorRules ? m_editorRules() : EditorRules{};
+        auto built = buildDataArrayMap(state.Project_Dir, m_shownEdits.rules);
         if (built) {
             m_map = std::move(built).value();
         } else {
@@ -631,6 +644,15 @@ void DataArrayWindow::refresh() {
 }
 
 void DataArrayWindow::showMap() {
+    QStringList edits;
+    if (m_shownEdits.knxChanged) {
+        edits << text(kTextKnxEdits);
+    }
+    if (m_shownEdits.lorawanChanged) {
+        edits << text(kTextLoRaWANEdits);
+    }
+    m_edits->setText(edits.join(QLatin1Char('\n')));
+    m_edits->setVisible(!edits.isEmpty());
     const int current = m_findings->currentRow();
     m_view->setMap(m_map ? &*m_map : nullptr);
     m_findings->clear();
@@ -694,7 +716,8 @@ void DataArrayWindow::openFinding(int index, QPoint globalPos) {
 
 bool confirmDataArrayBeforeUpdate(QWidget* parent, const std::filesystem::path& projectDir) {
     const DataArrayRisk risk = dataArrayRiskBeforeUpdate(projectDir);
-    return !risk.any() || dialogs().ask(parent, qtext(dataArrayQuestionText(risk)));
+    // Loading overlapping values is the answer one may regret: No is the default button.
+    return !risk.any() || dialogs().askDefaultNo(parent, qtext(dataArrayQuestionText(risk)));
 }
 
 } // namespace fabricor

@@ -4,8 +4,9 @@
 // and the list of findings beside it. Hovering a cell names its rules; double-clicking a cell or a
 // finding asks the host to open that rule's window.
 //
-// The window reads the active project's documents as saved, at every showing and after a rule's
-// window it opened has closed.
+// The window reads the active project's documents at every showing and after a rule's window it
+// opened has closed; the rules of an editor window that is open (the one it was opened from) are
+// taken as that window holds them, changes not saved yet included, and the window says so at its top.
 #include "dataarray/DataArrayMap.h"
 #include "gui/LangWindow.h"
 
@@ -123,6 +124,14 @@ public:
     using RuleOpener = std::function<void(const DataArrayUse& use)>;
     // Picks one of several rules (a menu at `globalPos` by default); returns its position or -1.
     using RuleChooser = std::function<int(const std::vector<QString>& labels, QPoint globalPos)>;
+    // The rules of the editor windows open now (the host knows them), and which of those windows
+    // hold changes not saved yet.
+    struct EditorRules {
+        EditedRules rules;
+        bool knxChanged = false;
+        bool lorawanChanged = false;
+    };
+    using EditorRulesSource = std::function<EditorRules()>;
 
     explicit DataArrayWindow(QWidget* parent = nullptr);
 
@@ -132,6 +141,7 @@ public:
 
     void setRuleOpener(RuleOpener opener) { m_opener = std::move(opener); }
     void setRuleChooser(RuleChooser chooser) { m_chooser = std::move(chooser); }
+    void setEditorRules(EditorRulesSource source) { m_editorRules = std::move(source); }
     // Adds a button before Close (the host's links to other windows); its caption and tool tip are
     // the string-table entries `captionText` and `hintText`.
     QPushButton* addButton(const char* objectName, int captionText, int hintText,
@@ -151,6 +161,7 @@ private:
     void openOneOf(const std::vector<std::size_t>& uses, QPoint globalPos);
 
     QLabel* m_description;
+    QLabel* m_edits; // "editsLabel": the map shows changes of an editor window not saved yet
     QCheckBox* m_usedOnly;
     DataArrayView* m_view;
     QLabel* m_legendUplink;
@@ -175,6 +186,8 @@ private:
     QString m_problem;
     RuleOpener m_opener;
     RuleChooser m_chooser;
+    EditorRulesSource m_editorRules;
+    EditorRules m_shownEdits;
 };
 
 // Before "Update Device" compiles: when the project's data array has overlapping or partly

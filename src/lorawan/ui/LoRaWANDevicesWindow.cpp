@@ -1,6 +1,7 @@
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 
 #include "common/SharedState.h"
+#include "common/Text.h"
 #include "gui/Dialogs.h"
 #include "gui/FindBar.h"
 #include "gui/RuleButtons.h"
@@ -16,6 +17,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 
 namespace fabricor {
@@ -48,6 +50,8 @@ constexpr int kTextDiscardChanges = 5601;
 
 // Delete Row on several rows: the question names them after this text.
 constexpr int kTextDeleteRowsQuestion[] = {5977, 5978, 5979}; // devices, uplink, downlink
+constexpr int kTextDeviceRulesGo = 6072;  // the rules of the one device deleted go with it
+constexpr int kTextDevicesRulesGo = 6073; // the same for several devices
 
 QColor rgb(unsigned value) {
     return QColor((value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF);
@@ -471,6 +475,23 @@ void LoRaWANDevicesWindow::Btn_DelRowClick() {
         for (std::size_t i = 0; i < rows.size(); ++i) {
             question += (i == 0 ? "" : ", ") + std::to_string(rows[i]);
         }
+    }
+    if (table == LoRaTable::Devices) {
+        // A device goes with its rules: the question says so, and how many.
+        long long rules = 0;
+        const DeviceList& devices = m_editor.devices();
+        for (const int row : rows) {
+            if (row >= 1 && row <= DeviceList::size()) {
+                const TDeviceLoRa& device = devices[row - 1];
+                for (const auto* list : {&device.UpLinkRules, &device.DownLinkRules}) {
+                    rules += std::count_if(list->begin(), list->end(),
+                                           [](const TRuleLoRa& r) { return r.isUsed(); });
+                }
+            }
+        }
+        question =
+            trimRight(question) + "\n" +
+            fillMessage(langText(rows.size() == 1 ? kTextDeviceRulesGo : kTextDevicesRulesGo), {rules});
     }
     if (!dialogs().ask(this, qtext(question))) {
         return;

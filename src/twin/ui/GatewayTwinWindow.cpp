@@ -6,6 +6,7 @@
 #include "gui/GridModel.h"
 #include "lang/StringTable.h"
 #include "twin/KnxTunnel.h"
+#include "twin/TwinNotes.h"
 #include "twin/TwinSettings.h"
 
 #include <QCloseEvent>
@@ -68,6 +69,8 @@ constexpr int kTextNotes = 5891;
 constexpr int kTextSend = 5892;
 constexpr int kTextSendHint = 5893;
 constexpr int kTextAddress = 5894;
+constexpr int kTextOkButton = 103;     // "OK"
+constexpr int kTextCancelButton = 104; // "Cancel"
 constexpr int kTextBadAddress = 5895;
 constexpr int kTextNoTelegrams = 5896;
 constexpr int kTextSending = 5897;
@@ -425,7 +428,7 @@ QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const
     case ColumnOutcome: {
         if (r.refused) {
             return text(kTextRefused) + QLatin1Char(' ') +
-                   (r.notes.empty() ? QString() : qtext(r.notes.front()));
+                   (r.notes.empty() ? QString() : qtext(twin::localNote(r.notes.front())));
         }
         long long changed = 0;
         for (const twin::ArrayChange& c : r.arrayChanges) {
@@ -489,7 +492,7 @@ QString GatewayTwinWindow::detailsText(const twin::EventResult& r) const {
     lines << head.join(QStringLiteral(", "));
     if (r.refused) {
         lines << text(kTextRefused) + QLatin1Char(' ') +
-                     (r.notes.empty() ? QString() : qtext(r.notes.front()));
+                     (r.notes.empty() ? QString() : qtext(twin::localNote(r.notes.front())));
     }
     if (r.payload) {
         lines << QStringLiteral("FRMPayload ") + hex(*r.payload);
@@ -545,7 +548,7 @@ QString GatewayTwinWindow::detailsText(const twin::EventResult& r) const {
     if (!r.notes.empty()) {
         section(text(kTextNotes));
         for (const std::string& note : r.notes) {
-            lines << QStringLiteral("  ") + qtext(note);
+            lines << QStringLiteral("  ") + qtext(twin::localNote(note));
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -600,6 +603,9 @@ void GatewayTwinWindow::sendToKnx() {
     ask.setWindowTitle(text(kTextSend).remove(QStringLiteral("...")));
     ask.setLabelText(text(kTextAddress));
     ask.setTextValue(qtext(twin::readTwinInterface(settingsFile())));
+    // The buttons in the program's language, whatever Qt's own translations hold.
+    ask.setOkButtonText(qcaption(langText(kTextOkButton)));
+    ask.setCancelButtonText(qcaption(langText(kTextCancelButton)));
     if (ask.exec() != QDialog::Accepted) {
         return;
     }

@@ -35,6 +35,9 @@ constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonHeight = 40;
 constexpr int kTextCloseAfterUpdate = 5965; // the Cancel button's caption after a successful update
+// The start button's caption for each option: firmware and configuration, firmware (the button's
+// original caption), configuration.
+constexpr int kTextStartCaption[] = {6064, 1620, 6066};
 
 QString tip(int index) {
     // Hints stay plain text: escaped inside a rich-text frame.
@@ -105,6 +108,19 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     CB_Update_Option_Read_Back->setGeometry(275, 34, 165, 22);
     CB_Update_Option_Read_Back->setChecked(true);
 
+    // Where the device will be once the configuration is loaded, named before anything is sent.
+    P_Target = panel(this, "P_Target");
+    m_targetLabel = plainLabel(P_Target, "targetLabel");
+    m_targetLabel->setWordWrap(true);
+    m_targetLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_targetLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // Below it, bold, when the device will answer at another address than the one typed.
+    m_movesLabel = plainLabel(P_Target, "targetMovesLabel");
+    m_movesLabel->setWordWrap(true);
+    m_movesLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_movesLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_movesLabel->setStyleSheet(QStringLiteral("QLabel { color: #8a4b00; font-weight: bold; }"));
+
     // The outcome gets a row of its own across the window, so a long reason reads whole; it can be
     // selected and copied.
     P_Result = panel(this, "P_Result");
@@ -129,6 +145,13 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateWindow::reject);
     connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::Btn_UpdateClick);
+    connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, [this] {
+        updateStartCaption();
+        showTarget();
+    });
+    for (QLineEdit* edit : {E_IP1, E_IP2, E_IP3, E_IP4}) {
+        connect(edit, &QLineEdit::textChanged, this, [this] { showTarget(); });
+    }
     m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
 
     Set_Lang();
@@ -153,8 +176,7 @@ void UpdateWindow::Set_Lang() {
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
     CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
     Btn_Cancel->setText(qcaption(langText(1619)));
-    Btn_Update->setText(qcaption(langText(1620)));
-    arrangeButtons();
+    updateStartCaption();
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
         edits[i]->setToolTip(tip(1621 + i));
@@ -163,6 +185,42 @@ void UpdateWindow::Set_Lang() {
     CB_Update_Option_Read_Back->setToolTip(tip(1633));
     Btn_Cancel->setToolTip(tip(1634));
     Btn_Update->setToolTip(tip(1635));
+    showTarget();
+}
+
+void UpdateWindow::updateStartCaption() {
+    const int option = CB_Update_Options->currentIndex();
+    Btn_Update->setText(qcaption(langText(option >= 0 && option <= 2 ? kTextStartCaption[option] : 1620)));
+    arrangeButtons();
+}
+
+bool UpdateWindow::loadsConfiguration() const {
+    return CB_Update_Options->currentIndex() != static_cast<int>(UpdateOption::Firmware);
+}
+
+void UpdateWindow::readTarget() {
+    const SharedState& state = shared();
+    m_target = state.hasProject() ? readUpdateTarget(state.Project_Dir) : Result<UpdateTarget>(Error{});
+}
+
+void UpdateWindow::showTarget() {
+    QString text;
+    QString moves;
+    if (!loadsConfiguration()) {
+        text = qtext(langText(kTextTargetKept));
+    } else if (m_target) {
+        text = qtext(updateTargetText(*m_target));
+        if (const auto typed = parseIpv4Parts(addressTexts()); typed && targetMovesAway(*m_target, *typed)) {
+            moves = qtext(targetMovesText(*m_target));
+        }
+    } else if (!m_target.error().empty()) {
+        text = qtext(langText(kTextTargetUnknown) + " " + m_target.error());
+    }
+    m_targetLabel->setText(text);
+    m_movesLabel->setText(moves);
+    if (isVisible()) {
+        layoutPanels();
+    }
 }
 
 void UpdateWindow::arrangeButtons() {
@@ -182,11 +240,17 @@ void UpdateWindow::layoutPanels() {
     const int resultHeight =
         m_resultLabel->text().isEmpty() ? 0 : m_resultLabel->heightForWidth(labelWidth) + 8;
     m_resultLabel->setGeometry(kMargin, 4, labelWidth, std::max(0, resultHeight - 8));
+    const int lineHeight = m_targetLabel->text().isEmpty() ? 0 : m_targetLabel->heightForWidth(labelWidth);
+    const int movesHeight = m_movesLabel->text().isEmpty() ? 0 : m_movesLabel->heightForWidth(labelWidth) + 4;
+    m_targetLabel->setGeometry(kMargin, 2, labelWidth, lineHeight);
+    m_movesLabel->setGeometry(kMargin, 2 + lineHeight + 4, labelWidth, std::max(0, movesHeight - 4));
+    m_movesLabel->setVisible(movesHeight > 0);
+    const int targetHeight = lineHeight + movesHeight == 0 ? 0 : lineHeight + movesHeight + 8;
     int y = 0;
     for (const auto& [panel, height] :
          {std::pair{P_Title, kTitleHeight}, std::pair{P_IP_Address, kAddressHeight},
-          std::pair{P_Options, kOptionsHeight}, std::pair{P_Result, resultHeight},
-          std::pair{P_Button, kButtonHeight}}) {
+          std::pair{P_Options, kOptionsHeight}, std::pair{P_Target, targetHeight},
+          std::pair{P_Result, resultHeight}, std::pair{P_Button, kButtonHeight}}) {
         panel->setGeometry(0, y, kClientWidth, height);
         panel->setVisible(height > 0);
         y += height;
@@ -242,12 +306,19 @@ void UpdateWindow::FormShow() {
                 }
             }
         }
-        CB_Update_Options->setCurrentIndex(
-            state.Update_Option >= 0 && state.Update_Option <= 2 ? state.Update_Option : 0);
+        readTarget();
+        int option = state.Update_Option >= 0 && state.Update_Option <= 2 ? state.Update_Option : 0;
+        // Without the firmware file only the configuration can be loaded: the window offers that.
+        if (missingFirmwareFile(BootJob{{}, option, true, state.Master_Dir, state.Project_Dir})) {
+            option = static_cast<int>(UpdateOption::Configuration);
+        }
+        CB_Update_Options->setCurrentIndex(option);
         CB_Update_Option_Read_Back->setChecked(state.Update_Read_Back);
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
         m_resultLabel->setStyleSheet({});
+        updateStartCaption();
+        showTarget();
         layoutPanels();
         Btn_Update->setEnabled(true);
         E_IP1->setFocus(Qt::TabFocusReason);
@@ -330,6 +401,14 @@ void UpdateWindow::Btn_UpdateClick() {
                 dialogs().error(this, qtext(firmwareMissingText(*missing)));
                 return;
             }
+        }
+        // The images were compiled when the window opened; read again what they set, so the
+        // question names what is loaded.
+        readTarget();
+        showTarget();
+        if (loadsConfiguration() && m_target && m_target->builtInDefaults &&
+            !dialogs().askDefaultNo(this, qtext(unsavedParGenQuestion(*m_target)))) {
+            return;
         }
         if (!Send_Ping()) {
             if (m_abortEcho) {

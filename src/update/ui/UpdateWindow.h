@@ -4,6 +4,7 @@
 #include "gui/LangWindow.h"
 #include "update/EchoCheck.h"
 #include "update/ProcessLauncher.h"
+#include "update/UpdateTarget.h"
 
 #include <QDialog>
 
@@ -62,6 +63,14 @@ private:
     void layoutPanels();
     // The address as typed, kept as the one the window reopens with.
     void keepTypedAddress();
+    // The start button's caption, for the option chosen.
+    void updateStartCaption();
+    // The line that says where the device will be after the update, for the option chosen and the
+    // address typed.
+    void showTarget();
+    // Reads where the compiled configuration puts the device (bin/bank1.bin of the project).
+    void readTarget();
+    bool loadsConfiguration() const;
 
     int Form_Type = 1; // 1: update over Ethernet (UDP); 0: serial layout (not used by this model)
     int ping_res = 0;  // last echo attempt: 0 none yet, 1 reply with data, 2 reply without data
@@ -87,6 +96,9 @@ private:
     QPushButton* Btn_Cancel;
     QPushButton* Btn_Update;
     QFrame* P_Serial;
+    QFrame* P_Target;      // where the device will be: the address the configuration gives it
+    QLabel* m_targetLabel; // "targetLabel"
+    QLabel* m_movesLabel;  // "targetMovesLabel": the device will answer at another address
     QFrame* P_Result;      // the row of the updater's result, above the buttons; empty until then
     QLabel* m_resultLabel; // "resultLabel": the updater's result, whole: wrapped and selectable
 
@@ -98,6 +110,7 @@ private:
     bool m_echoRunning = false;
     bool m_abortEcho = false;
     EchoOutcome m_lastEcho;
+    Result<UpdateTarget> m_target = Error{};
 };
 
 } // namespace fabricor

@@ -70,8 +70,8 @@ QString shownText(const QString& caption) {
 
 TEST_F(Captions, AmpersandShowsAsItselfInEveryCaption) {
     // Every caption entry of the windows that set their captions from the table.
-    const int entries[] = {302,  303,  307,  308,  309,  310,  311,  312,  313,  319,  320, 321,
-                           1618, 1619, 1620, 5302, 5303, 5304, 5305, 5306, 5307, 5402, 5403};
+    const int entries[] = {302,  303,  307,  308,  309,  310,  311,  312,  313,  319,  320,  321, 1618,
+                           1619, 1620, 5302, 5303, 5304, 5305, 5306, 5307, 5402, 5403, 6064, 6066};
     std::string file;
     for (const int entry : entries) {
         file += "STR" + std::to_string(entry) + " = R&D " + std::to_string(entry) + "\n";

@@ -282,7 +282,7 @@ TEST_F(Integration, LanguageChangeReachesEveryWindow) {
         {"new", 103, [&] { return child<QPushButton>(win.newProject, "Btn_OK")->text(); }},
         {"open", 203, [&] { return child<QPushButton>(win.openConf, "Btn_OK")->text(); }},
         {"options", 312, [&] { return test::OptionsDialogDriver(options).ok()->text(); }},
-        {"update", 1620, [&] { return test::UpdateWindowDriver(boot).updateButton()->text(); }},
+        {"update", 6064, [&] { return test::UpdateWindowDriver(boot).updateButton()->text(); }},
         {"parameters", 400, [&] { return parGen->windowTitle(); }},
         {"parameters", 1337, [&] { return child<CollapsiblePanel>(parGen, "CP_LoRaWAN")->headerText(); },
          "2. "},
@@ -502,7 +502,10 @@ TEST_F(Integration, InstalledCopyUpdatesFromTheUserDataFolder) {
                       test::UpdateWindowDriver(boot).whatToLoad()->setCurrentIndex(2);
                       QTest::mouseClick(test::UpdateWindowDriver(boot).updateButton(), Qt::LeftButton);
                   });
-    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
+    // A project never given its communication parameters: asked about (answered Yes), nothing else.
+    ASSERT_EQ(boxes->shown().size(), 1U) << boxes->texts().join(" | ").toStdString();
+    EXPECT_TRUE(boxes->shown()[0].defaultNo);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("192.168.2.205"));
     EXPECT_EQ(fs::file_size(projectDir / "bin" / "bank1.bin"), 2048U);
     EXPECT_NE(readFile(data / kJobFileName).find((projectDir / "bin" / "bank2.bin").string()),
               std::string::npos);
@@ -546,7 +549,12 @@ TEST_F(Integration, NewProjectToUpdaterStart) {
             QTest::mouseClick(test::UpdateWindowDriver(boot).updateButton(), Qt::LeftButton);
         });
     EXPECT_EQ(shown, boot);
-    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join(" | ").toStdString();
+    // The new project's communication parameters were never saved: the window asks (Yes here)
+    // before it loads the built-in defaults, and shows nothing else.
+    ASSERT_EQ(boxes->shown().size(), 1U) << boxes->texts().join(" | ").toStdString();
+    EXPECT_EQ(boxes->shown()[0].kind, "ask");
+    EXPECT_TRUE(boxes->shown()[0].defaultNo);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("192.168.2.205"));
     EXPECT_EQ(probe.target, "127.0.0.2");
     EXPECT_EQ(fs::file_size(project() / "bin" / "bank1.bin"), 2048U);
 

@@ -10,6 +10,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -83,7 +85,7 @@ const std::vector<Shown>& shownTexts() {
          },
          "Language", "Lingua"},
         {"update", [](MainWindow& w) { return textOf(w.windows().boot.dialog, "Btn_Update"); },
-         "Execute Update Firmware", "Esegui l'aggiornamento"},
+         "Update Firmware and Configuration", "Aggiorna firmware e configurazione"},
         {"parameters", [](MainWindow& w) { return w.windows().parGen.dialog->windowTitle(); },
          "Set Communication", "Imposta comunicazione"},
         {"parameters, panel header",
@@ -207,17 +209,31 @@ TEST_F(Italiano, WindowsOpenedAfterTheSwitchAndQtsButtonsAreItalian) {
                box.button(QMessageBox::No)->text().remove(QLatin1Char('&'));
     };
     EXPECT_EQ(yesNo(), "Yes/No");
+    // Qt's own file dialog (its widgets, as where no desktop dialog is used): its texts follow too.
+    const auto fileDialog = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        const auto* lookIn = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        return (buttons != nullptr
+                    ? buttons->button(QDialogButtonBox::Cancel)->text().remove(QLatin1Char('&'))
+                    : QStringLiteral("?")) +
+               "/" + (lookIn != nullptr ? lookIn->text().remove(QLatin1Char('&')) : QStringLiteral("?"));
+    };
+    EXPECT_EQ(fileDialog(), "Cancel/Look in:");
 
     pick(*w, 1, true);
     EXPECT_EQ(w->createdWindows().knxAccess.dialog, nullptr) << "not opened yet";
     EXPECT_EQ(w->windowTitle(), "Quillon - Configuratore CFZ4R09 Gateway KNX / LoRaWAN ");
     EXPECT_EQ(textOf(w.get(), "L_SW_Desc"), "Gateway KNX / LoRaWAN - Convertitore");
     EXPECT_EQ(yesNo(), QString::fromUtf8("S\u00EC/No"));
+    EXPECT_EQ(fileDialog(), "Annulla/Cerca in:");
     expectLanguage(*w, true); // creates the other windows, now in Italian
 
     // Back to English: Qt's buttons follow.
     pick(*w, 0, true);
     EXPECT_EQ(yesNo(), "Yes/No");
+    EXPECT_EQ(fileDialog(), "Cancel/Look in:");
 }
 
 // The program looks for its languages beside the executable: the build puts the file there.

@@ -8,6 +8,7 @@
 #include "knx/ui/KnxRulesWindow.h"
 #include "lang/StringTable.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/KnxRulesDriverQt.h"
 #include "support/LoRaWANDevicesDriver.h"
 #include "support/MainWindowStartQt.h"
 #include "support/ScriptedDialogsQt.h"
@@ -15,6 +16,7 @@
 #include "support/TempDir.h"
 #include "update/ProcessLauncher.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
@@ -378,6 +380,7 @@ TEST_F(DataArrayWindowTest, UpdateAsksOnlyAboutOverlapsPartialValuesAndKnxOverla
     boxes->answers = {false};
     EXPECT_FALSE(confirmDataArrayBeforeUpdate(nullptr, dir.path()));
     EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(5956), {1, 2, 1}))});
+    EXPECT_TRUE(boxes->shown().back().defaultNo) << "Enter pressed by habit does not load the overlaps";
 
     // Two KNX rules sharing a byte are asked about on their own.
     boxes->clear();
@@ -441,6 +444,72 @@ TEST(DataArrayMainWindow, UpdateDeviceStopsWhenTheUserDeclines) {
     });
     knx->exec();
     EXPECT_TRUE(shownOverKnx);
+    resetShared();
+}
+
+// Opened from the KNX window, the data array shows the rules as that window holds them: an overlap
+// typed but not saved is a finding, named by the table's rows, and the window says the map includes
+// changes not saved yet. Opened from the main window it shows the documents as saved.
+TEST(DataArrayMainWindow, AnOverlapTypedButNotSavedIsAFinding) {
+    Load_Default_Strings();
+    resetShared();
+    TempDir exe;
+    const fs::path project = exe / "PROJECTS" / "Plant A";
+    fs::create_directories(project);
+    writeFile(project / "KNX_SetAccess.xml", knxXml({knxAt(0, 2)}));
+    writeFile(exe / "Fabricor.xml",
+              "<Conf_Settings><lastproj><projectname>Plant A</projectname></lastproj></Conf_Settings>");
+    ScopedDialogs boxes;
+    const auto main = startMainWindow(exe.path(), quietServices());
+    auto* knx = static_cast<KnxRulesWindow*>(main->windows().knxAccess.dialog);
+    auto* dataArray = static_cast<DataArrayWindow*>(main->windows().dataArray.dialog);
+    const auto overlaps = [&] {
+        QStringList lines;
+        for (const DataArrayFinding& f : dataArray->map()->findings) {
+            if (f.kind == FindingKind::KnxOverlap) {
+                lines << qtext(f.message);
+            }
+        }
+        return lines;
+    };
+    const auto editsNote = [&] { return child<QLabel>(dataArray, "editsLabel"); };
+
+    QStringList typedOverlaps;
+    QString note;
+    bool noteShown = false;
+    QTimer::singleShot(0, knx, [&] {
+        KnxRulesDriver rules(*knx);
+        KnxRow row = rules.rules()[0];
+        row[kKnxPosition] = "1";
+        rules.typeRule(3, row); // row 2 stays blank
+        QTimer::singleShot(0, dataArray, [&] {
+            if (dataArray->map()) {
+                typedOverlaps = overlaps();
+            }
+            note = editsNote()->text();
+            noteShown = editsNote()->isVisibleTo(dataArray);
+            dataArray->reject();
+            boxes->answers = {true}; // discard the typed row
+            knx->reject();
+        });
+        QTest::mouseClick(knx->findChild<QPushButton*>("dataArrayButton"), Qt::LeftButton);
+    });
+    knx->exec();
+    ASSERT_EQ(typedOverlaps.size(), 1) << typedOverlaps.join('|').toStdString();
+    EXPECT_TRUE(typedOverlaps[0].contains(qtext(fillMessage(langText(5756), {1}))));
+    EXPECT_TRUE(typedOverlaps[0].contains(qtext(fillMessage(langText(5756), {3})))) << "the table's row";
+    EXPECT_TRUE(noteShown);
+    EXPECT_EQ(note, qtext(langText(6062)));
+
+    // From the main window: the rules as saved, no note.
+    QTimer::singleShot(0, dataArray, [&] {
+        typedOverlaps = dataArray->map() ? overlaps() : QStringList{"no map"};
+        noteShown = editsNote()->isVisibleTo(dataArray);
+        dataArray->reject();
+    });
+    QTest::mouseClick(main->findChild<QAbstractButton*>("dataArrayButton"), Qt::LeftButton);
+    EXPECT_TRUE(typedOverlaps.isEmpty()) << typedOverlaps.join('|').toStdString();
+    EXPECT_FALSE(noteShown);
     resetShared();
 }
 

@@ -381,7 +381,9 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     ui.click(Dev, 1, kColName);
     boxes->answers = {false};
     ui.press("Btn_DelRow");
-    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(3346), {1}))});
+    // An empty device: the question still says that a device's rules go with it (none here).
+    EXPECT_EQ(boxes->texts("ask"),
+              QStringList{qtext(fillMessage(langText(3346), {1}) + "\n" + fillMessage(langText(6072), {0}))});
     EXPECT_EQ(ui.cell(Dev, 2, kColName), "first");
     boxes->answers = {true};
     ui.press("Btn_DelRow");
@@ -414,8 +416,9 @@ TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
     struct Case {
         LoRaTable table;
         int question;
+        std::string rulesGo; // devices: their rules go with them, 3 of device 1 and 1 of device 2
     };
-    const Case cases[] = {{Dev, 5977}, {Up, 5978}};
+    const Case cases[] = {{Dev, 5977, "\n" + fillMessage(langText(6073), {4})}, {Up, 5978, ""}};
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.table));
         const DeviceList before = window.currentDevices();
@@ -424,7 +427,7 @@ TEST_F(LoRaWANWindowTest, DeleteRowTakesEverySelectedRowAfterOneQuestion) {
         boxes->clear();
         boxes->answers = {true};
         ui.press("Btn_DelRow");
-        EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(langText(c.question) + "1, 2")});
+        EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(langText(c.question) + "1, 2" + c.rulesGo)});
         const DeviceList& after = window.currentDevices();
         if (c.table == LoRaTable::Devices) {
             EXPECT_EQ(after[0], TDeviceLoRa{}); // both devices gone with their rules

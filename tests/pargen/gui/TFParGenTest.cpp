@@ -88,7 +88,7 @@ TEST_F(ParGenWindow, NewProjectShowsDefaultsAndOkWritesTheWholeDocument) {
     EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "1.1.200");
     EXPECT_EQ(d().pick("CB_KNX_Type")->currentText(), "KNX TP");
     EXPECT_FALSE(d().pick("CB_KNX_Type")->isEnabled());
-    EXPECT_EQ(d().octets("E_Ethernet_IP"), QStringList({"192", "168", "0", "5"}));
+    EXPECT_EQ(d().octets("E_Ethernet_IP"), QStringList({"192", "168", "2", "205"}));
     EXPECT_EQ(d().octets("E_Ethernet_SM"), QStringList({"255", "255", "255", "0"}));
     EXPECT_EQ(d().octets("E_EthConn_Pri_DNS_IP"), QStringList({"8", "8", "8", "8"}));
     EXPECT_EQ(d().octets("E_EthConn_Sec_DNS_IP"), QStringList({"8", "8", "8", "8"}));
@@ -299,7 +299,7 @@ TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
 
     // Nothing typed before a Cancel survives the next opening.
     w().FormShow();
-    EXPECT_EQ(d().edit("E_Ethernet_IP3")->text(), "0");
+    EXPECT_EQ(d().edit("E_Ethernet_IP3")->text(), "2");
     EXPECT_FALSE(w().isModified());
 }
 

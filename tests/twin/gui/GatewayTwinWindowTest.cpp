@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLabel>
@@ -219,6 +220,11 @@ protected:
             auto* ask = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
             ASSERT_NE(ask, nullptr);
             EXPECT_EQ(ask->objectName(), "knxInterfaceDialog");
+            // Its buttons speak the program's language (entries 103 and 104), not only Qt's.
+            const auto* buttons = ask->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Ok)->text(), qtext(langText(103)));
+            EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), qtext(langText(104)));
             offered = ask->textValue();
             if (address) {
                 ask->setTextValue(*address);
@@ -410,6 +416,7 @@ TEST_F(GatewayTwinWindowTest, AProjectTheCompilerCannotReadIsNamedAndNothingPlay
 }
 
 TEST_F(GatewayTwinWindowTest, SendsTheSelectedTelegramsToAKnxIpInterfaceAndRemembersItsAddress) {
+    Lang_Strings.set(104, "Annulla"); // as a language file sets it: the question's button follows
     LoopbackKnxInterface knx(true);
     playWorkedExample();
     select(1);

@@ -2,11 +2,14 @@
 #include "common/Text.h"
 #include "gui/Dialogs.h"
 #include "lang/StringTable.h"
+#include "pargen/ParGenDocument.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
 #include "support/UpdateWindowDriver.h"
 #include "update/FakeEcho.h"
 #include "update/JobFile.h"
+#include "update/UpdateRoad.h"
+#include "update/UpdateTarget.h"
 #include "update/ui/UpdateWindow.h"
 
 #include <QApplication>
@@ -18,6 +21,9 @@
 #include <QShowEvent>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <array>
+#include <optional>
 
 using namespace fabricor;
 using namespace fabricor::test;
@@ -75,7 +81,21 @@ struct BootWindow : ::testing::Test {
         Set_Folders(shared(), dir.path());
         shared().Project_Dir = dir / "PROJECTS" / "Plant";
         writeFile(shared().Master_Dir / kFirmwareFileName, "firmware");
+        // A project saved as the communication window shows it, compiled as "Update Device" does
+        // before the window opens.
+        saveAndCompile(parGenAsEdited(ParGenRecord()));
         boot = std::make_unique<UpdateWindow>(nullptr, BootServices{&probe, &launcher, &clock});
+    }
+
+    void saveAndCompile(const std::optional<ParGenRecord>& record) {
+        const std::filesystem::path parGen = shared().Project_Dir / "ParGen.xml";
+        std::filesystem::create_directories(shared().Project_Dir);
+        if (record) {
+            ASSERT_TRUE(write_ParGen(parGen, *record));
+        } else {
+            std::filesystem::remove(parGen);
+        }
+        ASSERT_TRUE(compileForUpdate(shared().Project_Dir, '.').ok());
     }
 
     UpdateWindowDriver ui() const { return UpdateWindowDriver(boot.get()); }
@@ -98,7 +118,9 @@ TEST_F(BootWindow, ShowRestoresTheRememberedChoices) {
     EXPECT_FALSE(ui().readBack()->isChecked());
     EXPECT_EQ(boot->windowTitle(), qtext(langText(1602)));
     EXPECT_EQ(ui().softwareCode()->text(), "CFZ4R09");
-    EXPECT_EQ(boot->size(), QSize(449, 230));
+    // The design's 230 pixels, and the row that names where the configuration puts the device.
+    EXPECT_GT(ui().panel("P_Target")->height(), 0);
+    EXPECT_EQ(boot->size(), QSize(449, 230 + ui().panel("P_Target")->height()));
     EXPECT_FALSE(ui().panel("P_Serial")->isVisible());
     EXPECT_FALSE(ui().panel("P_Eth_Search")->isVisible());
     boot->hide();
@@ -361,4 +383,100 @@ TEST_F(BootWindow, MissingUpdaterIsReported) {
         boxes->shown()[0].text.contains(QString::fromStdString(updaterProgramPath(dir.path()).string())));
     EXPECT_TRUE(std::filesystem::exists(dir / "Ethernet_Update.xml")); // written before the start was tried
     EXPECT_FALSE(window->launcher().isRunning());
+}
+
+// Before anything is sent the window names the address, mask and gateway the configuration gives the
+// device, and warns when that is not the address typed; loading only the firmware keeps the address.
+TEST_F(BootWindow, NamesWhereTheConfigurationPutsTheDevice) {
+    ParGenRecord record = parGenAsEdited(ParGenRecord());
+    const std::array<const char*, 4> address{"192", "168", "10", "20"}, gateway{"192", "168", "10", "1"};
+    for (int i = 0; i < 4; ++i) {
+        record[ParGenField::EthernetIp1 + i] = address[static_cast<std::size_t>(i)];
+        record[ParGenField::EthernetGat1 + i] = gateway[static_cast<std::size_t>(i)];
+    }
+    record[ParGenField::EthernetEnGat] = "1";
+    saveAndCompile(record);
+    shared().Update_Option = 2;
+    boot->show();
+    const QLabel* target = ui().target();
+    const QString named = qtext("The configuration gives the device the address 192.168.10.20, mask "
+                                "255.255.255.0, gateway 192.168.10.1.\n" +
+                                langText(kTextTargetFromProject));
+    setAddress("192", "168", "10", "20");
+    EXPECT_EQ(target->text(), named);
+    EXPECT_TRUE(target->isVisibleTo(boot.get()));
+    EXPECT_GE(target->height(), target->heightForWidth(target->width())) << "no line is cut off";
+    EXPECT_FALSE(ui().targetMoves()->isVisibleTo(boot.get()));
+
+    // Another address typed: a second line says where the device will answer instead.
+    setAddress("192", "168", "1", "50");
+    EXPECT_EQ(target->text(), named);
+    const QLabel* moves = ui().targetMoves();
+    EXPECT_EQ(moves->text(), qtext("This is not the address typed above: after the update the device "
+                                   "answers at 192.168.10.20."));
+    EXPECT_TRUE(moves->isVisibleTo(boot.get()));
+    EXPECT_GE(moves->height(), moves->heightForWidth(moves->width())) << "no line is cut off";
+    EXPECT_GE(moves->y(), target->geometry().bottom()) << "under the address line";
+    EXPECT_LE(moves->geometry().bottom(), ui().panel("P_Target")->height());
+
+    // The start button and the line follow the option chosen.
+    struct Option {
+        int index;
+        int caption;
+        bool loadsConfiguration;
+    };
+    for (const Option& o : {Option{0, 6064, true}, Option{1, 1620, false}, Option{2, 6066, true}}) {
+        ui().whatToLoad()->setCurrentIndex(o.index);
+        EXPECT_EQ(ui().updateButton()->text(), qcaption(langText(o.caption))) << o.index;
+        EXPECT_EQ(target->text().startsWith(qtext(langText(kTextTargetKept))), !o.loadsConfiguration)
+            << o.index;
+    }
+}
+
+// Without the firmware file only the configuration can be loaded: the window opens on it, and the
+// start button says so.
+TEST_F(BootWindow, WithoutTheFirmwareFileItOpensOnConfiguration) {
+    for (const bool present : {false, true}) {
+        SCOPED_TRACE(present);
+        std::filesystem::remove_all(shared().Master_Dir);
+        if (present) {
+            writeFile(shared().Master_Dir / kFirmwareFileName, "firmware");
+        }
+        shared().Update_Option = 0;
+        boot->show();
+        EXPECT_EQ(ui().whatToLoad()->currentIndex(), present ? 0 : 2);
+        EXPECT_EQ(ui().updateButton()->text(), qcaption(langText(present ? 6064 : 6066)));
+        boot->hide();
+    }
+}
+
+// A project whose communication parameters were never saved loads the built-in defaults: the
+// window asks first, with No as the default answer, and No sends nothing.
+TEST_F(BootWindow, NeverSavedParametersAreAskedAboutBeforeAnythingIsSent) {
+    saveAndCompile(std::nullopt);
+    shared().Update_Option = 2;
+    boot->show();
+    EXPECT_TRUE(ui().target()->text().endsWith(qtext(langText(kTextTargetDefaults))));
+    setAddress("127", "0", "0", "2");
+    boxes->answers = {false};
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
+    ASSERT_EQ(boxes->shown().size(), 1U);
+    EXPECT_EQ(boxes->shown()[0].kind, "ask");
+    EXPECT_TRUE(boxes->shown()[0].defaultNo);
+    EXPECT_TRUE(boxes->shown()[0].text.contains("address 192.168.2.205, mask 255.255.255.0, no gateway"))
+        << boxes->shown()[0].text.toStdString();
+    EXPECT_EQ(probe.opens, 0) << "no echo check";
+    EXPECT_EQ(launcher.runs, 0);
+
+    // Yes goes on; the firmware alone loads no configuration and is not asked about.
+    probe.script({{5, 24}, {5, 24}});
+    boxes->answers = {true};
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
+    EXPECT_EQ(launcher.runs, 1);
+    boxes->clear();
+    probe.script({{5, 24}, {5, 24}});
+    ui().whatToLoad()->setCurrentIndex(1);
+    QTest::mouseClick(ui().updateButton(), Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join("|").toStdString();
+    EXPECT_EQ(launcher.runs, 2);
 }

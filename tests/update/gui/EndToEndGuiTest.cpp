@@ -39,6 +39,8 @@ TEST(BootEndToEnd, UpdateDeviceLoadsBothImagesIntoTheGateway) {
     const std::string bank2 = patternBytes(34212 + 700, 22);
     writeFile(projectDir / "bin" / "bank1.bin", bank1);
     writeFile(projectDir / "bin" / "bank2.bin", bank2);
+    // The images stand for a project whose communication parameters were saved (nothing to ask).
+    writeFile(projectDir / "ParGen.xml", "<Par_Gen/>");
 
     QProcess sim;
     sim.setProgram(FABRICOR_GATEWAY_SIM_PATH);
