@@ -4,7 +4,8 @@
 # again and again (a 70-line verb took 15 s of CPU, the fifteen verbs of fabricor-cli together 37 s).
 # A file that cannot share a batch (an unnamed-namespace helper whose name another file of the same
 # target also uses) is listed below and compiled on its own. A new clash shows as a redefinition or an
-# ambiguity in a unity build only: rename the helper, or list the file here.
+# ambiguity in a unity build only: rename the helper, or list the file here. A file that needs options
+# of its own (TwinNotes.cpp, see src/CMakeLists.txt) is listed too, so they stay its own.
 
 # Relative to the repository's root.
 set(FABRICOR_UNITY_ALONE
@@ -12,6 +13,7 @@ set(FABRICOR_UNITY_ALONE
     src/compiler/LoRaWANTables.cpp
     src/interop/DeviceCsv.cpp
     src/interop/GroupAddresses.cpp
+    src/twin/TwinNotes.cpp
     src/app/ui/MainWindow.cpp
     src/app/ui/NewProjectDialog.cpp
     src/app/ui/OpenProjectDialog.cpp
