@@ -119,7 +119,9 @@ fi
 # Runs a command in the root as a newcomer's root shell would: a plain environment, C.UTF-8.
 in_root() {
   local env=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin LANG=C.UTF-8 TERM=dumb)
-  [ -n "$ccache_dir" ] && env+=(CCACHE_DIR=/var/cache/fresh-ccache)
+  # Paths relative to the root folder and no working folder in the hash, as this machine's ccache may be
+  # set up, so the objects compiled here match.
+  [ -n "$ccache_dir" ] && env+=(CCACHE_DIR=/var/cache/fresh-ccache CCACHE_BASEDIR=/ CCACHE_NOHASHDIR=1)
   chroot "$target" /usr/bin/env -i "${env[@]}" /bin/bash -c "cd /work/fabricor && $1"
 }
 
