@@ -13,6 +13,7 @@ set(FABRICOR_UNITY_ALONE
     src/compiler/LoRaWANTables.cpp
     src/interop/DeviceCsv.cpp
     src/interop/GroupAddresses.cpp
+    src/lorawan/LoRaWANDocument.cpp
     src/twin/TwinNotes.cpp
     src/app/ui/MainWindow.cpp
     src/app/ui/NewProjectDialog.cpp
@@ -33,7 +34,8 @@ set(FABRICOR_UNITY_ALONE
     tests/compiler/WriterToCompilerTest.cpp
     tests/gui/gui/TypedValuesTest.cpp
     tests/interop/GroupAddressTest.cpp
-    tests/lang/LanguageFileTest.cpp)
+    tests/lang/LanguageFileTest.cpp
+    tests/twin/TwinTest.cpp)
 
 # Makes `target` a unity build when FABRICOR_UNITY is on, leaving the listed files out of the batches.
 # Call it in the folder that creates the target: source properties belong to a folder.
