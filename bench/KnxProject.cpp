@@ -4,13 +4,12 @@
 // the preview's text made). The target is under 300 ms.
 #include "interop/KnxProject.h"
 #include "interop/KnxImport.h"
+#include "interop/ZipArchive.h"
 #include "lang/StringTable.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,36 +18,18 @@ namespace {
 
 using namespace fabricor;
 
-la_ssize_t appendTo(archive*, void* target, const void* buffer, size_t length) {
-    static_cast<std::string*>(target)->append(static_cast<const char*>(buffer), length);
-    return static_cast<la_ssize_t>(length);
-}
-
-std::string zip(const std::vector<std::pair<std::string, std::string>>& files,
-                const std::string& password = {}) {
-    std::string out;
-    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
-    archive_write_set_format_zip(a.get());
-    archive_write_set_bytes_in_last_block(a.get(), 1);
+// A zip of the files, AES-encrypted with `password` when one is given.
+std::string zip(const std::vector<ZipFileData>& files, const std::string& password = {}) {
+    ZipWriteOptions options;
     if (!password.empty()) {
-        archive_write_set_options(a.get(), "zip:encryption=aes256");
-        archive_write_set_passphrase(a.get(), password.c_str());
+        options = {.protection = ZipProtection::Aes, .password = password};
     }
-    archive_write_open(a.get(), &out, nullptr, appendTo, nullptr);
-    for (const auto& [name, content] : files) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                            &archive_entry_free);
-        archive_entry_set_pathname(entry.get(), name.c_str());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(content.size()));
-        archive_write_header(a.get(), entry.get());
-        archive_write_data(a.get(), content.data(), content.size());
+    std::string error;
+    std::optional<std::string> bytes = writeZip(files, options, &error);
+    if (!bytes) {
+        throw std::runtime_error(error);
     }
-    if (archive_write_close(a.get()) != ARCHIVE_OK) {
-        throw std::runtime_error(archive_error_string(a.get()));
-    }
-    return out;
+    return std::move(*bytes);
 }
 
 constexpr const char* kPassword = "bench password";

@@ -110,4 +110,68 @@ ZipRead readZip(std::string_view bytes, const ZipWanted& wanted, const std::stri
     return result;
 }
 
+namespace {
+
+struct ArchiveWriteFree {
+    void operator()(archive* a) const { archive_write_free(a); }
+};
+
+struct EntryFree {
+    void operator()(archive_entry* e) const { archive_entry_free(e); }
+};
+
+la_ssize_t appendToString(archive*, void* target, const void* buffer, size_t length) {
+    static_cast<std::string*>(target)->append(static_cast<const char*>(buffer), length);
+    return static_cast<la_ssize_t>(length);
+}
+
+} // namespace
+
+std::optional<std::string> writeZip(const std::vector<ZipFileData>& files, const ZipWriteOptions& options,
+                                    std::string* error) {
+    std::string out;
+    std::unique_ptr<archive, ArchiveWriteFree> a(archive_write_new());
+    if (!a) {
+        return std::nullopt;
+    }
+    const auto failed = [&] {
+        if (error != nullptr) {
+            *error = errorText(a.get());
+        }
+        return std::nullopt;
+    };
+    if (archive_write_set_format_zip(a.get()) < ARCHIVE_WARN ||
+        archive_write_set_bytes_in_last_block(a.get(), 1) < ARCHIVE_WARN ||
+        (options.store && archive_write_set_options(a.get(), "zip:compression=store") < ARCHIVE_WARN)) {
+        return failed();
+    }
+    if (options.protection != ZipProtection::None) {
+        const char* method =
+            options.protection == ZipProtection::Aes ? "zip:encryption=aes256" : "zip:encryption=zipcrypt";
+        if (archive_write_set_options(a.get(), method) < ARCHIVE_WARN ||
+            archive_write_set_passphrase(a.get(), options.password.c_str()) < ARCHIVE_WARN) {
+            return failed();
+        }
+    }
+    if (archive_write_open(a.get(), &out, nullptr, appendToString, nullptr) < ARCHIVE_WARN) {
+        return failed();
+    }
+    for (const ZipFileData& file : files) {
+        std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
+        archive_entry_set_pathname(entry.get(), file.name.c_str());
+        archive_entry_set_filetype(entry.get(), AE_IFREG);
+        archive_entry_set_perm(entry.get(), 0644);
+        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(file.content.size()));
+        if (archive_write_header(a.get(), entry.get()) < ARCHIVE_WARN ||
+            (!file.content.empty() &&
+             archive_write_data(a.get(), file.content.data(), file.content.size()) < 0)) {
+            return failed();
+        }
+    }
+    if (archive_write_close(a.get()) < ARCHIVE_WARN) {
+        return failed();
+    }
+    return out;
+}
+
 } // namespace fabricor

@@ -1,7 +1,8 @@
 #pragma once
-// Reading zip archives held in memory (libarchive): the entries a caller names, with or without a
-// password (traditional PKWARE and WinZip AES encryption), within bounds on what they inflate to.
-// Nothing is written to disk.
+// Zip archives held in memory (libarchive): reading the entries a caller names, with or without a
+// password (traditional PKWARE and WinZip AES encryption), within bounds on what they inflate to; and
+// writing an archive of given files, which the tests, the fuzz harness and the benchmark use to make
+// project files of their own. Nothing is written to disk.
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -51,6 +52,24 @@ inline constexpr std::uint64_t kWholeEntry = UINT64_MAX;
 // entries (it is passed to the library and kept nowhere else). The first problem met ends the read.
 ZipRead readZip(std::string_view bytes, const ZipWanted& wanted, const std::string* password = nullptr,
                 const ZipLimits& limits = {});
+
+enum class ZipProtection { None, Pkware, Aes };
+
+struct ZipWriteOptions {
+    ZipProtection protection = ZipProtection::None;
+    std::string password; // with Pkware or Aes
+    bool store = false;   // entries stored as they are instead of deflated
+};
+
+struct ZipFileData {
+    std::string name;
+    std::string_view content;
+};
+
+// An archive of the files in the order given. Returns std::nullopt when the library refuses (its words
+// in `error` when given).
+std::optional<std::string> writeZip(const std::vector<ZipFileData>& files,
+                                    const ZipWriteOptions& options = {}, std::string* error = nullptr);
 
 // True when the bytes start as a zip archive does (a local file header or an empty archive's end record).
 bool looksLikeZip(std::string_view bytes);

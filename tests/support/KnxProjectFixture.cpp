@@ -2,58 +2,25 @@
 
 #include "interop/KnxProject.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 
 namespace fabricor::test {
 
-namespace {
-
-la_ssize_t appendTo(archive*, void* target, const void* buffer, size_t length) {
-    static_cast<std::string*>(target)->append(static_cast<const char*>(buffer), length);
-    return static_cast<la_ssize_t>(length);
-}
-
-void check(archive* a, int status) {
-    if (status < ARCHIVE_WARN) {
-        throw std::runtime_error(std::string("libarchive: ") + archive_error_string(a));
-    }
-}
-
-} // namespace
-
 std::string makeZip(const std::vector<ZipFile>& files, ZipProtection protection,
                     const std::string& password) {
-    std::string out;
-    std::unique_ptr<archive, decltype(&archive_write_free)> a(archive_write_new(), &archive_write_free);
-    check(a.get(), archive_write_set_format_zip(a.get()));
-    check(a.get(), archive_write_set_bytes_in_last_block(a.get(), 1));
-    if (protection != ZipProtection::None) {
-        check(a.get(), archive_write_set_options(a.get(), protection == ZipProtection::Aes
-                                                              ? "zip:encryption=aes256"
-                                                              : "zip:encryption=zipcrypt"));
-        check(a.get(), archive_write_set_passphrase(a.get(), password.c_str()));
-    }
-    check(a.get(), archive_write_open(a.get(), &out, nullptr, appendTo, nullptr));
+    std::vector<ZipFileData> data;
+    data.reserve(files.size());
     for (const ZipFile& file : files) {
-        std::unique_ptr<archive_entry, decltype(&archive_entry_free)> entry(archive_entry_new(),
-                                                                            &archive_entry_free);
-        archive_entry_set_pathname(entry.get(), file.name.c_str());
-        archive_entry_set_filetype(entry.get(), AE_IFREG);
-        archive_entry_set_perm(entry.get(), 0644);
-        archive_entry_set_size(entry.get(), static_cast<la_int64_t>(file.content.size()));
-        check(a.get(), archive_write_header(a.get(), entry.get()));
-        if (!file.content.empty() &&
-            archive_write_data(a.get(), file.content.data(), file.content.size()) < 0) {
-            check(a.get(), ARCHIVE_FATAL);
-        }
+        data.push_back({file.name, file.content});
     }
-    check(a.get(), archive_write_close(a.get()));
-    return out;
+    std::string error;
+    std::optional<std::string> zip = writeZip(data, {.protection = protection, .password = password}, &error);
+    if (!zip) {
+        throw std::runtime_error("libarchive: " + error);
+    }
+    return std::move(*zip);
 }
 
 std::string knxNamespace(int schema) {

@@ -1,14 +1,16 @@
 #pragma once
-// Small ETS project files made by the tests themselves: zip archives written with libarchive (plain,
+// Small ETS project files made by the tests themselves: zip archives (the core's writer: plain,
 // traditional PKWARE encryption or WinZip AES-256), and a project's documents around the group
 // ranges and devices a test writes.
+#include "interop/ZipArchive.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 namespace fabricor::test {
 
-enum class ZipProtection { None, Pkware, Aes };
+using ZipProtection = fabricor::ZipProtection;
 
 struct ZipFile {
     std::string name;
