@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace fabricor {
 
@@ -94,22 +95,33 @@ void reportApplied(QWidget* parent, const std::vector<ImportItem>& items) {
                           qtext(fillMessage(langText(kTextImported), {counts.added, counts.updated})));
 }
 
+// The file the user chooses, and its bytes; std::nullopt when the choice is cancelled or the file
+// cannot be read (the reason shown).
+std::optional<std::pair<QString, std::string>> chooseAndRead(QWidget* parent, int filterText) {
+    const QString file = chooseFile(parent, false, filterText);
+    if (file.isEmpty()) {
+        return std::nullopt;
+    }
+    auto bytes = readImportFile(toPath(file));
+    if (!bytes) {
+        dialogs().error(parent, qtext(bytes.error()));
+        return std::nullopt;
+    }
+    return std::pair{file, std::move(*bytes)};
+}
+
 // One import: the file chosen and read, its plan (or the message why there is none), the preview,
 // and on Import the plan applied and counted.
 template <class Plan>
 void importFromFile(QWidget* parent, int filterText, const std::string& note,
                     const std::function<Result<Plan>(const std::string& bytes)>& makePlan,
                     const std::function<void(const Plan&)>& apply) {
-    const QString file = chooseFile(parent, false, filterText);
-    if (file.isEmpty()) {
+    const auto chosen = chooseAndRead(parent, filterText);
+    if (!chosen) {
         return;
     }
-    const auto bytes = readImportFile(toPath(file));
-    if (!bytes) {
-        dialogs().error(parent, qtext(bytes.error()));
-        return;
-    }
-    const Result<Plan> plan = makePlan(*bytes);
+    const auto& [file, bytes] = *chosen;
+    const Result<Plan> plan = makePlan(bytes);
     if (!plan) {
         dialogs().error(parent, qtext(plan.error()));
         return;
@@ -420,19 +432,16 @@ std::string noteOf(const std::string& first, const std::vector<std::string>& war
 
 void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
                 const std::function<void(const KnxImportPlan&)>& apply) {
-    const QString file = chooseFile(parent, false, kTextEtsFilter);
-    if (file.isEmpty()) {
+    const auto chosen = chooseAndRead(parent, kTextEtsFilter);
+    if (!chosen) {
         return;
     }
-    const auto bytes = readImportFile(toPath(file));
-    if (!bytes) {
-        dialogs().error(parent, qtext(bytes.error()));
-        return;
-    }
+    const QString& file = chosen->first;
+    const std::string& bytes = chosen->second;
     // A project is a zip archive; an export is text.
     std::optional<KnxProjectRead> project;
-    if (looksLikeZip(*bytes)) {
-        project = readProjectAsking(parent, file, *bytes);
+    if (looksLikeZip(bytes)) {
+        project = readProjectAsking(parent, file, bytes);
         if (!project) {
             return;
         }
@@ -441,7 +450,7 @@ void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
     if (project) {
         addresses = std::move(project->file);
     } else {
-        auto export_ = readGroupAddressExport(*bytes);
+        auto export_ = readGroupAddressExport(bytes);
         if (!export_) {
             dialogs().error(parent, qtext(export_.error()));
             return;
