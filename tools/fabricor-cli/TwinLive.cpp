@@ -110,6 +110,7 @@ int runTwinLive(const TwinLiveArgs& args) {
     }
     const std::filesystem::path statePath =
         args.state.empty() ? projectDir / "GatewayTwin.state.json" : std::filesystem::path(args.state);
+    bool restoredState = false;
     if (!args.fresh && std::filesystem::exists(statePath, ec)) {
         std::ifstream in(statePath, std::ios::binary);
         std::ostringstream content;
@@ -122,6 +123,7 @@ int runTwinLive(const TwinLiveArgs& args) {
             return kExitInvalid;
         }
         std::cerr << name << "state taken from \"" << statePath.string() << "\"\n";
+        restoredState = true;
     }
 
     std::ofstream record;
@@ -132,7 +134,9 @@ int runTwinLive(const TwinLiveArgs& args) {
             return kExitIo;
         }
         record << "# fabricor-cli twin --live, " << utcTime(std::chrono::system_clock::now())
-               << (args.fresh ? ", from a fresh state" : ", from the kept state") << "\n";
+               << (restoredState ? ", from the kept state \"" + statePath.string() + "\""
+                                 : std::string(", from a fresh state"))
+               << "\n";
         record.flush();
     }
 
