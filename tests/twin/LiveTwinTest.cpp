@@ -417,6 +417,22 @@ TEST(LiveTwin, ADownlinkWaitsUntilAForwarderHasAskedForDownlinks) {
     EXPECT_TRUE(openDownlinkFrame(t.data, 0, kNwk, kApp));
 }
 
+TEST(LiveTwin, AForwarderThatComesBackOnAnotherPortGetsTheDownlinks) {
+    LiveOn on(liveProject());
+    ASSERT_TRUE(on.live);
+    {
+        StandInForwarder gone(on.live->forwarderPort());
+        gone.pull();
+    } // its socket is closed: the forwarder restarted
+    StandInForwarder back(on.live->forwarderPort());
+    back.pull();
+    back.push(makeFrame(0, 10, {0x12, 0x34}), 1000);
+    const auto classC = back.await(twin::ForwarderType::PullResp);
+    ASSERT_TRUE(classC) << "the downlink must go to the address of the last PULL_DATA";
+    EXPECT_TRUE(txpkOf(*classC).imme);
+    EXPECT_EQ(on.live->counters().pullData, 2U);
+}
+
 TEST(LiveTwin, APortInUseIsAClearError) {
     auto taken = UdpSocket::bind(parseIpv4("127.0.0.1"), 0);
     ASSERT_TRUE(taken.ok());
