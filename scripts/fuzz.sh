@@ -19,7 +19,7 @@ cmake --build "$build" --parallel "$(nproc)"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(settings pargen lorawan knx language compile jobfile dump imports twin knxproj)
+  targets=(settings pargen lorawan knx language compile jobfile dump imports twin knxproj forwarder)
 fi
 
 fixtures="$root/tests/fixtures"

@@ -135,6 +135,29 @@ public:
     void reset();
 
     const std::array<std::uint8_t, kArrayBytes>& array() const { return m_array; }
+
+    // The counters of each device (in the order of the enabled devices), with the array the state a
+    // live run keeps between runs. Session keys of joins are not part of it.
+    struct DeviceCounters {
+        std::optional<std::uint32_t> lastUp;
+        std::uint32_t nextDown = 0;
+    };
+    std::vector<DeviceCounters> counters() const {
+        std::vector<DeviceCounters> out;
+        for (const DeviceState& d : m_devices) {
+            out.push_back({d.lastUp, d.nextDown});
+        }
+        return out;
+    }
+    // Takes a kept state back; counters beyond the device count are ignored.
+    void restore(const std::array<std::uint8_t, kArrayBytes>& array,
+                 const std::vector<DeviceCounters>& counters) {
+        m_array = array;
+        for (std::size_t i = 0; i < counters.size() && i < m_devices.size(); ++i) {
+            m_devices[i].lastUp = counters[i].lastUp;
+            m_devices[i].nextDown = counters[i].nextDown;
+        }
+    }
     bool endNodeMode() const;
     std::size_t deviceCount() const;
 

@@ -68,6 +68,16 @@ Status UdpSocket::sendTo(const Ipv4Address& to, std::uint16_t port, std::span<co
     return Status::success();
 }
 
+std::uint16_t UdpSocket::localPort() const {
+    sockaddr_in local{};
+    socklen_t length = sizeof(local);
+    if (m_fd < 0 ||
+        ::getsockname(static_cast<int>(m_fd), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    return ntohs(local.sin_port);
+}
+
 std::optional<Datagram> UdpSocket::receive(int timeoutMs) {
     pollfd p{static_cast<int>(m_fd), POLLIN, 0};
     if (::poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs) <= 0) {

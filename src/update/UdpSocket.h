@@ -34,6 +34,8 @@ public:
     std::optional<Datagram> receive(int timeoutMs);
     // The system's handle: a file descriptor, or a Winsock SOCKET on Windows; -1 when closed.
     std::intptr_t fd() const { return m_fd; }
+    // The local port the socket is bound to (the one the system chose for port 0); 0 when unknown.
+    std::uint16_t localPort() const;
 
 private:
     std::intptr_t m_fd = -1;

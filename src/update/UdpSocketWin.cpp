@@ -100,6 +100,15 @@ Status UdpSocket::sendTo(const Ipv4Address& to, std::uint16_t port, std::span<co
     return Status::success();
 }
 
+std::uint16_t UdpSocket::localPort() const {
+    sockaddr_in local{};
+    int length = sizeof(local);
+    if (m_fd < 0 || ::getsockname(handle(m_fd), reinterpret_cast<sockaddr*>(&local), &length) != 0) {
+        return 0;
+    }
+    return ntohs(local.sin_port);
+}
+
 std::optional<Datagram> UdpSocket::receive(int timeoutMs) {
     WSAPOLLFD p{handle(m_fd), POLLRDNORM, 0};
     if (::WSAPoll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs) <= 0) {

@@ -7,6 +7,7 @@
 // (nothing is run); 3 a project the compiler cannot read; 4 the KNX/IP interface of --knx-send did
 // not take the telegrams.
 #include "CliVerbs.h"
+#include "TwinLive.h"
 
 #include "common/Text.h"
 #include "twin/GatewayTwin.h"
@@ -36,6 +37,8 @@ struct TwinArgs {
     std::string telegramLog; // the telegrams sent, as a telegram log; empty: none written
     // The events in the order they were given: (kind, text); kind "file" for --events.
     std::vector<std::pair<std::string, std::string>> events;
+    bool live = false; // --live: the events come from a packet forwarder
+    TwinLiveArgs liveArgs;
 };
 
 std::optional<std::uint32_t> decimal32(const std::string& text) {
@@ -84,6 +87,25 @@ int runTwin(const TwinArgs& args) {
     options.fcntDown = *down;
     options.appNonce = *nonce;
     options.netId = *netId;
+    if (args.live) {
+        if (!args.events.empty() || endpoint || !args.telegramLog.empty()) {
+            std::cerr << name
+                      << "--live plays what the packet forwarder sends: give no events, --knx-send or "
+                         "--telegram-log with it (--knx and --record do their work live)\n";
+            return kExitInvalid;
+        }
+        TwinLiveArgs live = args.liveArgs;
+        live.project = args.project;
+        live.json = args.json;
+        live.options = options;
+        return runTwinLive(live);
+    }
+    if (!args.liveArgs.knx.empty() || !args.liveArgs.record.empty() || !args.liveArgs.state.empty() ||
+        args.liveArgs.fresh || !args.liveArgs.txPower.empty() ||
+        args.liveArgs.forwarder != TwinLiveArgs{}.forwarder) {
+        std::cerr << name << "--forwarder, --knx, --record, --state, --fresh and --tx-power go with --live\n";
+        return kExitInvalid;
+    }
 
     // Every event is read before any runs.
     std::vector<twin::TwinEvent> events;
@@ -219,6 +241,24 @@ const VerbRegistration kTwin{
         verb->add_option("--telegram-log", args->telegramLog,
                          "Also write the KNX telegrams sent as a telegram log (XML) to this file");
         verb->add_flag("--show-keys", args->showKeys, "Print the session keys a join derives");
+        verb->add_flag("--live", args->live,
+                       "Listen for a LoRaWAN packet forwarder and play its frames as they arrive, until "
+                       "interrupted (Ctrl-C)");
+        verb->add_option("--forwarder", args->liveArgs.forwarder,
+                         "With --live: the HOST:PORT to listen on for the packet forwarder (default "
+                         "0.0.0.0:1700)");
+        verb->add_option("--knx", args->liveArgs.knx,
+                         "With --live: send the telegrams to a KNXnet/IP interface (HOST[:PORT], port 3671 "
+                         "when not given)");
+        verb->add_option("--record", args->liveArgs.record,
+                         "With --live: write the events played to this file (replayed by --events) and "
+                         "their telegrams to FILE.telegrams.xml");
+        verb->add_option("--state", args->liveArgs.state,
+                         "With --live: the file of the kept state (data array, frame counters); default "
+                         "GatewayTwin.state.json in the project folder");
+        verb->add_flag("--fresh", args->liveArgs.fresh, "With --live: start from a fresh state");
+        verb->add_option("--tx-power", args->liveArgs.txPower,
+                         "With --live: the downlinks' transmit power in dBm (default: the band's)");
         verb->callback([args, &exitCode] { exitCode = runTwin(*args); });
     }};
 

@@ -1,0 +1,142 @@
+// The live twin's path on loopback: 1 000 uplinks a second, each a PUSH_DATA datagram from a
+// stand-in forwarder, to the event played with its KNX telegram made (the report of the twin's
+// thread). Prints the median and the 99th percentile of that latency; target: p99 under 5 ms.
+#include "twin/LiveTwin.h"
+#include "update/EchoCheck.h"
+#include "update/UdpSocket.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <pugixml.hpp>
+#include <thread>
+
+namespace {
+
+using namespace fabricor;
+
+constexpr const char* kLiveBenchLoRaWAN =
+    "<LoRaWAN_Gateway><LoRaWAN_Devices_List><LoRaWAN_Device Enable=\"Y\" DeviceEUI=\"0011223344556677\" "
+    "JoinEUI=\"0102030405060708\" DeviceName=\"d\" ActivationMethod=\"Activation by Personalization [ABP]\" "
+    "NetworkSessionKey=\"000102030405060708090A0B0C0D0E0F\" "
+    "ApplicationSessionKey=\"F0E0D0C0B0A090807060504030201000\" "
+    "ApplicationKey=\"000102030405060708090A0B0C0D0E0F\" DeviceAddress=\"26011BDA\" Class=\"A\" "
+    "Mnemonic=\"\"><LoRaWAN_Rules>"
+    "<LoRaWAN_UpLink_Rules><Rule Enable=\"Y\" Port=\"10\" StartTest=\"\" StartBit=\"0\" NumberBits=\"2\" "
+    "PositionBit=\"0\" Mnemonic=\"\"/></LoRaWAN_UpLink_Rules>"
+    "</LoRaWAN_Rules></LoRaWAN_Device></LoRaWAN_Devices_List></LoRaWAN_Gateway>";
+constexpr const char* kLiveBenchKnx = "<BACnet_to_KNX><KNX_in_Write><row Source_Address=\"1.1.250\" "
+                                      "Destination_Address=\"3/1/1\" APCI=\"Write\" "
+                                      "Priority=\"Low\" Extended=\"N\" ReTest=\"N\" On_Change=\"Y\" "
+                                      "Poll_Time=\"0\" Position=\"0\" Bit_Mode=\"No\" "
+                                      "Length=\"2\" Mnemonic=\"\"/></KNX_in_Write></BACnet_to_KNX>";
+
+twin::Bytes benchFrame(std::uint32_t fcnt) {
+    const twin::Key nwk{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const twin::Key app{0xF0, 0xE0, 0xD0, 0xC0, 0xB0, 0xA0, 0x90, 0x80,
+                        0x70, 0x60, 0x50, 0x40, 0x30, 0x20, 0x10, 0};
+    const std::uint32_t devAddr = 0x26011BDA;
+    twin::Bytes f{0x40,
+                  0xDA,
+                  0x1B,
+                  0x01,
+                  0x26,
+                  0,
+                  static_cast<std::uint8_t>(fcnt),
+                  static_cast<std::uint8_t>(fcnt >> 8),
+                  10};
+    const twin::Bytes payload{static_cast<std::uint8_t>(fcnt), static_cast<std::uint8_t>(fcnt >> 8 | 0x80)};
+    const auto enc = twin::cryptPayload(app, twin::Direction::Up, devAddr, fcnt, payload);
+    f.insert(f.end(), enc.begin(), enc.end());
+    const auto mic = twin::dataMic(nwk, twin::Direction::Up, devAddr, fcnt, f);
+    f.insert(f.end(), mic.begin(), mic.end());
+    return f;
+}
+
+void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
+    constexpr int kUplinks = 1000;
+    pugi::xml_document lora;
+    pugi::xml_document knx;
+    lora.load_string(kLiveBenchLoRaWAN);
+    knx.load_string(kLiveBenchKnx);
+    const ProjectDocuments documents{{}, knx, lora};
+    std::vector<twin::Bytes> datagrams;
+    for (int i = 0; i < kUplinks; ++i) {
+        const twin::Bytes frame = benchFrame(static_cast<std::uint32_t>(i));
+        const std::string json =
+            "{\"rxpk\":[{\"tmst\":" + std::to_string(1000 * i) +
+            ",\"freq\":868.1,\"stat\":1,\"modu\":\"LORA\",\"datr\":\"SF7BW125\",\"codr\":\"4/5\","
+            "\"size\":" +
+            std::to_string(frame.size()) + ",\"data\":\"" + twin::toBase64(frame) + "\"}]}";
+        datagrams.push_back(twin::pushData(static_cast<std::uint16_t>(i), 0xAA555A0000000001ULL, json));
+    }
+    std::vector<double> latencies;
+    for (auto _ : state) {
+        auto made = twin::GatewayTwin::create(documents, {});
+        auto devices = twin::readLiveProject(documents);
+        if (!made || !devices) {
+            state.SkipWithError("the benchmark's project does not load");
+            return;
+        }
+        std::vector<std::chrono::steady_clock::time_point> sent(kUplinks);
+        std::vector<std::chrono::steady_clock::time_point> played(kUplinks);
+        std::atomic<int> count{0};
+        std::atomic<int> telegrams{0};
+        twin::LiveOptions options;
+        options.forwarderHost = "127.0.0.1";
+        options.forwarderPort = 0;
+        auto live = twin::LiveTwin::start(
+            std::move(*made), std::move(*devices), options, [&](const twin::LiveReport& r) {
+                if (r.result) {
+                    const int i = count.load();
+                    if (i < kUplinks) {
+                        played[static_cast<std::size_t>(i)] = std::chrono::steady_clock::now();
+                    }
+                    telegrams += static_cast<int>(r.result->knx.size());
+                    count.store(i + 1);
+                }
+            });
+        if (!live) {
+            state.SkipWithError(live.error().c_str());
+            return;
+        }
+        auto socket = UdpSocket::bind(parseIpv4("127.0.0.1"), 0);
+        const auto to = *parseIpv4("127.0.0.1");
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kUplinks; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1000 * i));
+            sent[static_cast<std::size_t>(i)] = std::chrono::steady_clock::now();
+            (void)socket->sendTo(to, (*live)->forwarderPort(), datagrams[static_cast<std::size_t>(i)]);
+        }
+        for (int wait = 0; wait < 500 && count.load() < kUplinks; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        (*live)->stop();
+        if (count.load() != kUplinks || telegrams.load() != kUplinks) {
+            const std::string why =
+                "not every uplink was played with its telegram: " + std::to_string(count.load()) +
+                " played, " + std::to_string(telegrams.load()) + " telegrams, " +
+                std::to_string((*live)->counters().malformed()) + " datagrams not taken";
+            state.SkipWithError(why.c_str());
+            return;
+        }
+        for (int i = 0; i < kUplinks; ++i) {
+            latencies.push_back(std::chrono::duration<double, std::micro>(
+                                    played[static_cast<std::size_t>(i)] - sent[static_cast<std::size_t>(i)])
+                                    .count());
+        }
+    }
+    std::sort(latencies.begin(), latencies.end());
+    if (!latencies.empty()) {
+        state.counters["median_us"] = latencies[latencies.size() / 2];
+        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
+        std::printf("live path, datagram to telegram made: median %.0f us, p99 %.0f us (%zu uplinks)\n",
+                    latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
+                    latencies.size());
+    }
+}
+BENCHMARK(BM_LiveUplinksAtOneKilohertz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
