@@ -156,8 +156,14 @@ private:
     void applyUplink(const TwinEvent& event, EventResult& result);
     void applyJoin(const TwinEvent& event, EventResult& result);
     void applyKnx(const TwinEvent& event, EventResult& result);
+    // After an event: the changed bytes recorded, then the telegrams and frames they make.
     void afterChange(const std::array<std::uint8_t, kArrayBytes>& before, const TwinEvent& event,
                      EventResult& result);
+    std::vector<std::size_t> recordChanges(const std::array<std::uint8_t, kArrayBytes>& before,
+                                           EventResult& result) const;
+    void sendKnx(const std::array<std::uint8_t, kArrayBytes>& before, const std::vector<std::size_t>& changed,
+                 const TwinEvent& event, EventResult& result) const;
+    void sendDownlinks(const std::vector<std::size_t>& changed, EventResult& result);
 
     std::unique_ptr<TwinModel> m_model;
     TwinOptions m_options;
