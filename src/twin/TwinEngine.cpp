@@ -20,6 +20,19 @@ std::uint32_t rebuildCounter(std::uint32_t expected, std::uint16_t low) {
     return static_cast<std::uint32_t>(candidate);
 }
 
+// The largest counter not above `last` whose low 16 bits are `low`: the one a repeated frame was
+// taken at; nothing when there is none.
+std::optional<std::uint32_t> takenCounter(std::uint32_t last, std::uint16_t low) {
+    std::uint32_t candidate = (last & 0xFFFF0000U) | low;
+    if (candidate > last) {
+        if (candidate < 0x10000U) {
+            return std::nullopt;
+        }
+        candidate -= 0x10000U;
+    }
+    return candidate;
+}
+
 bool bitAt(const std::array<std::uint8_t, kArrayBytes>& a, long long bit) {
     return ((a[static_cast<std::size_t>(bit / 8)] >> (bit % 8)) & 1) != 0;
 }
@@ -137,6 +150,15 @@ std::size_t GatewayTwin::deviceCount() const {
     return m_model->devices.size();
 }
 
+std::string GatewayTwin::deviceName(int number) const {
+    for (const ModelDevice& d : m_model->devices) {
+        if (d.number == number) {
+            return d.name;
+        }
+    }
+    return {};
+}
+
 void GatewayTwin::reset() {
     m_array.fill(0);
     m_devices.assign(m_model->devices.size(), DeviceState{});
@@ -175,6 +197,11 @@ EventResult GatewayTwin::apply(const TwinEvent& event) {
     }
     if (!result.refused) {
         afterChange(before, event, result);
+        // A telegram that a rule took but that changes no bit.
+        if (event.kind != EventKind::Uplink && event.kind != EventKind::Join &&
+            m_touchedFirst < m_touchedEnd && result.arrayChanges.empty() && result.notes.empty()) {
+            result.notes.push_back("value unchanged");
+        }
     }
     return result;
 }
@@ -216,8 +243,24 @@ void GatewayTwin::applyUplink(const TwinEvent& event, EventResult& result) {
     const std::span<const std::uint8_t> signedPart(f.data(), f.size() - 4);
     const auto mic = dataMic(keys.nwk, dir, devAddr, fcnt, signedPart);
     result.micOk = std::equal(mic.begin(), mic.end(), f.end() - 4);
+    if (!*result.micOk && state.lastUp) {
+        // Signed under a counter already taken: the same frame again (an events file played on top
+        // of a run that played it), not a wrong key.
+        if (const auto taken = takenCounter(*state.lastUp, low)) {
+            const auto again = dataMic(keys.nwk, dir, devAddr, *taken, signedPart);
+            if (std::equal(again.begin(), again.end(), f.end() - 4)) {
+                result.refused = true;
+                result.fcnt = *taken;
+                result.micOk = true;
+                result.notes.push_back("repeated frame counter " + std::to_string(*taken) + " (last taken: " +
+                                       std::to_string(*state.lastUp) + "); Clear starts over");
+                return;
+            }
+        }
+    }
     if (!*result.micOk) {
         result.refused = true;
+        result.fcnt = low; // the counter on air; the note names the one the MIC was checked with
         result.notes.push_back("the MIC does not match the network session key of device " +
                                std::to_string(device.number) + " at counter " + std::to_string(fcnt));
         if ((device.record.options & layout::lorawan::kOptionOtaa) != 0 && !state.session) {

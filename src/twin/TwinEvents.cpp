@@ -13,6 +13,61 @@ std::string trimmed(std::string_view text) {
     return trim(text);
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool isByteSeparator(char c) {
+    return c == ' ' || c == '\t' || c == ':' || c == '-';
+}
+
+// Bytes in hex as consoles and sniffers copy them: digits only ("4006100b"), or bytes (or groups of
+// whole bytes) parted by blanks, colons or dashes ("40 06 10 0b", "40:06:10:0b", "40-06-10-0b").
+std::optional<Bytes> eventHex(std::string_view text) {
+    if (text.empty() || isByteSeparator(text.front()) || isByteSeparator(text.back())) {
+        return fromHex(text);
+    }
+    Bytes out;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = at;
+        while (end < text.size() && !isByteSeparator(text[end])) {
+            ++end;
+        }
+        const auto group = fromHex(text.substr(at, end - at));
+        if (!group) {
+            return std::nullopt;
+        }
+        out.insert(out.end(), group->begin(), group->end());
+        at = end;
+        while (at < text.size() && isByteSeparator(text[at])) {
+            ++at;
+        }
+    }
+    return out;
+}
+
+// A text of hex digits (and byte separators) but for one character: a typing slip, named where it
+// is (from 1), rather than read as base64.
+std::optional<std::string> hexSlip(std::string_view text, std::size_t minDigits) {
+    std::optional<std::size_t> slip;
+    std::size_t digits = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (isHexDigit(text[i])) {
+            ++digits;
+        } else if (!isByteSeparator(text[i])) {
+            if (slip) {
+                return std::nullopt;
+            }
+            slip = i;
+        }
+    }
+    if (!slip || digits < minDigits || static_cast<unsigned char>(text[*slip]) >= 0x80) {
+        return std::nullopt;
+    }
+    return "not hexadecimal: '" + std::string(1, text[*slip]) + "' at position " + std::to_string(*slip + 1);
+}
+
 // The structure of a PHYPayload, checked before anything runs.
 std::optional<std::string> frameProblem(const Bytes& frame, bool join) {
     if (frame.empty()) {
@@ -95,7 +150,7 @@ Result<std::vector<Bytes>> framesOf(std::string_view rawText) {
     if (text.front() == '{') {
         return fromRxpkJson(text);
     }
-    if (auto hex = fromHex(text)) {
+    if (auto hex = eventHex(text)) {
         // A PUSH_DATA datagram: version 1 or 2, token, identifier 0, gateway EUI, JSON.
         const Bytes& b = *hex;
         if (b.size() > 12 && (b[0] == 1 || b[0] == 2) && b[3] == 0x00 && b[12] == '{') {
@@ -104,8 +159,15 @@ Result<std::vector<Bytes>> framesOf(std::string_view rawText) {
         }
         return std::vector<Bytes>{b};
     }
+    const auto slip = hexSlip(text, 4);
     if (auto base64 = fromBase64(text)) {
-        return std::vector<Bytes>{std::move(*base64)};
+        // Base64 that makes no LoRaWAN frame while the text is hex but for one character is a slip.
+        if (!slip || !frameProblem(*base64, false) || !frameProblem(*base64, true)) {
+            return std::vector<Bytes>{std::move(*base64)};
+        }
+    }
+    if (slip) {
+        return Error{*slip};
     }
     return Error{"neither hexadecimal, base64, an rxpk object nor a PUSH_DATA datagram"};
 }
@@ -120,7 +182,11 @@ Result<TwinEvent> knxEvent(EventKind kind, std::string_view rawText) {
     if (!address) {
         return Error{"\"" + text.substr(0, eq) + "\" is not a group address"};
     }
-    auto data = fromHex(trimmed(std::string_view(text).substr(eq + 1)));
+    const std::string dataText = trimmed(std::string_view(text).substr(eq + 1));
+    auto data = eventHex(dataText);
+    if (const auto slip = data ? std::nullopt : hexSlip(dataText, 1)) {
+        return Error{"the data \"" + dataText + "\": " + *slip};
+    }
     if (!data || data->empty()) {
         return Error{"the data \"" + text.substr(eq + 1) +
                      "\" are not hexadecimal bytes (two digits a byte)"};
@@ -133,6 +199,22 @@ Result<TwinEvent> knxEvent(EventKind kind, std::string_view rawText) {
     event.destination = *address;
     event.data = std::move(*data);
     return event;
+}
+
+// A text of the form GA=HEX: what stands before the first "=" is made of the characters of a group
+// address (base64 may end in "=" too, but never starts with a group address).
+bool looksLikeTelegram(std::string_view text) {
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos) {
+        return false;
+    }
+    const std::string address = trimmed(text.substr(0, eq));
+    return !address.empty() && address.find_first_not_of("0123456789/. ") == std::string::npos;
+}
+
+// The kind a frame's MHDR gives: a Join Request, else a received data frame.
+EventKind frameKind(const Bytes& frame) {
+    return !frame.empty() && (frame[0] & 0xE0) == kMTypeJoinRequest ? EventKind::Join : EventKind::Uplink;
 }
 
 } // namespace
@@ -213,7 +295,9 @@ Result<std::vector<TwinEvent>> readEventFile(std::string_view text) {
         const auto space = line.find_first_of(" \t");
         const std::string kind = line.substr(0, space);
         const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-        auto read = readEvent(kind, rest);
+        const bool named =
+            kind == "uplink" || kind == "join" || kind == "knx-write" || kind == "knx-response";
+        auto read = named ? readEvent(kind, rest) : readRecognisedEvent(line);
         if (!read) {
             return Error{"line " + std::to_string(lineNumber) + ": " + read.error()};
         }
@@ -222,6 +306,62 @@ Result<std::vector<TwinEvent>> readEventFile(std::string_view text) {
         }
     }
     return events;
+}
+
+std::optional<EventKind> recogniseEventKind(std::string_view text) {
+    if (looksLikeTelegram(text)) {
+        return EventKind::KnxWrite;
+    }
+    auto frames = framesOf(text);
+    if (!frames || frames->empty()) {
+        return std::nullopt;
+    }
+    // Only a frame that is one for its kind tells the kind.
+    const EventKind kind = frameKind(frames->front());
+    if (frameProblem(frames->front(), kind == EventKind::Join)) {
+        return std::nullopt;
+    }
+    return kind;
+}
+
+Result<std::vector<TwinEvent>> readRecognisedEvent(std::string_view text, EventKind knxKind) {
+    if (looksLikeTelegram(text)) {
+        const bool response = knxKind == EventKind::KnxResponse;
+        return readEvent(response ? "knx-response" : "knx-write", text);
+    }
+    auto frames = framesOf(text);
+    if (!frames) {
+        return Error{trimmed(text) + ": " + frames.error()};
+    }
+    std::vector<TwinEvent> events;
+    for (Bytes& frame : *frames) {
+        const EventKind kind = frameKind(frame);
+        const std::string label = std::string(eventKindName(kind)) + " " + trimmed(text);
+        if (const auto problem = frameProblem(frame, kind == EventKind::Join)) {
+            return Error{label + ": " + *problem};
+        }
+        TwinEvent event;
+        event.kind = kind;
+        event.frame = std::move(frame);
+        event.label = label;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+std::string eventFileText(const std::vector<TwinEvent>& events) {
+    std::string out;
+    for (const TwinEvent& event : events) {
+        out += eventKindName(event.kind);
+        out += ' ';
+        if (event.kind == EventKind::Uplink || event.kind == EventKind::Join) {
+            out += toHex(event.frame);
+        } else {
+            out += groupAddressText(event.destination) + "=" + toHex(event.data);
+        }
+        out += '\n';
+    }
+    return out;
 }
 
 } // namespace fabricor::twin

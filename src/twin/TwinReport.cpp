@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <sstream>
 
 namespace fabricor::twin {
@@ -156,6 +157,38 @@ std::string twinText(const std::vector<EventResult>& results) {
         }
     }
     return out.str();
+}
+
+std::vector<std::string> outcomeChanges(const EventResult& before, const EventResult& after) {
+    // The lines of one event's text, less the model note and the event's number.
+    const auto lines = [](const EventResult& r) {
+        std::vector<std::string> out;
+        std::istringstream text(twinText({r}));
+        std::string line;
+        std::getline(text, line); // the model note
+        while (std::getline(text, line)) {
+            out.push_back(line.rfind("Event 1: ", 0) == 0 ? line.substr(9) : trim(line));
+        }
+        return out;
+    };
+    const std::vector<std::string> was = lines(before);
+    const std::vector<std::string> now = lines(after);
+    // Each line counted once per occurrence, in the order the text gives them.
+    const auto missing = [](const std::vector<std::string>& from, std::vector<std::string> in,
+                            std::string_view sign, std::vector<std::string>& out) {
+        for (const std::string& line : from) {
+            const auto at = std::find(in.begin(), in.end(), line);
+            if (at == in.end()) {
+                out.push_back(std::string(sign) + line);
+            } else {
+                in.erase(at);
+            }
+        }
+    };
+    std::vector<std::string> changes;
+    missing(now, was, "+ ", changes);
+    missing(was, now, "- ", changes);
+    return changes;
 }
 
 } // namespace fabricor::twin
