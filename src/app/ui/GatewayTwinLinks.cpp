@@ -97,7 +97,7 @@ public:
         m_showValues->setObjectName(QStringLiteral("showValues"));
         QObject::connect(m_usedOnly, &QCheckBox::toggled, m_view, [this](bool on) {
             m_view->setUsedRangesOnly(on);
-            m_view->adjustSize();
+            fitScroll();
         });
         QObject::connect(m_showValues, &QCheckBox::toggled, m_view,
                          [this](bool on) { m_view->setValues(on ? std::optional(m_array) : std::nullopt); });
@@ -111,7 +111,9 @@ public:
         switches->addWidget(m_usedOnly);
         switches->addWidget(m_showValues);
         switches->addStretch(1);
-        auto* legendRow = new QHBoxLayout;
+        // The legend in two short rows, so the grid's pane keeps to the grid's width.
+        auto* legendRows = new QVBoxLayout;
+        QHBoxLayout* legendRow = nullptr;
         const std::pair<int, QColor> swatches[] = {
             {kGridTextUplink, DataArrayView::uplinkColour()},
             {kGridTextDownlink, DataArrayView::downlinkColour()},
@@ -121,6 +123,13 @@ public:
             {-1, TwinArrayView::litColour()},
         };
         for (const auto& [textIndex, colour] : swatches) {
+            if (m_legend.size() % 3 == 0) {
+                if (legendRow != nullptr) {
+                    legendRow->addStretch(1);
+                }
+                legendRow = new QHBoxLayout;
+                legendRows->addLayout(legendRow);
+            }
             auto* icon = new QLabel(m_panel);
             QPixmap pixmap(14, 14);
             pixmap.fill(colour);
@@ -137,7 +146,8 @@ public:
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addLayout(switches);
         layout->addWidget(scroll, 1);
-        layout->addLayout(legendRow);
+        layout->addLayout(legendRows);
+        m_scroll = scroll;
     }
     ~TwinArrayGridOnView() override {
         if (m_panel->parent() == nullptr) {
@@ -171,7 +181,7 @@ public:
             }
         }
         m_view->setMap(m_map ? &*m_map : nullptr);
-        m_view->adjustSize();
+        fitScroll();
     }
     void light(const std::vector<LitByte>& bytes) override {
         std::map<int, QString> lit;
@@ -182,7 +192,14 @@ public:
     }
 
 private:
+    // The used lines in view without scrolling (up to a third of a usual screen); more scroll.
+    void fitScroll() {
+        m_view->adjustSize();
+        m_scroll->setMinimumHeight(std::min(m_view->height() + 2 * m_scroll->frameWidth(), 300));
+    }
+
     static constexpr int kGridTextLit = 6222;
+    QScrollArea* m_scroll = nullptr;
     QWidget* m_panel; // owned by the window once laid out
     TwinArrayView* m_view;
     QCheckBox* m_usedOnly;

@@ -265,6 +265,11 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     middle->addWidget(detailsBox);
     middle->setStretchFactor(0, 3);
     middle->setStretchFactor(1, 2);
+    // At the first size: the grid's pane as tall as its used lines, the log below it, and the
+    // selected event's text beside them with room for a telegram's line.
+    left->setStretchFactor(0, 0);
+    left->setStretchFactor(1, 1);
+    middle->setSizes({860, 560});
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_reload);
