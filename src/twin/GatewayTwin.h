@@ -57,9 +57,25 @@ struct TwinEvent {
 // {"rxpk":[...]} line or a PUSH_DATA datagram in hex; every frame in it becomes one event. The
 // error names what cannot be read.
 Result<std::vector<TwinEvent>> readEvent(std::string_view kind, std::string_view text);
+// What a text is by itself: GA=HEX a KNX telegram (KnxWrite: the text cannot tell a write from a
+// response), a frame whose MHDR is a Join Request a join, any other frame a received data frame (an
+// uplink, or in end-node mode a downlink); nothing when the text cannot be read.
+std::optional<EventKind> recogniseEventKind(std::string_view text);
+// Reads a text whose kind follows from it (as recogniseEventKind), a KNX telegram as `knxKind`
+// (KnxWrite or KnxResponse). Every frame of an rxpk line takes its own kind.
+Result<std::vector<TwinEvent>> readRecognisedEvent(std::string_view text,
+                                                   EventKind knxKind = EventKind::KnxWrite);
+// Frames and KNX data in hex may part their bytes with blanks, colons or dashes; a text that is hex
+// but for one character is refused as "not hexadecimal: 'g' at position 19".
+//
 // Reads an event file: one event a line ("uplink FRAME", "join FRAME", "knx-write GA=HEX",
-// "knx-response GA=HEX"), blank lines and lines starting with "#" skipped. Errors name the line.
+// "knx-response GA=HEX", or the text alone, its kind recognised), blank lines and lines starting with
+// "#" skipped. Errors name the line.
 Result<std::vector<TwinEvent>> readEventFile(std::string_view text);
+
+// The events as an events file readEventFile reads back: one line each, "uplink HEX", "join HEX",
+// "knx-write GA=HEX" or "knx-response GA=HEX".
+std::string eventFileText(const std::vector<TwinEvent>& events);
 
 enum class RuleOutcome { Applied, TestFailed, TooShort, OtherPort };
 std::string_view ruleOutcomeName(RuleOutcome outcome); // "applied", "test-failed", "too-short", "other-port"
@@ -160,6 +176,8 @@ public:
     }
     bool endNodeMode() const;
     std::size_t deviceCount() const;
+    // The name ("DeviceName") of the device with this number in the device table; empty when none.
+    std::string deviceName(int number) const;
 
 private:
     GatewayTwin(std::unique_ptr<TwinModel> model, const TwinOptions& options);
@@ -179,8 +197,14 @@ private:
     void applyUplink(const TwinEvent& event, EventResult& result);
     void applyJoin(const TwinEvent& event, EventResult& result);
     void applyKnx(const TwinEvent& event, EventResult& result);
+    // After an event: the changed bytes recorded, then the telegrams and frames they make.
     void afterChange(const std::array<std::uint8_t, kArrayBytes>& before, const TwinEvent& event,
                      EventResult& result);
+    std::vector<std::size_t> recordChanges(const std::array<std::uint8_t, kArrayBytes>& before,
+                                           EventResult& result) const;
+    void sendKnx(const std::array<std::uint8_t, kArrayBytes>& before, const std::vector<std::size_t>& changed,
+                 const TwinEvent& event, EventResult& result) const;
+    void sendDownlinks(const std::vector<std::size_t>& changed, EventResult& result);
 
     std::unique_ptr<TwinModel> m_model;
     TwinOptions m_options;
@@ -194,6 +218,10 @@ private:
 std::string twinJson(const std::vector<EventResult>& results);
 // The results as text for a person.
 std::string twinText(const std::vector<EventResult>& results);
+// What differs between two outcomes of one event (the same event played before and after the
+// rules changed): the lines of twinText that only the new outcome has, as "+ LINE", and those that
+// only the old one has, as "- LINE"; empty when they are the same.
+std::vector<std::string> outcomeChanges(const EventResult& before, const EventResult& after);
 // The line that says what the twin is.
 std::string_view twinModelNote();
 

@@ -9,6 +9,15 @@
 
 #include <chrono>
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <netdb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
 namespace fabricor::twin {
 
 namespace {
@@ -189,20 +198,56 @@ private:
     std::uint16_t m_dataPort = 0;
 };
 
+// The IPv4 address of a dotted address or a host name.
+Result<Ipv4Address> tunnelAddress(const std::string& host) {
+    if (const auto dotted = parseIpv4(host)) {
+        return *dotted;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_DGRAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return Error{"the host name \"" + host + "\" is not known"};
+    }
+    Ipv4Address address;
+    const auto* in = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(&in->sin_addr);
+    std::copy(bytes, bytes + 4, address.bytes.begin());
+    freeaddrinfo(found);
+    return address;
+}
+
 } // namespace
 
-std::optional<KnxEndpoint> parseKnxEndpoint(std::string_view text) {
+Result<KnxEndpoint> parseKnxEndpoint(std::string_view text) {
     const std::string t = trim(text);
     KnxEndpoint endpoint;
     const auto colon = t.find(':');
-    endpoint.host = t.substr(0, colon);
-    if (!parseIpv4(endpoint.host)) {
-        return std::nullopt;
+    endpoint.host = trim(std::string_view(t).substr(0, colon));
+    if (endpoint.host.empty()) {
+        return Error{"no host given"};
+    }
+    // A host name: letters, digits, dots and dashes (RFC 1123), no label empty or starting with a dash.
+    bool name = endpoint.host.size() <= 253 && endpoint.host.front() != '.' && endpoint.host.back() != '.';
+    for (std::size_t i = 0; name && i < endpoint.host.size(); ++i) {
+        const char c = endpoint.host[i];
+        const bool label = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                           (c == '-' && i > 0 && endpoint.host[i - 1] != '.');
+        name = label || (c == '.' && endpoint.host[i - 1] != '.');
+    }
+    const bool dotted = endpoint.host.find_first_not_of("0123456789.") == std::string::npos;
+    if (dotted ? !parseIpv4(endpoint.host) : !name) {
+        return Error{"\"" + endpoint.host + "\" is neither an IPv4 address nor a host name"};
     }
     if (colon != std::string::npos) {
-        const auto port = parseStrictInt(t.substr(colon + 1));
-        if (!port || *port < 1 || *port > 65535) {
-            return std::nullopt;
+        const std::string portText = trim(std::string_view(t).substr(colon + 1));
+        const auto port = parseStrictInt(portText);
+        if (!port) {
+            return Error{"the port \"" + portText + "\" is not a number"};
+        }
+        if (*port < 1 || *port > 65535) {
+            return Error{"the port " + portText + " is out of range (1 to 65535)"};
         }
         endpoint.port = static_cast<std::uint16_t>(*port);
     }
@@ -211,13 +256,14 @@ std::optional<KnxEndpoint> parseKnxEndpoint(std::string_view text) {
 
 Status sendByTunnel(const KnxEndpoint& endpoint, const std::vector<Bytes>& cemiFrames,
                     const TunnelTimeouts& timeouts) {
-    const auto address = parseIpv4(endpoint.host);
-    if (!address) {
-        return Status::failure("\"" + endpoint.host + "\" is not an IPv4 address");
-    }
     auto socket = UdpSocket::bind(std::nullopt, 0);
     if (!socket) {
         return Status::failure("no UDP socket for the KNX/IP tunnel: " + socket.error());
+    }
+    // After the socket: on Windows it starts the sockets the look-up needs.
+    const auto address = tunnelAddress(endpoint.host);
+    if (!address) {
+        return Status::failure(address.error());
     }
     Tunnel tunnel(std::move(*socket), *address, endpoint.port, timeouts);
     return tunnel.run(cemiFrames);

@@ -15,12 +15,13 @@ namespace fabricor::twin {
 inline constexpr std::uint16_t kKnxNetIpPort = 3671;
 
 struct KnxEndpoint {
-    std::string host; // dotted IPv4
+    std::string host; // dotted IPv4 or a host name (looked up for IPv4 when sending)
     std::uint16_t port = kKnxNetIpPort;
 };
 
-// "HOST" or "HOST:PORT" with a dotted IPv4 host; nothing when it is not one.
-std::optional<KnxEndpoint> parseKnxEndpoint(std::string_view text);
+// "HOST" or "HOST:PORT", HOST a dotted IPv4 address or a host name ("localhost", "knx-if.local");
+// the error says what is wrong ("the port 70000 is out of range (1 to 65535)").
+Result<KnxEndpoint> parseKnxEndpoint(std::string_view text);
 
 struct TunnelTimeouts {
     int connectMs = 3000;

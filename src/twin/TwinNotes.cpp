@@ -38,7 +38,14 @@ const std::vector<NoteKind>& noteKinds() {
         StringTable english;
         Load_Default_Strings(english);
         std::vector<NoteKind> out;
+        std::vector<int> indices;
         for (int index = kTextNoteFirst; index <= kTextNoteLast; ++index) {
+            indices.push_back(index);
+        }
+        for (int index = kTextNoteMoreFirst; index <= kTextNoteMoreLast; ++index) {
+            indices.push_back(index);
+        }
+        for (const int index : indices) {
             std::string pattern = escaped(english[index]);
             for (std::size_t at = pattern.find("%s"); at != std::string::npos; at = pattern.find("%s", at)) {
                 pattern.replace(at, 2, "(.+?)");

@@ -11,6 +11,9 @@ namespace fabricor::twin {
 // The string-table entries of the notes: kTextNoteFirst .. kTextNoteLast.
 inline constexpr int kTextNoteFirst = 6075;
 inline constexpr int kTextNoteLast = 6098;
+// Notes added later: a repeated frame counter, a telegram that changes nothing.
+inline constexpr int kTextNoteMoreFirst = 6200;
+inline constexpr int kTextNoteMoreLast = 6201;
 
 std::string localNote(std::string_view note);
 

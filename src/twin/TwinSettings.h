@@ -1,7 +1,7 @@
 #pragma once
-// What the "Gateway Twin" window remembers between runs: the address of the KNX/IP interface the
-// user last sent telegrams to. It lives in its own small document "GatewayTwin.xml" in the base
-// folder, beside "Fabricor.xml", whose content stays the program's settings and nothing else.
+// The address of the KNX/IP interface the "Gateway Twin" window sent telegrams to last, as earlier
+// versions kept it in their own small document "GatewayTwin.xml" in the base folder. The window now
+// keeps it in the settings' "windows" group and reads this document once, to take the address over.
 #include "common/Result.h"
 
 #include <filesystem>

@@ -85,6 +85,36 @@ TEST(TwinCli, EventsRunInTheOrderGivenAndARefusedOneChangesNothing) {
     EXPECT_EQ(events[3]["downlinks"][0]["payload"], "21");
 }
 
+TEST(TwinCli, AnEventsKindFollowsFromItsTextAsInTheWindow) {
+    const CliRun run =
+        cli({"twin", kDemo, "--json", "--event",
+             "00:00:00:00:d0:7e:d5:b3:70:01:10:00:d0:7e:d5:b3:70:34:12:20:a3:f8:01", "--event",
+             "40 01 10 0b 26 00 00 00 02 36 da 50 5e 87 78 f9 3d 12 1d", "--event", "4/1/1=20"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto events = nlohmann::json::parse(run.out)["events"];
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[0]["kind"], "join");
+    EXPECT_EQ(events[1]["kind"], "uplink");
+    EXPECT_EQ(events[1]["mic"], "ok");
+    EXPECT_EQ(events[2]["kind"], "knx-write");
+
+    const struct {
+        std::vector<std::string> args;
+        const char* why;
+    } refused[] = {
+        {{"twin", kDemo, "--event", "4006100b2600000001g7f60965ff032d"},
+         "not hexadecimal: 'g' at position 19"},
+        {{"twin", kDemo, "--knx-send", "127.0.0.1:70000", "--event", "4/1/1=20"},
+         "the port 70000 is out of range (1 to 65535)"},
+    };
+    for (const auto& c : refused) {
+        const CliRun bad = cli(c.args);
+        EXPECT_EQ(bad.exitCode, 2) << bad.err;
+        EXPECT_TRUE(bad.out.empty());
+        EXPECT_NE(bad.err.find(c.why), std::string::npos) << bad.err;
+    }
+}
+
 TEST(TwinCli, KeysArePrintedOnlyWhenAsked) {
     const std::string join = "00000000d07ed5b370011000d07ed5b370341220a3f801";
     const CliRun quiet = cli({"twin", kDemo, "--join", join});

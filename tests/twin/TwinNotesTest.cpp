@@ -67,7 +67,14 @@ TEST_F(TwinNotes, EveryKindIsRecognisedWithItsWords) {
     StringTable english;
     Load_Default_Strings(english);
     std::vector<std::string> notes;
+    std::vector<int> indices;
     for (int index = twin::kTextNoteFirst; index <= twin::kTextNoteLast; ++index) {
+        indices.push_back(index);
+    }
+    for (int index = twin::kTextNoteMoreFirst; index <= twin::kTextNoteMoreLast; ++index) {
+        indices.push_back(index);
+    }
+    for (const int index : indices) {
         std::string note = english[index];
         ASSERT_NE(note.find_first_not_of(' '), std::string::npos) << index;
         // The rule a note names comes first where the wording starts with a word.

@@ -3,8 +3,11 @@
 #include "twin/TwinTestSupport.h"
 
 #include "support/ShippedFiles.h"
+#include "twin/KnxTunnel.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 
 namespace fabricor::test {
 namespace {
@@ -207,6 +210,190 @@ TEST(TwinInput, AnEventFileNamesTheLineThatCannotBeRead) {
     EXPECT_EQ(bad.error().rfind("line 2: ", 0), 0U) << bad.error();
 }
 
+TEST(TwinInput, TheKindFollowsFromTheTextInEveryCommonForm) {
+    const std::string frame = "4006100b260000000187f60965ff032d";
+    const std::string join = "00000000d07ed5b370011000d07ed5b370341220a3f801";
+    const struct {
+        std::string text;
+        EventKind kind;
+        std::string frame; // or GA=HEX for KNX
+    } cases[] = {
+        {frame, EventKind::Uplink, frame},
+        {"40 06 10 0b 26 00 00 00 01 87 f6 09 65 ff 03 2d", EventKind::Uplink, frame},
+        {"40:06:10:0B:26:00:00:00:01:87:F6:09:65:FF:03:2D", EventKind::Uplink, frame},
+        {"40-06-10-0b-26-00-00-00-01-87-f6-09-65-ff-03-2d", EventKind::Uplink, frame},
+        {"4006 100b 2600  0000 0187 f609 65ff 032d", EventKind::Uplink, frame},
+        {twin::toBase64(hex(frame)), EventKind::Uplink, frame},
+        {"{\"rxpk\":[{\"data\":\"" + twin::toBase64(hex(frame)) + "\"}]}", EventKind::Uplink, frame},
+        {join, EventKind::Join, join},
+        {"00:00:00:00:d0:7e:d5:b3:70:01:10:00:d0:7e:d5:b3:70:34:12:20:a3:f8:01", EventKind::Join, join},
+        {"3/1/1=0c1a", EventKind::KnxWrite, "3/1/1=0c1a"},
+        {" 3/1/1 = 0c 1a ", EventKind::KnxWrite, "3/1/1=0c1a"},
+        {"3/1/1=0c:1a", EventKind::KnxWrite, "3/1/1=0c1a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(twin::recogniseEventKind(c.text), c.kind);
+        const auto read = twin::readRecognisedEvent(c.text);
+        ASSERT_TRUE(read.ok()) << read.error();
+        ASSERT_EQ(read->size(), 1U);
+        const twin::TwinEvent& e = read->front();
+        EXPECT_EQ(e.kind, c.kind);
+        EXPECT_EQ(e.kind == EventKind::KnxWrite ? twin::groupAddressText(e.destination) + "=" + toHex(e.data)
+                                                : toHex(e.frame),
+                  c.frame);
+    }
+    // Only a telegram leaves the kind open: a response when asked for.
+    EXPECT_EQ(twin::readRecognisedEvent("3/1/1=01", EventKind::KnxResponse)->front().kind,
+              EventKind::KnxResponse);
+    EXPECT_EQ(twin::readRecognisedEvent(frame, EventKind::KnxResponse)->front().kind, EventKind::Uplink);
+    for (const char* unreadable : {"", "zz", "1/2/3"}) {
+        EXPECT_EQ(twin::recogniseEventKind(unreadable), std::nullopt) << unreadable;
+    }
+    // An events file line may leave out the kind word.
+    const auto file =
+        twin::readEventFile(join + "\n40 06 10 0b 26 00 00 00 01 87 f6 09 65 ff 03 2d\n4/1/1=20\n");
+    ASSERT_TRUE(file.ok()) << file.error();
+    ASSERT_EQ(file->size(), 3U);
+    EXPECT_EQ(file->at(0).kind, EventKind::Join);
+    EXPECT_EQ(file->at(1).kind, EventKind::Uplink);
+    EXPECT_EQ(file->at(2).kind, EventKind::KnxWrite);
+}
+
+TEST(TwinInput, AHexTextWithOneSlipIsRefusedWhereTheSlipIs) {
+    const struct {
+        const char* text;
+        const char* why;
+    } cases[] = {
+        // Base64 would read it, as a frame of another LoRaWAN version.
+        {"4006100b2600000001g7f60965ff032d", "not hexadecimal: 'g' at position 19"},
+        {"40 06 10 0b 26 00 00 00 01 87 f6 09 65 ff 03 2x", "not hexadecimal: 'x' at position 47"},
+        {"4/1/1=2g", "the data \"2g\": not hexadecimal: 'g' at position 2"},
+        // Two slips are no typing slip: the text is simply not a frame.
+        {"40 06 10 0b zz", "neither hexadecimal, base64"},
+        // Odd digits between separators are not bytes.
+        {"40 6 10", "neither hexadecimal, base64"},
+    };
+    for (const auto& c : cases) {
+        const auto read = twin::readRecognisedEvent(c.text);
+        ASSERT_FALSE(read.ok()) << c.text;
+        EXPECT_NE(read.error().find(c.why), std::string::npos) << read.error();
+        EXPECT_EQ(read.error().find("LoRaWAN R1"), std::string::npos) << read.error();
+    }
+    // The same for a kind named.
+    const auto named = twin::readEvent("uplink", "4006100b2600000001g7f60965ff032d");
+    ASSERT_FALSE(named.ok());
+    EXPECT_NE(named.error().find("not hexadecimal: 'g' at position 19"), std::string::npos) << named.error();
+}
+
+TEST(TwinInput, AnEventsFileWrittenFromARunReadsBackAsTheSameEvents) {
+    std::vector<twin::TwinEvent> events;
+    for (const auto& [kind, text] : {std::pair{"join", "00000000d07ed5b370011000d07ed5b370341220a3f801"},
+                                     {"uplink", "QAEQCyYAAAACNtpQXod4+T0SHQ=="},
+                                     {"knx-write", "4/1/1=20"},
+                                     {"knx-response", "31/7/255=0102"}}) {
+        events.push_back(twin::readEvent(kind, text)->front());
+    }
+    const auto back = twin::readEventFile(twin::eventFileText(events));
+    ASSERT_TRUE(back.ok()) << back.error();
+    ASSERT_EQ(back->size(), events.size());
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        EXPECT_EQ(back->at(i).kind, events[i].kind);
+        EXPECT_EQ(back->at(i).frame, events[i].frame);
+        EXPECT_EQ(back->at(i).destination, events[i].destination);
+        EXPECT_EQ(back->at(i).data, events[i].data);
+    }
+}
+
+TEST(TwinRun, AnEventsFilePlayedOnTopOfItsOwnRunNamesTheRepeatedCounter) {
+    auto made = twin::GatewayTwin::create(sourceRoot() / "examples" / "Demo Plant", {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    auto& gateway = **made;
+    const auto events = twin::readEventFile("join 00000000d07ed5b370011000d07ed5b370341220a3f801\n"
+                                            "uplink QAEQCyYAAAACNtpQXod4+T0SHQ==\n");
+    ASSERT_TRUE(events.ok());
+    for (const auto& e : *events) {
+        ASSERT_FALSE(gateway.apply(e).refused);
+    }
+    const auto up = gateway.apply(events->at(1));
+    EXPECT_TRUE(up.refused);
+    EXPECT_EQ(up.fcnt, 0U);
+    EXPECT_EQ(up.notes.front(), "repeated frame counter 0 (last taken: 0); Clear starts over");
+    EXPECT_EQ(gateway.deviceName(1), "Office 1");
+    EXPECT_EQ(gateway.deviceName(99), "");
+}
+
+TEST(TwinRun, AKnxWriteThatChangesNothingSaysSo) {
+    auto made = twin::GatewayTwin::create(sourceRoot() / "examples" / "Demo Plant", {});
+    ASSERT_TRUE(made.ok()) << made.error();
+    auto& gateway = **made;
+    const auto first = gateway.apply(knxEvent("4/1/1=20"));
+    EXPECT_FALSE(first.arrayChanges.empty());
+    EXPECT_EQ(std::count(first.notes.begin(), first.notes.end(), "value unchanged"), 0);
+    const auto again = gateway.apply(knxEvent("4/1/1=20"));
+    EXPECT_TRUE(again.arrayChanges.empty());
+    EXPECT_TRUE(again.downlinks.empty());
+    EXPECT_EQ(again.notes, std::vector<std::string>{"value unchanged"});
+    // An address no rule has says that instead.
+    EXPECT_EQ(gateway.apply(knxEvent("9/1/1=20")).notes,
+              std::vector<std::string>{"no enabled KNX rule has the destination 9/1/1"});
+}
+
+TEST(TwinRun, OutcomeChangesNameWhatARuleEditChanged) {
+    const auto frame = makeFrame(0, 10, hex("0102030405"));
+    const auto play = [&](const SmallProject& project) {
+        TwinOn on(project);
+        EXPECT_TRUE(on.twin);
+        return on.twin ? on.twin->apply(uplinkEvent(frame)) : twin::EventResult{};
+    };
+    const auto before = play(SmallProject({}, {deviceWith({uplinkAt(0, 2)})}));
+    EXPECT_TRUE(twin::outcomeChanges(before, before).empty());
+    // The rule now writes its bytes elsewhere.
+    const auto after = play(SmallProject({}, {deviceWith({uplinkAt(4, 2)})}));
+    const auto changes = twin::outcomeChanges(before, after);
+    EXPECT_EQ(changes, (std::vector<std::string>{"+ array 4: 0000 -> 0102", "- array 0: 0000 -> 0102"}));
+    // A refusal that appears is named with its reason.
+    const auto refused = play(SmallProject({}, {deviceWith({uplinkAt(0, 2)}, {}, "N")}));
+    const auto gone = twin::outcomeChanges(before, refused);
+    ASSERT_FALSE(gone.empty());
+    EXPECT_NE(std::find(gone.begin(), gone.end(), "+ note: no enabled device has the DevAddr 26011bda"),
+              gone.end());
+    EXPECT_NE(std::find(gone.begin(), gone.end(), "- array 0: 0000 -> 0102"), gone.end());
+}
+
+TEST(TwinInterface, AnAddressIsAHostOrHostAndPortWithTheFaultNamed) {
+    const struct {
+        const char* text;
+        const char* host; // nullptr: refused
+        int port;
+        const char* why;
+    } cases[] = {
+        {"192.0.2.10", "192.0.2.10", 3671, ""},
+        {"localhost", "localhost", 3671, ""},
+        {" knx-if.example:3672 ", "knx-if.example", 3672, ""},
+        {"127.0.0.1:70000", nullptr, 0, "the port 70000 is out of range (1 to 65535)"},
+        {"127.0.0.1:0", nullptr, 0, "the port 0 is out of range"},
+        {"localhost:knx", nullptr, 0, "the port \"knx\" is not a number"},
+        {"300.1.2.3", nullptr, 0, "\"300.1.2.3\" is neither an IPv4 address nor a host name"},
+        {"knx if", nullptr, 0, "is neither an IPv4 address nor a host name"},
+        {"-knx", nullptr, 0, "is neither"},
+        {"knx..local", nullptr, 0, "is neither"},
+        {":3671", nullptr, 0, "no host given"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto endpoint = twin::parseKnxEndpoint(c.text);
+        if (c.host == nullptr) {
+            ASSERT_FALSE(endpoint.ok());
+            EXPECT_NE(endpoint.error().find(c.why), std::string::npos) << endpoint.error();
+        } else {
+            ASSERT_TRUE(endpoint.ok()) << endpoint.error();
+            EXPECT_EQ(endpoint->host, c.host);
+            EXPECT_EQ(endpoint->port, c.port);
+        }
+    }
+}
+
 // ---- Uplink rules ---------------------------------------------------------------------------------
 
 struct RuleCase {
@@ -306,10 +493,27 @@ TEST(TwinRules, DisabledDevicesAndCountersAreHeldAsTheNetworkServerHoldsThem) {
     TwinOn on(SmallProject({}, {deviceWith({uplinkRule()})}));
     ASSERT_TRUE(on.twin);
     EXPECT_FALSE(on.twin->apply(uplinkEvent(makeFrame(5, 10, hex("01")))).refused);
-    // The same counter again is below the next one expected: rebuilt 65536 higher, the MIC fails.
+    // The same counter again is named as such (not a MIC failure 65536 higher), with the counter on air.
     const auto replay = on.twin->apply(uplinkEvent(makeFrame(5, 10, hex("02"))));
     EXPECT_TRUE(replay.refused);
-    EXPECT_EQ(replay.fcnt, 65541U);
+    EXPECT_EQ(replay.fcnt, 5U);
+    EXPECT_EQ(replay.notes,
+              std::vector<std::string>{"repeated frame counter 5 (last taken: 5); Clear starts over"});
+    // A lower counter already passed is repeated too; a frame under another key stays a MIC failure,
+    // its counter shown as on air.
+    EXPECT_EQ(on.twin->apply(uplinkEvent(makeFrame(3, 10, hex("02")))).notes.front(),
+              "repeated frame counter 3 (last taken: 5); Clear starts over");
+    const auto foreign = on.twin->apply(uplinkEvent(makeFrame(4, 10, hex("02"), twin::Direction::Up, kDevAddr,
+                                                              keyOf("FF0102030405060708090A0B0C0D0E0F"))));
+    EXPECT_TRUE(foreign.refused);
+    EXPECT_EQ(foreign.fcnt, 4U);
+    EXPECT_EQ(foreign.notes.front().rfind(
+                  "the MIC does not match the network session key of device 1 at counter 65540", 0),
+              0U)
+        << foreign.notes.front();
+    // After a reset the same frame is taken again.
+    on.twin->reset();
+    EXPECT_FALSE(on.twin->apply(uplinkEvent(makeFrame(5, 10, hex("01")))).refused);
     // A frame whose 16 bits wrapped is taken at its 32-bit value.
     const auto wrapped = on.twin->apply(uplinkEvent(makeFrame(65537, 10, hex("03"))));
     EXPECT_FALSE(wrapped.refused);

@@ -76,12 +76,12 @@ int runTwin(const TwinArgs& args) {
     }
     std::optional<twin::KnxEndpoint> endpoint;
     if (!args.knxSend.empty()) {
-        endpoint = twin::parseKnxEndpoint(args.knxSend);
-        if (!endpoint) {
-            std::cerr << name << "--knx-send \"" << args.knxSend
-                      << "\" is not HOST[:PORT] with an IPv4 host\n";
+        auto parsed = twin::parseKnxEndpoint(args.knxSend);
+        if (!parsed) {
+            std::cerr << name << "--knx-send \"" << args.knxSend << "\": " << parsed.error() << '\n';
             return kExitInvalid;
         }
+        endpoint = std::move(parsed).value();
     }
     options.fcntUp = *up;
     options.fcntDown = *down;
@@ -140,6 +140,13 @@ int runTwin(const TwinArgs& args) {
             read = twin::readEventFile(content.str());
             if (!read) {
                 std::cerr << name << "--events \"" << text << "\", " << read.error() << '\n';
+                return kExitInvalid;
+            }
+        } else if (kind == "event") {
+            // The kind follows from the text, as in the window.
+            read = twin::readRecognisedEvent(text);
+            if (!read) {
+                std::cerr << name << "--event " << read.error() << '\n';
                 return kExitInvalid;
             }
         } else {
@@ -221,6 +228,9 @@ const VerbRegistration kTwin{
             "A received frame: PHYPayload in hex or base64, an rxpk object, an {\"rxpk\":[...]} line or a "
             "PUSH_DATA datagram in hex");
         addEvent("--join", "join", "A Join Request (hex or base64)");
+        addEvent("--event", "event",
+                 "An event whose kind follows from its text: a frame (a Join Request by its MHDR, else a "
+                 "received data frame) or GROUP_ADDRESS=HEX (a GroupValueWrite)");
         addEvent("--knx-write", "knx-write", "A GroupValueWrite: GROUP_ADDRESS=HEX, such as 3/1/1=0c1a");
         addEvent("--knx-response", "knx-response", "A GroupValueResponse: GROUP_ADDRESS=HEX");
         addEvent("--telegrams", "telegrams",
@@ -236,8 +246,8 @@ const VerbRegistration kTwin{
         verb->add_option("--net-id", args->netId, "NetID of join answers, 3 bytes hex (default 000000)");
         verb->add_option(
             "--knx-send", args->knxSend,
-            "Also send the KNX telegrams to a KNXnet/IP interface by tunnelling (HOST[:PORT], port "
-            "3671 when not given)");
+            "Also send the KNX telegrams to a KNXnet/IP interface by tunnelling (HOST[:PORT], HOST an "
+            "IPv4 address or a host name, port 3671 when not given)");
         verb->add_option("--telegram-log", args->telegramLog,
                          "Also write the KNX telegrams sent as a telegram log (XML) to this file");
         verb->add_flag("--show-keys", args->showKeys, "Print the session keys a join derives");

@@ -30,6 +30,7 @@
 #include "update/ui/ProcessLauncherQt.h"
 #include "update/ui/UpdateWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDialog>
@@ -239,7 +240,20 @@ void MainWindow::openDataArray() {
 void MainWindow::openGatewayTwin() {
     runGuarded(this, [this] {
         createWindow(Later::GatewayTwin);
-        showModal(m_windows.gatewayTwin);
+        QDialog* twin = m_windows.gatewayTwin.dialog;
+        if (QApplication::activeModalWidget() != nullptr) {
+            // Opened from a window that is itself modal (the Data Array window): over it, as it is
+            // (hidden first when it is open beside the main window; hiding keeps its run).
+            if (twin->isVisible()) {
+                twin->hide();
+            }
+            showModal(m_windows.gatewayTwin);
+            return;
+        }
+        // Beside the editors: not modal, so a rule can be edited and the run played again.
+        twin->show();
+        twin->raise();
+        twin->activateWindow();
     });
 }
 

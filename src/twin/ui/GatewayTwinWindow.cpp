@@ -1,17 +1,22 @@
 #include "twin/ui/GatewayTwinWindow.h"
 
+#include "common/AtomicFile.h"
 #include "common/SharedState.h"
+#include "common/Text.h"
 #include "common/Utf8Path.h"
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 #include "twin/KnxTunnel.h"
+#include "twin/TelegramLog.h"
 #include "twin/TwinNotes.h"
 #include "twin/TwinSettings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -27,6 +32,7 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -59,7 +65,6 @@ constexpr int kTextOutcome = 5878;
 constexpr int kTextMicOk = 5879;
 constexpr int kTextMicFailed = 5880;
 constexpr int kTextRefused = 5881;
-constexpr int kTextSummary = 5882;
 constexpr int kTextUplinkRule = 5883;
 constexpr int kTextRuleOutcomeFirst = 5884; // applied, test failed, too short, other port
 constexpr int kTextTelegrams = 5888;
@@ -71,11 +76,32 @@ constexpr int kTextSendHint = 5893;
 constexpr int kTextAddress = 5894;
 constexpr int kTextOkButton = 103;     // "OK"
 constexpr int kTextCancelButton = 104; // "Cancel"
-constexpr int kTextBadAddress = 5895;
 constexpr int kTextNoTelegrams = 5896;
 constexpr int kTextSending = 5897;
 constexpr int kTextSent = 5898;
 constexpr int kTextNotSent = 5899;
+constexpr int kTextOutcomeSummary = 6202;
+constexpr int kTextAddOrFresh = 6203;
+constexpr int kTextCloseRun = 6204;
+constexpr int kTextSaveEvents = 6205;
+constexpr int kTextSaveEventsHint = 6206;
+constexpr int kTextSaveLog = 6207;
+constexpr int kTextSaveLogHint = 6208;
+constexpr int kTextCannotWrite = 6209;
+constexpr int kTextEventsFilter = 6210;
+constexpr int kTextLogFilter = 6211;
+constexpr int kTextAllFilter = 6212;
+constexpr int kTextReplayed = 6215;
+constexpr int kTextChangedByReload = 6216;
+constexpr int kTextReloadFailed = 6217;
+constexpr int kTextSkipped = 6218;
+constexpr int kTextPlaceholder = 6219;
+constexpr int kTextBadInterface = 6220;
+constexpr int kTextSaved = 6221;
+// The remembered folder of "Load Events..." and interface of "Send to KNX/IP...", beside the
+// window's layout in the settings' "windows" group.
+const QString kEventsFolderPart = QStringLiteral("eventsFolder");
+const QString kInterfacePart = QStringLiteral("knxInterface");
 // Shared with the Data Array window.
 constexpr int kTextKnxRow = 5756;
 constexpr int kTextByte = 5777;
@@ -110,6 +136,22 @@ QString hex32(std::uint32_t value) {
 }
 
 const QString kArrow = QStringLiteral(" \u2192 ");
+
+// A tool tip that breaks lines between words but never inside a quoted name.
+QString twinToolTip(const QString& tip) {
+    QString kept = tip;
+    bool quoted = false;
+    for (QChar& c : kept) {
+        if (c == QLatin1Char('"')) {
+            quoted = !quoted;
+        } else if (quoted && c == QLatin1Char(' ')) {
+            c = QChar(0x00A0);
+        }
+    }
+    return plainToolTip(kept);
+}
+
+const QColor kChangedBackground(0xFF, 0xF2, 0xB3);
 
 } // namespace
 
@@ -160,22 +202,32 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     m_log->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_log->verticalHeader()->hide();
     m_log->horizontalHeader()->setStretchLastSection(true);
-    m_log->horizontalHeader()->setSectionResizeMode(ColumnOutcome, QHeaderView::Stretch); // in its tool tip
-    m_log->setWordWrap(false);
+    m_log->horizontalHeader()->setSectionResizeMode(ColumnOutcome, QHeaderView::Stretch);
+    m_log->setWordWrap(true); // the outcome wraps rather than ends in "..."
+    m_log->setTextElideMode(Qt::ElideNone);
 
+    m_detailsTitle = new QLabel(this);
+    m_detailsTitle->setObjectName(QStringLiteral("eventDetailsTitle"));
+    m_detailsTitle->setFont(bold);
     m_details = new QPlainTextEdit(this);
     m_details->setObjectName(QStringLiteral("eventDetails"));
     m_details->setReadOnly(true);
     m_details->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_details->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_details->setLineWrapMode(QPlainTextEdit::WidgetWidth); // all of it in view, long lines wrapped
     m_details->setFont(fixed);
 
     m_sendStatus = new QLabel(this);
     m_sendStatus->setObjectName(QStringLiteral("sendStatusLabel"));
     m_sendStatus->setWordWrap(true);
+    m_runStatus = new QLabel(this);
+    m_runStatus->setObjectName(QStringLiteral("runStatusLabel"));
+    m_runStatus->setWordWrap(true);
+    m_saveEvents = button("saveEventsButton");
+    m_saveLog = button("saveTelegramLogButton");
     m_send = button("sendKnxButton");
     m_close = button("closeButton");
-    for (QLabel* label : {m_modelNote, m_project, m_kindLabel, m_logTitle, m_sendStatus}) {
+    for (QLabel* label :
+         {m_modelNote, m_project, m_kindLabel, m_logTitle, m_detailsTitle, m_sendStatus, m_runStatus}) {
         label->setTextFormat(Qt::PlainText);
     }
 
@@ -186,33 +238,44 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     input->addWidget(m_play);
     input->addWidget(m_loadEvents);
 
+    // Left the grid above the log, right the selected event across the whole height: what it did
+    // stays in view at the window's first size.
     auto* logBox = new QWidget(this);
     auto* logLayout = new QVBoxLayout(logBox);
     logLayout->setContentsMargins(0, 0, 0, 0);
     logLayout->addWidget(m_logTitle);
     logLayout->addWidget(m_log, 1);
-    // The grid and the log side by side above, the selected event's details across the width below.
-    auto* top = new QWidget(this);
-    auto* topLayout = new QHBoxLayout(top);
-    topLayout->setContentsMargins(0, 0, 0, 0);
+    logLayout->addWidget(m_runStatus);
+    auto* left = new QSplitter(Qt::Vertical, this);
+    left->setObjectName(QStringLiteral("twinLeftSplitter"));
+    left->setChildrenCollapsible(false);
     if (m_grid) {
-        auto* gridColumn = new QVBoxLayout;
-        gridColumn->addWidget(m_grid->widget());
-        gridColumn->addStretch(1);
-        topLayout->addLayout(gridColumn);
+        left->addWidget(m_grid->widget());
     }
-    topLayout->addWidget(logBox, 1);
-    auto* middle = new QSplitter(Qt::Vertical, this);
+    left->addWidget(logBox);
+    auto* detailsBox = new QWidget(this);
+    auto* detailsLayout = new QVBoxLayout(detailsBox);
+    detailsLayout->setContentsMargins(0, 0, 0, 0);
+    detailsLayout->addWidget(m_detailsTitle);
+    detailsLayout->addWidget(m_details, 1);
+    auto* middle = new QSplitter(Qt::Horizontal, this);
     middle->setObjectName(QStringLiteral("twinSplitter"));
     middle->setChildrenCollapsible(false);
-    middle->addWidget(top);
-    middle->addWidget(m_details);
-    middle->setStretchFactor(0, 0);
-    middle->setStretchFactor(1, 1);
+    middle->addWidget(left);
+    middle->addWidget(detailsBox);
+    middle->setStretchFactor(0, 3);
+    middle->setStretchFactor(1, 2);
+    // At the first size: the grid's pane as tall as its used lines, the log below it, and the
+    // selected event's text beside them with room for a telegram's line.
+    left->setStretchFactor(0, 0);
+    left->setStretchFactor(1, 1);
+    middle->setSizes({860, 560});
 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_reload);
     bottom->addWidget(m_clear);
+    bottom->addWidget(m_saveEvents);
+    bottom->addWidget(m_saveLog);
     bottom->addWidget(m_sendStatus, 1);
     bottom->addWidget(m_send);
     bottom->addWidget(m_close);
@@ -229,13 +292,30 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
             [this] { runGuarded(this, [this] { loadEvents(); }); });
     connect(m_reload, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { reloadProject(); }); });
     connect(m_clear, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { clearRun(); }); });
+    connect(m_saveEvents, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { saveEvents(); }); });
+    connect(m_saveLog, &QPushButton::clicked, this,
+            [this] { runGuarded(this, [this] { saveTelegramLog(); }); });
     connect(m_send, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { sendToKnx(); }); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { updateKindHint(); });
+    connect(m_event, &QLineEdit::textChanged, this, [this] { recogniseKind(); });
     connect(m_log, &QTableWidget::itemSelectionChanged, this,
             [this] { runGuarded(this, [this] { showSelected(); }); });
 
-    m_chooseFile = [](QWidget* parent) { return QFileDialog::getOpenFileName(parent, text(kTextLoad)); };
+    m_chooseFile = [this](QWidget* parent) {
+        const QString filters = text(kTextEventsFilter) + QStringLiteral(";;") + text(kTextLogFilter) +
+                                QStringLiteral(";;") + text(kTextAllFilter);
+        return QFileDialog::getOpenFileName(parent, text(kTextLoad).remove(QStringLiteral("...")),
+                                            qtext(rememberedPart(this, kEventsFolderPart)), filters);
+    };
+    m_chooseSave = [this](QWidget* parent, SavedFile which) {
+        const bool events = which == SavedFile::Events;
+        return QFileDialog::getSaveFileName(
+            parent, text(events ? kTextSaveEvents : kTextSaveLog).remove(QStringLiteral("...")),
+            qtext(rememberedPart(this, kEventsFolderPart)),
+            text(events ? kTextEventsFilter : kTextLogFilter) + QStringLiteral(";;") + text(kTextAllFilter));
+    };
     resize(1440, 860);
     Set_Lang();
     updateButtons();
@@ -258,21 +338,34 @@ void GatewayTwinWindow::Set_Lang() {
     }
     updateKindHint();
     const std::pair<QPushButton*, std::pair<int, int>> buttons[] = {
-        {m_play, {kTextPlay, kTextPlayHint}},       {m_loadEvents, {kTextLoad, kTextLoadHint}},
-        {m_reload, {kTextReload, kTextReloadHint}}, {m_clear, {kTextClear, kTextClearHint}},
-        {m_send, {kTextSend, kTextSendHint}},       {m_close, {kTextClose, kTextCloseHint}},
+        {m_play, {kTextPlay, kTextPlayHint}},
+        {m_loadEvents, {kTextLoad, kTextLoadHint}},
+        {m_reload, {kTextReload, kTextReloadHint}},
+        {m_clear, {kTextClear, kTextClearHint}},
+        {m_send, {kTextSend, kTextSendHint}},
+        {m_close, {kTextClose, kTextCloseHint}},
+        {m_saveEvents, {kTextSaveEvents, kTextSaveEventsHint}},
+        {m_saveLog, {kTextSaveLog, kTextSaveLogHint}},
     };
     for (const auto& [b, texts] : buttons) {
         b->setText(qcaption(langText(texts.first)));
-        b->setToolTip(plainToolTip(text(texts.second)));
+        b->setToolTip(twinToolTip(text(texts.second)));
+    }
+    if (m_grid) {
+        m_grid->retranslate();
     }
     m_logTitle->setText(text(kTextLog));
+    m_detailsTitle->setText(text(kTextEvent));
     m_log->setHorizontalHeaderLabels({QStringLiteral("#"), text(kTextEvent), text(kTextDevice),
                                       text(kTextWhere), text(kTextMic), text(kTextOutcome)});
     // The log and the details are built in the interface language.
     for (int row = 0; row < m_log->rowCount(); ++row) {
         for (int column = 0; column < ColumnCount; ++column) {
-            m_log->item(row, column)->setText(logText(m_results[static_cast<std::size_t>(row)], column));
+            QTableWidgetItem* item = m_log->item(row, column);
+            item->setText(logText(m_results[static_cast<std::size_t>(row)], column));
+            if (column == ColumnOutcome) {
+                item->setToolTip(twinToolTip(item->text()));
+            }
         }
     }
     fitLogColumns();
@@ -288,13 +381,34 @@ void GatewayTwinWindow::Set_Lang() {
 
 void GatewayTwinWindow::fitLogColumns() {
     for (int column = 0; column < ColumnOutcome; ++column) {
-        m_log->resizeColumnToContents(column); // the outcome takes the rest, the whole text in its tool tip
+        m_log->resizeColumnToContents(column); // the outcome takes the rest and wraps
     }
+    m_log->resizeRowsToContents();
 }
 
 void GatewayTwinWindow::updateKindHint() {
-    const int kind = std::max(0, m_kind->currentIndex());
-    m_event->setPlaceholderText(text(kTextPlaceholderFirst + std::min(kind, 2)));
+    // One hint for every kind: the text says which it is.
+    m_event->setPlaceholderText(text(kTextPlaceholder));
+    m_event->setToolTip(
+        twinToolTip(text(kTextPlaceholderFirst + std::min(std::max(0, m_kind->currentIndex()), 2))));
+}
+
+bool GatewayTwinWindow::kindChoosable() const {
+    const auto kind = twin::recogniseEventKind(m_event->text().toStdString());
+    return !kind || *kind == twin::EventKind::KnxWrite;
+}
+
+void GatewayTwinWindow::recogniseKind() {
+    const auto kind = twin::recogniseEventKind(m_event->text().toStdString());
+    if (kind) {
+        const twin::EventKind chosen = kKinds[std::max(0, m_kind->currentIndex())];
+        if (*kind != twin::EventKind::KnxWrite) {
+            m_kind->setCurrentIndex(kindIndex(*kind));
+        } else if (chosen != twin::EventKind::KnxWrite && chosen != twin::EventKind::KnxResponse) {
+            m_kind->setCurrentIndex(kindIndex(twin::EventKind::KnxWrite));
+        }
+    }
+    updateButtons();
 }
 
 void GatewayTwinWindow::showEvent(QShowEvent* event) {
@@ -314,14 +428,25 @@ void GatewayTwinWindow::closeEvent(QCloseEvent* event) {
 }
 
 void GatewayTwinWindow::reject() {
-    if (m_sending == nullptr) {
-        QDialog::reject();
+    if (m_sending != nullptr) {
+        return;
     }
+    // Close, Escape and the title bar's close all end here: a run is not lost without a question.
+    if (!m_results.empty() &&
+        !dialogs().askDiscard(this, text(kTextCloseRun, {static_cast<long long>(m_results.size())}))) {
+        return;
+    }
+    m_events.clear();
+    m_results.clear();
+    m_changes.clear();
+    m_log->setRowCount(0);
+    QDialog::reject();
 }
 
 void GatewayTwinWindow::reloadProject() {
     m_twin.reset();
     m_problem.clear();
+    m_runStatus->clear();
     const SharedState& state = shared();
     if (state.hasProject()) {
         auto created = twin::GatewayTwin::create(state.Project_Dir, twin::TwinOptions{});
@@ -334,18 +459,52 @@ void GatewayTwinWindow::reloadProject() {
     if (m_grid) {
         m_grid->showProject(m_twin ? state.Project_Dir : std::filesystem::path());
     }
-    m_results.clear();
-    m_log->setRowCount(0);
+    if (m_twin && !m_events.empty()) {
+        // The run played again on the rules as they are now, each outcome compared with the last.
+        std::vector<twin::EventResult> replayed;
+        m_changes.assign(m_events.size(), {});
+        long long changed = 0;
+        for (std::size_t i = 0; i < m_events.size(); ++i) {
+            replayed.push_back(m_twin->apply(m_events[i]));
+            m_changes[i] = twin::outcomeChanges(m_results[i], replayed.back());
+            changed += m_changes[i].empty() ? 0 : 1;
+        }
+        m_results = std::move(replayed);
+        const int row = m_log->currentRow();
+        refillLog();
+        m_log->selectRow(row >= 0 && row < m_log->rowCount() ? row : m_log->rowCount() - 1);
+        m_runStatus->setText(text(kTextReplayed, {static_cast<long long>(m_events.size()), changed}));
+    } else if (!m_twin && !m_events.empty()) {
+        // The run stays as it was until the project can be read again.
+        m_runStatus->setText(text(kTextReloadFailed));
+    }
+    if (m_twin && m_grid) {
+        m_grid->showValues(m_twin->array());
+    }
     Set_Lang();
     updateButtons();
+}
+
+void GatewayTwinWindow::refillLog() {
+    m_log->setRowCount(0);
+    for (const twin::EventResult& result : m_results) {
+        addLogRow(result);
+    }
+    fitLogColumns();
 }
 
 void GatewayTwinWindow::clearRun() {
     if (m_twin) {
         m_twin->reset();
+        if (m_grid) {
+            m_grid->showValues(m_twin->array());
+        }
     }
+    m_events.clear();
     m_results.clear();
+    m_changes.clear();
     m_log->setRowCount(0);
+    m_runStatus->clear();
     showSelected();
     updateButtons();
 }
@@ -355,8 +514,19 @@ void GatewayTwinWindow::play() {
         return;
     }
     const int kind = std::max(0, m_kind->currentIndex());
-    const std::string name(twin::eventKindName(kKinds[kind]));
-    auto read = twin::readEvent(name, m_event->text().toStdString());
+    const std::string typed = m_event->text().toStdString();
+    // The kind the text gives; the list decides only a KNX write from a response, and names the
+    // kind an unreadable text was meant as.
+    const twin::EventKind knxKind = kKinds[kind] == twin::EventKind::KnxResponse
+                                        ? twin::EventKind::KnxResponse
+                                        : twin::EventKind::KnxWrite;
+    // A text that cannot be read is refused for what it looks like: a telegram when the list says
+    // KNX and the text holds a group address's "/", a frame otherwise.
+    const bool knxMeant =
+        kKinds[kind] == twin::EventKind::KnxWrite || kKinds[kind] == twin::EventKind::KnxResponse;
+    auto read = !twin::recogniseEventKind(typed) && knxMeant && typed.find('/') != std::string::npos
+                    ? twin::readEvent(twin::eventKindName(kKinds[kind]), typed)
+                    : twin::readRecognisedEvent(typed, knxKind);
     if (!read) {
         dialogs().error(this, text(kTextEventUnreadable) + QLatin1Char('\n') + qtext(read.error()));
         return;
@@ -365,13 +535,18 @@ void GatewayTwinWindow::play() {
 }
 
 void GatewayTwinWindow::playEvents(std::vector<twin::TwinEvent> events) {
-    for (const twin::TwinEvent& event : events) {
+    for (twin::TwinEvent& event : events) {
         m_results.push_back(m_twin->apply(event));
+        m_events.push_back(std::move(event));
+        m_changes.emplace_back();
         addLogRow(m_results.back());
     }
     if (!events.empty()) {
         fitLogColumns();
         m_log->selectRow(m_log->rowCount() - 1);
+        if (m_grid) {
+            m_grid->showValues(m_twin->array());
+        }
     }
     updateButtons();
 }
@@ -384,6 +559,7 @@ void GatewayTwinWindow::loadEvents() {
     if (file.isEmpty()) {
         return;
     }
+    rememberPart(this, kEventsFolderPart, QFileInfo(file).absolutePath().toStdString());
     std::ifstream in(utf8Path(file.toStdString()), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
@@ -391,13 +567,64 @@ void GatewayTwinWindow::loadEvents() {
         dialogs().error(this, text(kTextFileUnreadable) + QLatin1Char('\n') + file);
         return;
     }
-    auto read = twin::readEventFile(content.str());
+    // What the command line reads: an events file, or a telegram log (XML) of the bus monitor.
+    const std::string bytes = content.str();
+    const std::string head = trim(std::string_view(bytes).substr(0, 64));
+    Result<std::vector<twin::TwinEvent>> read = Error{};
+    std::size_t skipped = 0;
+    if (!head.empty() && (head.front() == '<' || head.rfind("\xEF\xBB\xBF<", 0) == 0)) {
+        auto log = twin::readTelegramLog(bytes);
+        if (log) {
+            skipped = log->skipped;
+            read = std::move(log->events);
+        } else {
+            read = Error{log.error()};
+        }
+    } else {
+        read = twin::readEventFile(bytes);
+    }
     if (!read) {
         dialogs().error(this, text(kTextFileUnreadable) + QLatin1Char('\n') + file + QLatin1Char('\n') +
                                   qtext(read.error()));
         return;
     }
+    // Added to the run, or a fresh one: the user says which.
+    if (!m_results.empty() &&
+        !dialogs().ask(this, text(kTextAddOrFresh, {static_cast<long long>(m_results.size())}))) {
+        clearRun();
+    }
     playEvents(std::move(read).value());
+    if (skipped > 0) {
+        m_runStatus->setText(text(kTextSkipped, {static_cast<long long>(skipped)}));
+    }
+}
+
+void GatewayTwinWindow::saveEvents() {
+    saveFile(SavedFile::Events, twin::eventFileText(m_events));
+}
+
+void GatewayTwinWindow::saveTelegramLog() {
+    std::vector<twin::KnxTelegram> telegrams;
+    for (const twin::EventResult& r : m_results) {
+        telegrams.insert(telegrams.end(), r.knx.begin(), r.knx.end());
+    }
+    saveFile(SavedFile::TelegramLog, twin::telegramLogXml(telegrams, std::chrono::system_clock::now()));
+}
+
+void GatewayTwinWindow::saveFile(SavedFile which, const std::string& content) {
+    const QString file = m_chooseSave(this, which);
+    if (file.isEmpty()) {
+        return;
+    }
+    // Written whole or not at all.
+    const Status written = writeFileAtomic(utf8Path(file.toStdString()), content);
+    if (!written) {
+        dialogs().error(this, text(kTextCannotWrite) + QLatin1Char('\n') + file + QLatin1Char('\n') +
+                                  qtext(written.errorText));
+        return;
+    }
+    rememberPart(this, kEventsFolderPart, QFileInfo(file).absolutePath().toStdString());
+    m_runStatus->setText(text(kTextSaved) + QLatin1Char(' ') + file);
 }
 
 QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const {
@@ -411,8 +638,13 @@ QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const
         if (!lorawan || r.device <= 0) {
             return r.devAddr ? QStringLiteral("DevAddr ") + hex32(*r.devAddr) : QString();
         }
-        return QString::number(r.device) +
-               (r.devAddr ? QStringLiteral(" (%1)").arg(hex32(*r.devAddr)) : QString());
+        {
+            // The device by number and name, as the device table shows it.
+            const std::string name = m_twin ? m_twin->deviceName(r.device) : std::string();
+            return QString::number(r.device) +
+                   (name.empty() ? QString() : QStringLiteral(": ") + qtext(name)) +
+                   (r.devAddr ? QStringLiteral(" (%1)").arg(hex32(*r.devAddr)) : QString());
+        }
     case ColumnWhere:
         if (!lorawan) {
             return qtext(twin::groupAddressText(r.destination.value_or(0))) + QStringLiteral(" = ") +
@@ -434,8 +666,11 @@ QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const
         for (const twin::ArrayChange& c : r.arrayChanges) {
             changed += static_cast<long long>(c.after.size());
         }
-        return text(kTextSummary, {changed, static_cast<long long>(r.knx.size()),
-                                   static_cast<long long>(r.downlinks.size())});
+        if (changed == 0 && r.knx.empty() && r.downlinks.empty() && !r.notes.empty()) {
+            return qtext(twin::localNote(r.notes.front())); // why nothing happened ("value unchanged")
+        }
+        return text(kTextOutcomeSummary, {changed, static_cast<long long>(r.knx.size()),
+                                          static_cast<long long>(r.downlinks.size())});
     }
     default:
         return {};
@@ -450,8 +685,12 @@ void GatewayTwinWindow::addLogRow(const twin::EventResult& result) {
         if (result.refused) {
             item->setForeground(QColor(0xB0, 0x10, 0x10));
         }
+        if (static_cast<std::size_t>(row) < m_changes.size() &&
+            !m_changes[static_cast<std::size_t>(row)].empty()) {
+            item->setBackground(kChangedBackground); // the last reload changed this outcome
+        }
         if (column == ColumnOutcome) {
-            item->setToolTip(plainToolTip(item->text()));
+            item->setToolTip(twinToolTip(item->text()));
         }
         m_log->setItem(row, column, item);
     }
@@ -498,6 +737,13 @@ QString GatewayTwinWindow::detailsText(const twin::EventResult& r) const {
         lines << QStringLiteral("FRMPayload ") + hex(*r.payload);
     }
     const auto section = [&lines](const QString& title) { lines << QString() << title; };
+    const auto row = static_cast<std::size_t>(&r - m_results.data());
+    if (row < m_changes.size() && !m_changes[row].empty()) {
+        section(text(kTextChangedByReload));
+        for (const std::string& change : m_changes[row]) {
+            lines << QStringLiteral("  ") + qtext(change);
+        }
+    }
     if (!r.rules.empty()) {
         lines << QString();
         for (const twin::RuleResult& rule : r.rules) {
@@ -545,10 +791,12 @@ QString GatewayTwinWindow::detailsText(const twin::EventResult& r) const {
             lines << QStringLiteral("  ") + parts.join(QStringLiteral(", "));
         }
     }
-    if (!r.notes.empty()) {
+    // A refused event's reason stands once, at the top.
+    const std::size_t firstNote = r.refused ? 1 : 0;
+    if (r.notes.size() > firstNote) {
         section(text(kTextNotes));
-        for (const std::string& note : r.notes) {
-            lines << QStringLiteral("  ") + qtext(twin::localNote(note));
+        for (std::size_t i = firstNote; i < r.notes.size(); ++i) {
+            lines << QStringLiteral("  ") + qtext(twin::localNote(r.notes[i]));
         }
     }
     return lines.join(QLatin1Char('\n'));
@@ -575,19 +823,44 @@ void GatewayTwinWindow::showSelected() {
 void GatewayTwinWindow::updateButtons() {
     const bool ready = m_twin != nullptr;
     const bool idle = m_sending == nullptr;
+    bool telegrams = false;
+    for (const twin::EventResult& r : m_results) {
+        telegrams = telegrams || !r.knx.empty();
+    }
+    const twin::EventResult* shown = selected();
     m_play->setEnabled(ready);
     m_loadEvents->setEnabled(ready);
     m_event->setEnabled(ready);
-    m_kind->setEnabled(ready);
+    m_kind->setEnabled(ready && kindChoosable());
     m_clear->setEnabled(ready && idle);
     m_reload->setEnabled(idle);
-    m_send->setEnabled(ready && idle && selected() != nullptr);
+    m_saveEvents->setEnabled(!m_events.empty());
+    m_saveLog->setEnabled(telegrams);
+    // Greyed out for an event that sends no telegram.
+    m_send->setEnabled(ready && idle && shown != nullptr && !shown->knx.empty());
     m_close->setEnabled(idle);
 }
 
 std::filesystem::path GatewayTwinWindow::settingsFile() const {
     return shared().Data_Dir / twin::kTwinSettingsFileName;
 }
+
+namespace {
+
+// The interface used last: kept in the settings' "windows" group; an address kept by an earlier
+// version in its own "GatewayTwin.xml" is taken over once.
+QString rememberedInterface(const QWidget* window, const std::filesystem::path& oldFile) {
+    std::string address = rememberedPart(window, kInterfacePart);
+    if (address.empty()) {
+        address = twin::readTwinInterface(oldFile);
+        if (!address.empty()) {
+            rememberPart(window, kInterfacePart, address);
+        }
+    }
+    return qtext(address);
+}
+
+} // namespace
 
 void GatewayTwinWindow::sendToKnx() {
     const twin::EventResult* r = selected();
@@ -602,7 +875,7 @@ void GatewayTwinWindow::sendToKnx() {
     ask.setObjectName(QStringLiteral("knxInterfaceDialog"));
     ask.setWindowTitle(text(kTextSend).remove(QStringLiteral("...")));
     ask.setLabelText(text(kTextAddress));
-    ask.setTextValue(qtext(twin::readTwinInterface(settingsFile())));
+    ask.setTextValue(rememberedInterface(this, settingsFile()));
     // The buttons in the program's language, whatever Qt's own translations hold.
     ask.setOkButtonText(qcaption(langText(kTextOkButton)));
     ask.setCancelButtonText(qcaption(langText(kTextCancelButton)));
@@ -612,11 +885,12 @@ void GatewayTwinWindow::sendToKnx() {
     const QString typed = ask.textValue().trimmed();
     const auto endpoint = twin::parseKnxEndpoint(typed.toStdString());
     if (!endpoint) {
-        dialogs().error(this, text(kTextBadAddress) + QLatin1Char('\n') + typed);
+        dialogs().error(this, text(kTextBadInterface) + QLatin1Char('\n') + typed + QLatin1Char('\n') +
+                                  qtext(endpoint.error()));
         return;
     }
-    // Remembered for the next send; a file that cannot be written only loses that convenience.
-    (void)twin::writeTwinInterface(settingsFile(), typed.toStdString());
+    // Remembered for the next send, with the other windows' layouts.
+    rememberPart(this, kInterfacePart, typed.toStdString());
 
     std::vector<twin::Bytes> frames;
     for (const twin::KnxTelegram& t : r->knx) {

@@ -5,13 +5,20 @@
 // results, telegrams and downlinks as selectable text. "Send to KNX/IP..." puts the selected
 // event's telegrams on a KNXnet/IP interface through the twin's tunnel client.
 //
-// The twin is built from the project's documents as saved at every showing and on "Reload
-// project"; both start a fresh run (state and log cleared), as "Clear" does.
+// The kind of event follows from the text (GA=HEX a KNX telegram, a frame's MHDR a join or a data
+// frame); the kind list is a choice only where the text cannot tell (a KNX write or response).
+//
+// The window is not modal: beside it the rules can be edited and saved, and "Reload Project" builds
+// the twin anew from the documents as saved and plays the run's events again on it, marking the
+// events whose outcome changed and naming what changed. A run is never thrown away without a
+// question (Close, Escape); it can be saved as an events file and as an ETS telegram log.
 #include "gui/LangWindow.h"
 #include "twin/GatewayTwin.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <array>
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +46,12 @@ inline constexpr int kTextGatewayTwinHint = 5852;
 class TwinArrayGrid {
 public:
     virtual ~TwinArrayGrid() = default;
+    // The grid with its controls (used ranges only, values) and legend; the window lays it out.
     virtual QWidget* widget() = 0;
+    // Its texts in the language chosen.
+    virtual void retranslate() {}
+    // The array as it is now, for cells that show their values.
+    virtual void showValues(const std::array<std::uint8_t, twin::kArrayBytes>& values) { (void)values; }
     // Colours the bytes by the rules of the project in `projectDir` (empty path: no project).
     virtual void showProject(const std::filesystem::path& projectDir) = 0;
     // A byte an event changed and the line its tool tip adds (its value before and after).
@@ -62,7 +74,13 @@ public:
     // Asks for the events file "Load Events..." plays (empty: none chosen); a file dialog by default.
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setEventsFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
-    // Builds the twin anew from the active project's documents and starts a fresh run.
+    // Asks where "Save Events..." and "Save Telegram Log..." write (empty: cancelled); a file dialog
+    // by default.
+    enum class SavedFile { Events, TelegramLog };
+    using SaveChooser = std::function<QString(QWidget* parent, SavedFile file)>;
+    void setSaveFileChooser(SaveChooser chooser) { m_chooseSave = std::move(chooser); }
+    // Builds the twin anew from the active project's documents and plays the run's events again on
+    // it (none: a fresh run).
     void reloadProject();
 
 protected:
@@ -74,7 +92,13 @@ private:
     void play();
     void playEvents(std::vector<twin::TwinEvent> events);
     void loadEvents();
+    void saveEvents();
+    void saveTelegramLog();
+    void saveFile(SavedFile which, const std::string& content);
     void clearRun();
+    void refillLog();
+    void recogniseKind();
+    bool kindChoosable() const;
     void sendToKnx();
     void sendFinished(const QString& where, int count, const Status& status);
     void addLogRow(const twin::EventResult& result);
@@ -102,14 +126,20 @@ private:
     QLabel* m_detailsTitle;
     QPlainTextEdit* m_details;
     QLabel* m_sendStatus;
+    QLabel* m_runStatus; // what the last reload, load or save did
+    QPushButton* m_saveEvents;
+    QPushButton* m_saveLog;
     QPushButton* m_send;
     QPushButton* m_close;
 
     std::unique_ptr<twin::GatewayTwin> m_twin;
-    QString m_problem; // why there is no twin
+    QString m_problem;                     // why there is no twin
+    std::vector<twin::TwinEvent> m_events; // the run: each event played, and its outcome
     std::vector<twin::EventResult> m_results;
+    std::vector<std::vector<std::string>> m_changes; // per event, what the last reload changed
     QThread* m_sending = nullptr;
     FileChooser m_chooseFile;
+    SaveChooser m_chooseSave;
 };
 
 } // namespace fabricor

@@ -1,12 +1,14 @@
 // The "Gateway Twin" window offscreen, driven through its controls: the worked example of the
 // twin's documentation played on the demo project (log, lit bytes, telegrams and downlinks as the
-// core and the command line give them), a refused frame, Clear, a project that cannot be read, the
-// telegrams sent to a loopback KNXnet/IP interface, and the window opened from the main window and
-// from the Data Array window.
+// core and the command line give them), the kind recognised from what is pasted, a refused frame,
+// Clear, an events file or telegram log loaded on top of a run or fresh, a rule edited and the run
+// played again, the run saved, a project that cannot be read, the telegrams sent to a loopback
+// KNXnet/IP interface, and the window opened beside the main window and from the Data Array window.
 #include "twin/ui/GatewayTwinWindow.h"
 #include "app/ui/GatewayTwinLinks.h"
 #include "app/ui/MainWindow.h"
 #include "common/SharedState.h"
+#include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 #include "support/MainWindowStartQt.h"
 #include "support/RunCli.h"
@@ -14,9 +16,11 @@
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
 #include "twin/GatewayTwin.h"
+#include "twin/TelegramLog.h"
 #include "twin/TwinSettings.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
@@ -25,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
@@ -33,6 +38,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <set>
@@ -268,12 +274,13 @@ TEST_F(GatewayTwinWindowTest, PlaysTheWorkedExampleAsTheCoreAndTheCommandLineDo)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const auto json = nlohmann::json::parse(run.out)["events"];
 
-    // The uplink's row: kind, device, counter and port, MIC, what it did.
+    // The uplink's row: kind, device by number and name, counter and port, MIC, what it did.
     EXPECT_EQ(cell(1, 1), text(5858));
-    EXPECT_EQ(cell(1, 2), "1 (260b1001)");
+    EXPECT_EQ(cell(1, 2), "1: Office 1 (260b1001)");
     EXPECT_EQ(cell(1, 3), "0 / 2");
     EXPECT_EQ(cell(1, 4), text(5879));
-    EXPECT_EQ(cell(1, 5), qtext(fillMessage(langText(5882), {6, 4, 0})));
+    EXPECT_EQ(cell(1, 5), "6 bytes changed, 4 KNX telegrams, 0 downlinks");
+    EXPECT_EQ(cell(2, 5), "1 byte changed, 0 KNX telegrams, 1 downlink");
     EXPECT_EQ(cell(2, 3), "4/1/1 = 20");
 
     for (int row = 0; row < 3; ++row) {
@@ -308,6 +315,55 @@ TEST_F(GatewayTwinWindowTest, PlaysTheWorkedExampleAsTheCoreAndTheCommandLineDo)
     EXPECT_NE(edge(40), TwinArrayView::litColour());
     EXPECT_TRUE(details().contains(text(5883).replace("%d", "1") + " " + text(5884)))
         << details().toStdString();
+
+    // At the window's first size what the uplink did is in view whole: no scrolling in the details.
+    QPlainTextEdit* shown = child<QPlainTextEdit>("eventDetails");
+    EXPECT_EQ(shown->verticalScrollBar()->maximum(), 0) << details().toStdString();
+    EXPECT_EQ(shown->horizontalScrollBar()->maximum(), 0);
+    // The cells can show the array's current values: byte 0 holds 09 after the uplink.
+    EXPECT_FALSE(grid()->values());
+    child<QCheckBox>("showValues")->setChecked(true);
+    ASSERT_TRUE(grid()->values());
+    EXPECT_EQ((*grid()->values())[0], 0x09);
+    EXPECT_EQ((*grid()->values())[33], 0x20);
+    // "Used ranges only" is on, so the grid gives its room away: bytes 1000 on are not drawn.
+    EXPECT_TRUE(child<QCheckBox>("usedRangesOnly")->isChecked());
+    EXPECT_TRUE(grid()->cellRect(1000).isEmpty());
+}
+
+TEST_F(GatewayTwinWindowTest, TheKindFollowsFromWhatIsPasted) {
+    auto* kind = child<QComboBox>("eventKindCombo");
+    auto* edit = child<QLineEdit>("eventEdit");
+    // A Join Request copied with colons, while the list says KNX write: the text tells.
+    kind->setCurrentIndex(KnxWrite);
+    edit->setText(QStringLiteral("00:00:00:00:d0:7e:d5:b3:70:01:10:00:d0:7e:d5:b3:70:34:12:20:a3:f8:01"));
+    EXPECT_EQ(kind->currentIndex(), Join);
+    EXPECT_FALSE(kind->isEnabled()) << "no choice where the text tells";
+    QTest::mouseClick(child<QPushButton>("playButton"), Qt::LeftButton);
+    // The first frame with blanks, as a console shows it.
+    edit->setText(QStringLiteral("40 01 10 0b 26 00 00 00 02 36 da 50 5e 87 78 f9 3d 12 1d"));
+    EXPECT_EQ(kind->currentIndex(), Uplink);
+    QTest::mouseClick(child<QPushButton>("playButton"), Qt::LeftButton);
+    // GA=HEX: a write or a response, the one choice left.
+    edit->setText(QStringLiteral("4/1/1=20"));
+    EXPECT_EQ(kind->currentIndex(), KnxWrite);
+    EXPECT_TRUE(kind->isEnabled());
+    kind->setCurrentIndex(KnxResponse);
+    QTest::mouseClick(child<QPushButton>("playButton"), Qt::LeftButton);
+    ASSERT_TRUE(boxes->shown().empty()) << boxes->shown().front().text.toStdString();
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_EQ(cell(0, 1), text(5859));
+    EXPECT_EQ(cell(1, 1), text(5858));
+    EXPECT_EQ(cell(1, 4), text(5879)) << "the frame after the join opens under its keys";
+    EXPECT_EQ(cell(2, 1), text(5861));
+
+    // Hex but for one character: the slip is named where it is, not read as base64.
+    edit->setText(QStringLiteral("4006100b2600000001g7f60965ff032d"));
+    QTest::mouseClick(child<QPushButton>("playButton"), Qt::LeftButton);
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().contains("not hexadecimal: 'g' at position 19"))
+        << boxes->texts("error").front().toStdString();
+    EXPECT_EQ(log()->rowCount(), 3);
 }
 
 TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndChangesNothing) {
@@ -318,6 +374,8 @@ TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndCha
     select(0);
     EXPECT_TRUE(grid()->lit().empty());
     EXPECT_TRUE(details().contains(text(5881))) << details().toStdString();
+    EXPECT_EQ(details().count("the MIC does not match"), 1) << "the reason once:\n"
+                                                            << details().toStdString();
     // Nothing was written or counted: the valve's own frame, played next, changes what it changes
     // on a fresh twin.
     play(Uplink, "4006100b260000000187f60965ff032d");
@@ -327,10 +385,9 @@ TEST_F(GatewayTwinWindowTest, RefusesAFrameWithAWrongMicAndAnUnreadableOneAndCha
     ASSERT_FALSE(expected.refused);
     EXPECT_EQ(litBytes(), changedBytes(expected));
     EXPECT_EQ(cell(1, 4), text(5879));
-    // A refused event sends nothing to KNX.
+    // A refused event sends nothing to KNX: the button is greyed out.
     select(0);
-    send(std::nullopt, false); // no question: the event has no telegram
-    EXPECT_EQ(boxes->texts("information"), QStringList{text(5896)});
+    EXPECT_FALSE(child<QPushButton>("sendKnxButton")->isEnabled());
 
     // A text that is no frame is reported and adds no row.
     boxes->clear();
@@ -364,6 +421,129 @@ TEST_F(GatewayTwinWindowTest, PlaysAnEventsFileOrNamesTheLineItCannotRead) {
     EXPECT_EQ(cell(2, 3), "4/1/1 = 20");
     ASSERT_FALSE(log()->selectedItems().isEmpty());
     EXPECT_EQ(log()->selectedItems().front()->row(), 2) << "the last event played is shown";
+    EXPECT_TRUE(boxes->texts("ask").isEmpty()) << "an empty run asks nothing";
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("eventsFolder")), data.path().string());
+
+    // On top of the run (Yes): the same frames again are named for what they are.
+    boxes->answers = {true};
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    ASSERT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(6203), {3}))});
+    ASSERT_EQ(log()->rowCount(), 6);
+    EXPECT_TRUE(cell(4, 5).contains("repeated frame counter 0 (last taken: 0); Clear starts over"))
+        << cell(4, 5).toStdString();
+    EXPECT_EQ(cell(4, 3), "0 / -") << "the counter on air";
+    EXPECT_EQ(cell(5, 5), "value unchanged");
+
+    // A fresh run (No).
+    boxes->answers = {false};
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_EQ(cell(1, 4), text(5879));
+}
+
+TEST_F(GatewayTwinWindowTest, LoadsATelegramLogOfTheBusMonitor) {
+    twin::KnxTelegram write;
+    write.frame.source = 0x1101;
+    write.frame.destination = *twin::parseGroupAddress("4/1/1");
+    write.frame.data = {0x20};
+    twin::KnxTelegram other = write;
+    other.frame.destination = 0x1105; // to an individual address: skipped
+    other.frame.group = false;
+    writeFile(data / "bus.xml", twin::telegramLogXml({write, other}, std::chrono::system_clock::now()));
+    window().setEventsFileChooser(
+        [&](QWidget*) { return QString::fromStdString((data / "bus.xml").string()); });
+    QTest::mouseClick(child<QPushButton>("loadEventsButton"), Qt::LeftButton);
+    ASSERT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts("error").front().toStdString();
+    ASSERT_EQ(log()->rowCount(), 1);
+    EXPECT_EQ(cell(0, 3), "4/1/1 = 20");
+    EXPECT_EQ(child<QLabel>("runStatusLabel")->text(), qtext(fillMessage(langText(6218), {1})));
+}
+
+TEST_F(GatewayTwinWindowTest, AReloadAfterARuleEditPlaysTheRunAgainAndShowsWhatChanged) {
+    TempDir copy;
+    for (const auto& file : fs::directory_iterator(demo())) {
+        fs::copy(file.path(), copy / file.path().filename().string());
+    }
+    openProject(copy.path());
+    playWorkedExample();
+    ASSERT_EQ(log()->rowCount(), 3);
+    select(1);
+
+    // The temperature's rule loses its byte swap, as an edit in the KNX window saved would do.
+    const std::string before = readFile(copy / "KNX_SetAccess.xml");
+    std::string after = before;
+    const std::string swapped =
+        "Destination_Address=\"3/1/1\" APCI=\"Write\" Priority=\"Low\" Format=\"Swap16\"";
+    ASSERT_NE(after.find(swapped), std::string::npos);
+    after.replace(after.find(swapped), swapped.size(),
+                  "Destination_Address=\"3/1/1\" APCI=\"Write\" Priority=\"Low\" Format=\"None\"");
+    writeFile(copy / "KNX_SetAccess.xml", after);
+    QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
+    EXPECT_TRUE(boxes->shown().empty()) << "a reload keeps the run: nothing to ask";
+
+    ASSERT_EQ(log()->rowCount(), 3) << "the run is played again, not thrown away";
+    EXPECT_EQ(child<QLabel>("runStatusLabel")->text(), qtext(fillMessage(langText(6215), {3, 1})));
+    EXPECT_EQ(log()->item(1, 0)->background().color(), QColor(0xFF, 0xF2, 0xB3));
+    EXPECT_NE(log()->item(0, 0)->background().color(), QColor(0xFF, 0xF2, 0xB3));
+    select(1);
+    EXPECT_TRUE(details().contains(text(6216))) << details().toStdString();
+    EXPECT_TRUE(details().contains("+ KNX row 1: 1.1.250 -> 3/1/1 low data 0915")) << details().toStdString();
+    EXPECT_TRUE(details().contains("- KNX row 1: 1.1.250 -> 3/1/1 low data 1509")) << details().toStdString();
+    EXPECT_TRUE(details().contains(QStringLiteral("data 0915, cEMI"))) << details().toStdString();
+    select(2);
+    EXPECT_FALSE(details().contains(text(6216)));
+}
+
+TEST_F(GatewayTwinWindowTest, ARunIsNotLostWithoutAQuestionAndCanBeSaved) {
+    playWorkedExample();
+    ASSERT_EQ(log()->rowCount(), 3);
+    // Saved as an events file and as a telegram log, each readable as the command line reads it.
+    window().setSaveFileChooser([&](QWidget*, GatewayTwinWindow::SavedFile which) {
+        return QString::fromStdString(
+            (data / (which == GatewayTwinWindow::SavedFile::Events ? "run.txt" : "run.xml")).string());
+    });
+    QTest::mouseClick(child<QPushButton>("saveEventsButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>("saveTelegramLogButton"), Qt::LeftButton);
+    ASSERT_TRUE(boxes->shown().empty()) << boxes->shown().front().text.toStdString();
+    const CliRun replay = cli({"twin", demo().string(), "--json", "--events", (data / "run.txt").string()});
+    ASSERT_EQ(replay.exitCode, 0) << replay.err;
+    const auto events = nlohmann::json::parse(replay.out)["events"];
+    ASSERT_EQ(events.size(), 3U);
+    EXPECT_EQ(events[1]["knx"].size(), 4U);
+    const auto telegrams = twin::readTelegramLog(readFile(data / "run.xml"));
+    ASSERT_TRUE(telegrams.ok()) << telegrams.error();
+    EXPECT_EQ(telegrams->events.size(), 4U);
+    EXPECT_EQ(twin::groupAddressText(telegrams->events.front().destination), "3/1/1");
+
+    // A file that cannot be written is named; nothing half-written is left.
+    window().setSaveFileChooser([&](QWidget*, GatewayTwinWindow::SavedFile) {
+        return QString::fromStdString((data / "no" / "run.txt").string());
+    });
+    QTest::mouseClick(child<QPushButton>("saveEventsButton"), Qt::LeftButton);
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(6209) + "\n"));
+    EXPECT_FALSE(fs::exists(data / "no" / "run.txt"));
+    boxes->clear();
+
+    // Escape and Close ask; No keeps the window and the run.
+    const QString question = qtext(fillMessage(langText(6204), {3}));
+    boxes->answers = {false, false};
+    QTest::keyClick(&window(), Qt::Key_Escape);
+    QTest::mouseClick(child<QPushButton>("closeButton"), Qt::LeftButton);
+    EXPECT_EQ(boxes->texts("ask"), QStringList({question, question}));
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_EQ(log()->rowCount(), 3);
+    // Yes closes, and the next showing starts fresh.
+    boxes->answers = {true};
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    window().show();
+    QApplication::processEvents();
+    EXPECT_EQ(log()->rowCount(), 0);
+    // An empty run closes without a question.
+    boxes->clear();
+    window().close();
+    EXPECT_TRUE(boxes->shown().empty());
 }
 
 TEST_F(GatewayTwinWindowTest, ClearStartsAFreshRun) {
@@ -384,9 +564,11 @@ TEST_F(GatewayTwinWindowTest, ClearStartsAFreshRun) {
     EXPECT_TRUE(
         details().contains(qtext(fillMessage(langText(5794), {0, 5})) + ": 000000000000 \u2192 091537045601"))
         << details().toStdString();
-    // Reload does the same from the documents.
+    // Reload plays the run again from the documents: the same outcomes, the run kept.
     QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
-    EXPECT_EQ(log()->rowCount(), 0);
+    EXPECT_EQ(log()->rowCount(), 2);
+    EXPECT_EQ(child<QLabel>("runStatusLabel")->text(), qtext(fillMessage(langText(6215), {2, 0})));
+    EXPECT_EQ(cell(1, 3), "0 / 2");
 }
 
 TEST_F(GatewayTwinWindowTest, AProjectTheCompilerCannotReadIsNamedAndNothingPlays) {
@@ -432,8 +614,9 @@ TEST_F(GatewayTwinWindowTest, SendsTheSelectedTelegramsToAKnxIpInterfaceAndRemem
         expected.push_back(t.cemi);
     }
     EXPECT_EQ(knx.received(), expected);
-    EXPECT_EQ(twin::readTwinInterface(data / std::string(twin::kTwinSettingsFileName)),
-              address.toStdString());
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("knxInterface")), address.toStdString())
+        << "kept with the other windows' layouts";
+    EXPECT_FALSE(fs::exists(data / std::string(twin::kTwinSettingsFileName))) << "no file of its own";
 
     // The next send offers the address used last; Cancel sends nothing.
     boxes->clear();
@@ -441,9 +624,26 @@ TEST_F(GatewayTwinWindowTest, SendsTheSelectedTelegramsToAKnxIpInterfaceAndRemem
     EXPECT_TRUE(boxes->shown().empty());
     EXPECT_EQ(knx.received().size(), expected.size());
 
-    // An address that is none is named; nothing is sent.
-    EXPECT_EQ(send(QStringLiteral("knx.local:3671")), address);
-    EXPECT_EQ(boxes->texts("error"), QStringList{text(5895) + "\nknx.local:3671"});
+    // An address that cannot be used is named with what is wrong; nothing is sent.
+    EXPECT_EQ(send(QStringLiteral("127.0.0.1:70000")), address);
+    EXPECT_EQ(boxes->texts("error"),
+              QStringList{text(6220) + "\n127.0.0.1:70000\nthe port 70000 is out of range (1 to 65535)"});
+    EXPECT_EQ(knx.received().size(), expected.size());
+
+    // A host name is looked up: "localhost" reaches the interface on loopback.
+    boxes->clear();
+    const QString byName = QStringLiteral("localhost:%1").arg(knx.port());
+    send(byName);
+    ASSERT_EQ(boxes->texts("error"), QStringList());
+    EXPECT_EQ(knx.received().size(), 2 * expected.size());
+}
+
+TEST_F(GatewayTwinWindowTest, TheInterfaceKeptByAnEarlierVersionIsTakenOverOnce) {
+    ASSERT_TRUE(twin::writeTwinInterface(data / std::string(twin::kTwinSettingsFileName), "192.0.2.7:3672"));
+    playWorkedExample();
+    select(1);
+    EXPECT_EQ(send(std::nullopt), QStringLiteral("192.0.2.7:3672"));
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("knxInterface")), "192.0.2.7:3672");
 }
 
 TEST_F(GatewayTwinWindowTest, AnInterfaceThatDoesNotAnswerGivesAClearErrorAndTheWindowStaysUsable) {
@@ -487,9 +687,17 @@ TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
             }
         });
     };
-    closeTwinWhenShown();
+    // From the main window it opens beside it, not modal: the editors stay at hand.
     QTest::mouseClick(child<QPushButton>(main.get(), "gatewayTwinButton"), Qt::LeftButton);
-    ASSERT_NE(main->createdWindows().gatewayTwin.dialog, nullptr);
+    QDialog* twinWindow = main->createdWindows().gatewayTwin.dialog;
+    ASSERT_NE(twinWindow, nullptr);
+    EXPECT_TRUE(twinWindow->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    auto* label = twinWindow->findChild<QLabel*>("projectLabel");
+    ASSERT_NE(label, nullptr);
+    seen << twinWindow->objectName() + ": " + label->text();
+    twinWindow->reject();
+    EXPECT_FALSE(twinWindow->isVisible());
 
     auto* dataArray = main->windows().dataArray.dialog;
     QTimer::singleShot(0, dataArray, [&] {

@@ -1,63 +1,15 @@
-#include "twin/GatewayTwin.h"
+// The engine: plays one event on the array and the devices' states, then sends what changed.
+#include "twin/TwinModel.h"
 
 #include "common/Text.h"
-#include "compiler/CompileParGen.h"
 #include "compiler/Layout.h"
-#include "compiler/LoRaWANTables.h"
-#include "compiler/ParameterBlock.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <limits>
-#include <map>
 #include <sstream>
 
 namespace fabricor::twin {
 
 namespace {
-
-constexpr std::uint8_t kMTypeJoinRequest = 0x00;
-constexpr std::uint8_t kMTypeUnconfirmedUp = 0x40;
-constexpr std::uint8_t kMTypeUnconfirmedDown = 0x60;
-constexpr std::uint8_t kMTypeConfirmedUp = 0x80;
-constexpr std::uint8_t kMTypeConfirmedDown = 0xA0;
-constexpr std::size_t kJoinRequestSize = 23;
-constexpr std::size_t kMinDataFrame = 12; // MHDR, DevAddr, FCtrl, FCnt, MIC
-constexpr std::size_t kMaxPhyPayload = 255;
-constexpr std::size_t kMaxFRMPayload = 242; // 255 less MHDR, FHDR, FPort and MIC
-
-std::uint32_t le32(const Bytes& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
-std::uint32_t le32(const std::array<std::uint8_t, 4>& b) {
-    return std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
-           std::uint32_t(b[3]) << 24;
-}
-std::uint64_t le64(const Bytes& b, std::size_t at) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | b[at + static_cast<std::size_t>(i)];
-    }
-    return v;
-}
-std::uint64_t le64(const std::array<std::uint8_t, 8>& b) {
-    std::uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) {
-        v = (v << 8) | b[static_cast<std::size_t>(i)];
-    }
-    return v;
-}
-std::string hex32(std::uint32_t v) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string out(8, '0');
-    for (int i = 7; i >= 0; --i) {
-        out[static_cast<std::size_t>(i)] = kDigits[v & 0xF];
-        v >>= 4;
-    }
-    return out;
-}
 
 // The smallest counter not below `expected` whose low 16 bits are `low`.
 std::uint32_t rebuildCounter(std::uint32_t expected, std::uint16_t low) {
@@ -68,378 +20,17 @@ std::uint32_t rebuildCounter(std::uint32_t expected, std::uint16_t low) {
     return static_cast<std::uint32_t>(candidate);
 }
 
-std::string trimmed(std::string_view text) {
-    return trim(text);
-}
-
-// The structure of a PHYPayload, checked before anything runs.
-std::optional<std::string> frameProblem(const Bytes& frame, bool join) {
-    if (frame.empty()) {
-        return "the frame is empty";
-    }
-    if (frame.size() > kMaxPhyPayload) {
-        return "the frame has " + std::to_string(frame.size()) + " bytes, more than a LoRaWAN frame holds";
-    }
-    const std::uint8_t mtype = frame[0] & 0xE0;
-    if ((frame[0] & 0x03) != 0) {
-        return "the frame is not LoRaWAN R1 (major version " + std::to_string(frame[0] & 3) + ")";
-    }
-    if (join) {
-        if (mtype != kMTypeJoinRequest) {
-            return "the frame is not a Join Request";
+// The largest counter not above `last` whose low 16 bits are `low`: the one a repeated frame was
+// taken at; nothing when there is none.
+std::optional<std::uint32_t> takenCounter(std::uint32_t last, std::uint16_t low) {
+    std::uint32_t candidate = (last & 0xFFFF0000U) | low;
+    if (candidate > last) {
+        if (candidate < 0x10000U) {
+            return std::nullopt;
         }
-        if (frame.size() != kJoinRequestSize) {
-            return "a Join Request has 23 bytes, this frame " + std::to_string(frame.size());
-        }
-        return std::nullopt;
+        candidate -= 0x10000U;
     }
-    if (mtype != kMTypeUnconfirmedUp && mtype != kMTypeConfirmedUp && mtype != kMTypeUnconfirmedDown &&
-        mtype != kMTypeConfirmedDown) {
-        return "the frame is not a data frame (MHDR " + toHex({frame[0]}) + ")";
-    }
-    if (frame.size() < kMinDataFrame) {
-        return "the frame is cut short: " + std::to_string(frame.size()) +
-               " bytes, a data frame has at least 12";
-    }
-    const std::size_t foptsLen = frame[5] & 0x0F;
-    if (kMinDataFrame + foptsLen > frame.size()) {
-        return "the frame is cut short: its FOpts run past its end";
-    }
-    return std::nullopt;
-}
-
-// The frames of one uplink text.
-Result<std::vector<Bytes>> framesOf(std::string_view rawText) {
-    const std::string text = trimmed(rawText);
-    if (text.empty()) {
-        return Error{"no frame given"};
-    }
-    const auto fromRxpkJson = [](std::string_view json) -> Result<std::vector<Bytes>> {
-        const auto doc = nlohmann::json::parse(json, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            return Error{"not a JSON object"};
-        }
-        std::vector<nlohmann::json> packets;
-        if (doc.contains("rxpk")) {
-            if (!doc["rxpk"].is_array()) {
-                return Error{"\"rxpk\" is not a list"};
-            }
-            for (const auto& p : doc["rxpk"]) {
-                packets.push_back(p);
-            }
-            if (packets.empty()) {
-                return Error{"\"rxpk\" holds no packet"};
-            }
-        } else {
-            packets.push_back(doc);
-        }
-        std::vector<Bytes> frames;
-        for (const auto& p : packets) {
-            if (!p.is_object() || !p.contains("data") || !p["data"].is_string()) {
-                return Error{"an rxpk packet without \"data\""};
-            }
-            auto bytes = fromBase64(p["data"].get<std::string>());
-            if (!bytes) {
-                return Error{"the rxpk \"data\" is not base64"};
-            }
-            if (p.contains("size") && p["size"].is_number_unsigned() &&
-                p["size"].get<std::uint64_t>() != bytes->size()) {
-                return Error{"the rxpk \"size\" (" + std::to_string(p["size"].get<std::uint64_t>()) +
-                             ") does not match its data (" + std::to_string(bytes->size()) + " bytes)"};
-            }
-            frames.push_back(std::move(*bytes));
-        }
-        return frames;
-    };
-    if (text.front() == '{') {
-        return fromRxpkJson(text);
-    }
-    if (auto hex = fromHex(text)) {
-        // A PUSH_DATA datagram: version 1 or 2, token, identifier 0, gateway EUI, JSON.
-        const Bytes& b = *hex;
-        if (b.size() > 12 && (b[0] == 1 || b[0] == 2) && b[3] == 0x00 && b[12] == '{') {
-            return fromRxpkJson(
-                std::string_view(reinterpret_cast<const char*>(b.data()) + 12, b.size() - 12));
-        }
-        return std::vector<Bytes>{b};
-    }
-    if (auto base64 = fromBase64(text)) {
-        return std::vector<Bytes>{std::move(*base64)};
-    }
-    return Error{"neither hexadecimal, base64, an rxpk object nor a PUSH_DATA datagram"};
-}
-
-Result<TwinEvent> knxEvent(EventKind kind, std::string_view rawText) {
-    const std::string text = trimmed(rawText);
-    const auto eq = text.find('=');
-    if (eq == std::string::npos) {
-        return Error{"expected GROUP_ADDRESS=HEX, such as 1/2/3=0c1a"};
-    }
-    const auto address = parseGroupAddress(trimmed(std::string_view(text).substr(0, eq)));
-    if (!address) {
-        return Error{"\"" + text.substr(0, eq) + "\" is not a group address"};
-    }
-    auto data = fromHex(trimmed(std::string_view(text).substr(eq + 1)));
-    if (!data || data->empty()) {
-        return Error{"the data \"" + text.substr(eq + 1) +
-                     "\" are not hexadecimal bytes (two digits a byte)"};
-    }
-    if (data->size() > 254) {
-        return Error{"more data than a KNX telegram carries"};
-    }
-    TwinEvent event;
-    event.kind = kind;
-    event.destination = *address;
-    event.data = std::move(*data);
-    return event;
-}
-
-} // namespace
-
-std::string_view eventKindName(EventKind kind) {
-    switch (kind) {
-    case EventKind::Uplink:
-        return "uplink";
-    case EventKind::Join:
-        return "join";
-    case EventKind::KnxWrite:
-        return "knx-write";
-    case EventKind::KnxResponse:
-        return "knx-response";
-    }
-    return "uplink";
-}
-
-std::string_view ruleOutcomeName(RuleOutcome outcome) {
-    switch (outcome) {
-    case RuleOutcome::Applied:
-        return "applied";
-    case RuleOutcome::TestFailed:
-        return "test-failed";
-    case RuleOutcome::TooShort:
-        return "too-short";
-    case RuleOutcome::OtherPort:
-        return "other-port";
-    }
-    return "applied";
-}
-
-std::string_view twinModelNote() {
-    return "Gateway twin: a model of the gateway's rule engine played from the project's rules, not the "
-           "device's program";
-}
-
-Result<std::vector<TwinEvent>> readEvent(std::string_view kind, std::string_view text) {
-    const std::string label = std::string(kind) + " " + trimmed(text);
-    const auto fail = [&](const std::string& why) { return Error{label + ": " + why}; };
-    std::vector<TwinEvent> events;
-    if (kind == "uplink" || kind == "join") {
-        auto frames = framesOf(text);
-        if (!frames) {
-            return fail(frames.error());
-        }
-        const bool join = kind == "join";
-        for (Bytes& frame : *frames) {
-            if (const auto problem = frameProblem(frame, join)) {
-                return fail(*problem);
-            }
-            TwinEvent event;
-            event.kind = join ? EventKind::Join : EventKind::Uplink;
-            event.frame = std::move(frame);
-            event.label = label;
-            events.push_back(std::move(event));
-        }
-        return events;
-    }
-    if (kind == "knx-write" || kind == "knx-response") {
-        auto event = knxEvent(kind == "knx-write" ? EventKind::KnxWrite : EventKind::KnxResponse, text);
-        if (!event) {
-            return fail(event.error());
-        }
-        event->label = label;
-        events.push_back(std::move(*event));
-        return events;
-    }
-    return Error{"\"" + std::string(kind) + "\" is not an event (uplink, join, knx-write, knx-response)"};
-}
-
-Result<std::vector<TwinEvent>> readEventFile(std::string_view text) {
-    std::vector<TwinEvent> events;
-    std::size_t lineNumber = 0;
-    while (!text.empty()) {
-        const auto end = text.find('\n');
-        const std::string line = trimmed(text.substr(0, end));
-        text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
-        ++lineNumber;
-        if (line.empty() || line.front() == '#') {
-            continue;
-        }
-        const auto space = line.find_first_of(" \t");
-        const std::string kind = line.substr(0, space);
-        const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
-        auto read = readEvent(kind, rest);
-        if (!read) {
-            return Error{"line " + std::to_string(lineNumber) + ": " + read.error()};
-        }
-        for (TwinEvent& e : *read) {
-            events.push_back(std::move(e));
-        }
-    }
-    return events;
-}
-
-// ---- The model -----------------------------------------------------------------------------------
-
-struct ModelRule {
-    int number = 0;
-    TLoRaWAN_Rule r;
-};
-
-struct ModelDevice {
-    int number = 0; // position in the document, from 1
-    std::string name;
-    TLoRaWAN_Device record;
-    std::uint32_t devAddr = 0;
-    std::uint64_t devEui = 0;
-    std::vector<ModelRule> up;
-    std::vector<ModelRule> down;
-    std::map<std::uint16_t, std::vector<std::size_t>> downByPort; // enabled downlink rules by port
-};
-
-struct ModelKnx {
-    int row = 0;
-    KnxRuleEntry e;
-    long long firstBit = 0;
-    long long bitCount = 0;
-    bool bitMode() const { return (e.Flags & layout::knx::kFlagBitMode) != 0; }
-    bool group() const { return (e.Flags & layout::knx::kFlagGroup) != 0; }
-};
-
-struct DownRef {
-    std::size_t device = 0;
-    std::size_t rule = 0;
-};
-
-class TwinModel {
-public:
-    bool modeMaster = true;
-    std::vector<ModelDevice> devices;
-    std::unordered_map<std::uint32_t, std::size_t> byAddr; // the first device with the address
-    std::unordered_map<std::uint64_t, std::size_t> byEui;
-    std::vector<ModelKnx> knx;
-    std::unordered_map<std::uint16_t, std::vector<std::size_t>> knxByGroup; // group rules by destination
-    std::vector<std::vector<std::size_t>> knxByByte;                        // rules covering each byte
-    std::vector<std::vector<DownRef>> downByByte; // downlink rules reading each byte
-};
-
-namespace {
-
-Result<std::unique_ptr<TwinModel>> buildModel(const ProjectDocuments& documents) {
-    auto model = std::make_unique<TwinModel>();
-    // The operating mode and the gateway's own identity, read as the compiler reads them.
-    ParameterBlock block;
-    TLoRaWAN_ParGen parGen;
-    TLoRaWAN_Infos infos = gatewayDefaultInfos();
-    if (documents.parGen) {
-        compileParGen(documents.parGen.first_child(), layout::kDefaultServerAddress, block, parGen, infos);
-    }
-    model->modeMaster = parGen.ModeMaster;
-
-    // The device records (keys, addresses) exactly as the compile writes them.
-    std::vector<std::string> forwarder;
-    const Status read = Read_LoRaWAN(documents.loRaWANGateway, layout::kLoRaWANDeviceAddress,
-                                     std::numeric_limits<std::size_t>::max() / 4, parGen, infos, forwarder);
-    if (!read) {
-        return Error{read.errorText};
-    }
-    // Their numbers in the device table: the positions of the devices the compile takes.
-    std::vector<int> positions;
-    std::vector<std::string> names;
-    {
-        const pugi::xml_node list =
-            documents.loRaWANGateway.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
-        int position = 0;
-        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-            if (node.type() != pugi::node_element) {
-                continue;
-            }
-            ++position;
-            if (loRaWANDeviceTaken(node, model->modeMaster)) {
-                positions.push_back(position);
-                names.emplace_back(node.attribute("DeviceName").value());
-            }
-        }
-    }
-    for (std::size_t i = 0; i < infos.Devices_List.size() && i < positions.size(); ++i) {
-        ModelDevice d;
-        d.number = positions[i];
-        d.name = names[i];
-        d.record = infos.Devices_List[i];
-        d.devAddr = le32(d.record.DevADDR);
-        d.devEui = le64(d.record.DevEUI);
-        model->byAddr.emplace(d.devAddr, i);
-        model->byEui.emplace(d.devEui, i);
-        model->devices.push_back(std::move(d));
-    }
-
-    Status status = visitLoRaWANRules(documents.loRaWANGateway, model->modeMaster,
-                                      [&model](const LoRaWANRuleVisit& visit) {
-                                          const std::size_t index = visit.compiled.num_device;
-                                          if (index >= model->devices.size()) {
-                                              return;
-                                          }
-                                          ModelDevice& d = model->devices[index];
-                                          ModelRule rule{static_cast<int>(visit.rule), visit.compiled};
-                                          if (visit.downlink) {
-                                              d.downByPort[rule.r.port].push_back(d.down.size());
-                                              d.down.push_back(std::move(rule));
-                                          } else {
-                                              d.up.push_back(std::move(rule));
-                                          }
-                                      });
-    if (!status) {
-        return Error{status.errorText};
-    }
-    model->downByByte.resize(kArrayBytes);
-    for (std::size_t di = 0; di < model->devices.size(); ++di) {
-        const ModelDevice& d = model->devices[di];
-        for (std::size_t ri = 0; ri < d.down.size(); ++ri) {
-            const auto& r = d.down[ri].r;
-            for (int b = r.byte_offset_memory; b < r.byte_offset_memory + r.num_bytes && b < kArrayBytes;
-                 ++b) {
-                model->downByByte[static_cast<std::size_t>(b)].push_back({di, ri});
-            }
-        }
-    }
-
-    const pugi::xml_node knxRoot =
-        documents.knxSetAccess ? documents.knxSetAccess.first_child() : pugi::xml_node();
-    status = visitKnxRules(knxRoot, ',',
-                           [&model](std::size_t rowNumber, pugi::xml_node, const KnxRuleEntry& entry) {
-                               ModelKnx k;
-                               k.row = static_cast<int>(rowNumber);
-                               k.e = entry;
-                               k.firstBit = k.bitMode() ? entry.Position : 8LL * entry.Position;
-                               k.bitCount = k.bitMode() ? entry.Length : 8LL * entry.Length;
-                               model->knx.push_back(k);
-                           });
-    if (!status) {
-        return Error{status.errorText};
-    }
-    model->knxByByte.resize(kArrayBytes);
-    for (std::size_t i = 0; i < model->knx.size(); ++i) {
-        const ModelKnx& k = model->knx[i];
-        if (k.group()) {
-            model->knxByGroup[k.e.Destination_Address].push_back(i);
-        }
-        if (k.bitCount <= 0) {
-            continue;
-        }
-        for (long long b = k.firstBit / 8; b <= (k.firstBit + k.bitCount - 1) / 8 && b < kArrayBytes; ++b) {
-            model->knxByByte[static_cast<std::size_t>(b)].push_back(i);
-        }
-    }
-    return model;
+    return candidate;
 }
 
 bool bitAt(const std::array<std::uint8_t, kArrayBytes>& a, long long bit) {
@@ -526,8 +117,6 @@ Bytes dataFrame(std::uint8_t mhdr, Direction dir, std::uint32_t devAddr, std::ui
 
 } // namespace
 
-// ---- The twin ------------------------------------------------------------------------------------
-
 GatewayTwin::GatewayTwin(std::unique_ptr<TwinModel> model, const TwinOptions& options)
     : m_model(std::move(model)), m_options(options) {
     reset();
@@ -537,7 +126,7 @@ GatewayTwin::~GatewayTwin() = default;
 
 Result<std::unique_ptr<GatewayTwin>> GatewayTwin::create(const ProjectDocuments& documents,
                                                          const TwinOptions& options) {
-    auto model = buildModel(documents);
+    auto model = buildTwinModel(documents);
     if (!model) {
         return Error{model.error()};
     }
@@ -559,6 +148,15 @@ bool GatewayTwin::endNodeMode() const {
 
 std::size_t GatewayTwin::deviceCount() const {
     return m_model->devices.size();
+}
+
+std::string GatewayTwin::deviceName(int number) const {
+    for (const ModelDevice& d : m_model->devices) {
+        if (d.number == number) {
+            return d.name;
+        }
+    }
+    return {};
 }
 
 void GatewayTwin::reset() {
@@ -599,6 +197,11 @@ EventResult GatewayTwin::apply(const TwinEvent& event) {
     }
     if (!result.refused) {
         afterChange(before, event, result);
+        // A telegram that a rule took but that changes no bit.
+        if (event.kind != EventKind::Uplink && event.kind != EventKind::Join &&
+            m_touchedFirst < m_touchedEnd && result.arrayChanges.empty() && result.notes.empty()) {
+            result.notes.push_back("value unchanged");
+        }
     }
     return result;
 }
@@ -640,8 +243,24 @@ void GatewayTwin::applyUplink(const TwinEvent& event, EventResult& result) {
     const std::span<const std::uint8_t> signedPart(f.data(), f.size() - 4);
     const auto mic = dataMic(keys.nwk, dir, devAddr, fcnt, signedPart);
     result.micOk = std::equal(mic.begin(), mic.end(), f.end() - 4);
+    if (!*result.micOk && state.lastUp) {
+        // Signed under a counter already taken: the same frame again (an events file played on top
+        // of a run that played it), not a wrong key.
+        if (const auto taken = takenCounter(*state.lastUp, low)) {
+            const auto again = dataMic(keys.nwk, dir, devAddr, *taken, signedPart);
+            if (std::equal(again.begin(), again.end(), f.end() - 4)) {
+                result.refused = true;
+                result.fcnt = *taken;
+                result.micOk = true;
+                result.notes.push_back("repeated frame counter " + std::to_string(*taken) + " (last taken: " +
+                                       std::to_string(*state.lastUp) + "); Clear starts over");
+                return;
+            }
+        }
+    }
     if (!*result.micOk) {
         result.refused = true;
+        result.fcnt = low; // the counter on air; the note names the one the MIC was checked with
         result.notes.push_back("the MIC does not match the network session key of device " +
                                std::to_string(device.number) + " at counter " + std::to_string(fcnt));
         if ((device.record.options & layout::lorawan::kOptionOtaa) != 0 && !state.session) {
@@ -797,6 +416,16 @@ void GatewayTwin::applyKnx(const TwinEvent& event, EventResult& result) {
 
 void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& before, const TwinEvent& event,
                               EventResult& result) {
+    const std::vector<std::size_t> changed = recordChanges(before, result);
+    if (changed.empty()) {
+        return;
+    }
+    sendKnx(before, changed, event, result);
+    sendDownlinks(changed, result);
+}
+
+std::vector<std::size_t> GatewayTwin::recordChanges(const std::array<std::uint8_t, kArrayBytes>& before,
+                                                    EventResult& result) const {
     // The changed bytes, as runs.
     std::vector<std::size_t> changed;
     for (std::size_t i = m_touchedFirst; i < m_touchedEnd; ++i) {
@@ -816,9 +445,12 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
         result.arrayChanges.push_back(std::move(c));
         i = j + 1;
     }
-    if (changed.empty()) {
-        return;
-    }
+    return changed;
+}
+
+void GatewayTwin::sendKnx(const std::array<std::uint8_t, kArrayBytes>& before,
+                          const std::vector<std::size_t>& changed, const TwinEvent& event,
+                          EventResult& result) const {
     const bool fromKnx = event.kind == EventKind::KnxWrite || event.kind == EventKind::KnxResponse;
 
     // KNX rules whose bits changed, in row order.
@@ -888,7 +520,9 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
         t.cemi = cemiFrame(t.frame);
         result.knx.push_back(std::move(t));
     }
+}
 
+void GatewayTwin::sendDownlinks(const std::vector<std::size_t>& changed, EventResult& result) {
     // Downlinks: each device and port with an on-change rule whose bytes changed.
     std::vector<std::pair<std::size_t, std::uint16_t>> groups;
     std::vector<DownRef> listed;
@@ -975,152 +609,6 @@ void GatewayTwin::afterChange(const std::array<std::uint8_t, kArrayBytes>& befor
                                          static_cast<std::uint8_t>(port), payload, keys);
         result.downlinks.push_back(std::move(out));
     }
-}
-
-// ---- Output --------------------------------------------------------------------------------------
-
-std::string twinJson(const std::vector<EventResult>& results) {
-    using Json = nlohmann::ordered_json;
-    Json events = Json::array();
-    for (const EventResult& r : results) {
-        Json e;
-        e["kind"] = std::string(eventKindName(r.kind));
-        const bool lora = r.kind == EventKind::Uplink || r.kind == EventKind::Join;
-        if (lora) {
-            if (r.device > 0) {
-                e["device"] = r.device;
-            }
-            if (r.devAddr) {
-                e["dev_addr"] = hex32(*r.devAddr);
-            }
-            if (r.fcnt) {
-                e["fcnt"] = *r.fcnt;
-            }
-            if (r.port) {
-                e["port"] = *r.port;
-            }
-            if (r.micOk) {
-                e["mic"] = *r.micOk ? "ok" : "failed";
-            }
-            if (r.payload) {
-                e["payload"] = toHex(*r.payload);
-            }
-        } else {
-            e["destination"] = groupAddressText(r.destination.value_or(0));
-            e["data"] = toHex(r.data.value_or(Bytes{}));
-        }
-        if (r.kind == EventKind::Uplink) {
-            Json rules = Json::array();
-            for (const RuleResult& rr : r.rules) {
-                rules.push_back(
-                    Json{{"rule", rr.rule}, {"result", std::string(ruleOutcomeName(rr.outcome))}});
-            }
-            e["rules"] = rules;
-        }
-        Json changes = Json::array();
-        for (const ArrayChange& c : r.arrayChanges) {
-            changes.push_back(
-                Json{{"position", c.position}, {"before", toHex(c.before)}, {"after", toHex(c.after)}});
-        }
-        e["array_changes"] = changes;
-        Json knx = Json::array();
-        for (const KnxTelegram& t : r.knx) {
-            knx.push_back(Json{{"row", t.row},
-                               {"source", individualAddressText(t.frame.source)},
-                               {"destination", t.frame.group ? groupAddressText(t.frame.destination)
-                                                             : individualAddressText(t.frame.destination)},
-                               {"priority", std::string(priorityName(t.frame.priority))},
-                               {"data", toHex(t.frame.data)},
-                               {"cemi", toHex(t.cemi)}});
-        }
-        e["knx"] = knx;
-        Json downs = Json::array();
-        for (const LoRaWANFrameOut& d : r.downlinks) {
-            Json o;
-            o["device"] = d.device;
-            if (d.port) {
-                o["port"] = *d.port;
-            }
-            if (d.fcnt) {
-                o["fcnt"] = *d.fcnt;
-            }
-            if (d.payload) {
-                o["payload"] = toHex(*d.payload);
-            }
-            o["phy_payload"] = toBase64(d.phyPayload);
-            downs.push_back(o);
-        }
-        e["downlinks"] = downs;
-        e["notes"] = r.notes;
-        events.push_back(e);
-    }
-    Json root;
-    root["events"] = events;
-    root["model"] = std::string(twinModelNote());
-    return root.dump() + "\n";
-}
-
-std::string twinText(const std::vector<EventResult>& results) {
-    std::ostringstream out;
-    out << twinModelNote() << "\n";
-    int n = 0;
-    for (const EventResult& r : results) {
-        out << "Event " << ++n << ": " << eventKindName(r.kind);
-        if (r.kind == EventKind::Uplink || r.kind == EventKind::Join) {
-            if (r.device > 0) {
-                out << ", device " << r.device;
-            }
-            if (r.devAddr) {
-                out << ", DevAddr " << hex32(*r.devAddr);
-            }
-            if (r.fcnt) {
-                out << ", FCnt " << *r.fcnt;
-            }
-            if (r.port) {
-                out << ", port " << *r.port;
-            }
-            if (r.micOk) {
-                out << ", MIC " << (*r.micOk ? "ok" : "failed");
-            }
-        } else {
-            out << " " << groupAddressText(r.destination.value_or(0)) << " = "
-                << toHex(r.data.value_or(Bytes{}));
-        }
-        out << (r.refused ? " - refused" : "") << "\n";
-        if (r.payload) {
-            out << "  payload " << toHex(*r.payload) << "\n";
-        }
-        for (const RuleResult& rr : r.rules) {
-            out << "  uplink rule " << rr.rule << ": " << ruleOutcomeName(rr.outcome) << "\n";
-        }
-        for (const ArrayChange& c : r.arrayChanges) {
-            out << "  array " << c.position << ": " << toHex(c.before) << " -> " << toHex(c.after) << "\n";
-        }
-        for (const KnxTelegram& t : r.knx) {
-            out << "  KNX row " << t.row << ": " << individualAddressText(t.frame.source) << " -> "
-                << (t.frame.group ? groupAddressText(t.frame.destination)
-                                  : individualAddressText(t.frame.destination))
-                << " " << priorityName(t.frame.priority) << " data " << toHex(t.frame.data) << " cEMI "
-                << toHex(t.cemi) << "\n";
-        }
-        for (const LoRaWANFrameOut& d : r.downlinks) {
-            out << "  frame to device " << d.device;
-            if (d.port) {
-                out << " port " << *d.port;
-            }
-            if (d.fcnt) {
-                out << " FCnt " << *d.fcnt;
-            }
-            if (d.payload) {
-                out << " payload " << toHex(*d.payload);
-            }
-            out << ": " << toBase64(d.phyPayload) << "\n";
-        }
-        for (const std::string& note : r.notes) {
-            out << "  note: " << note << "\n";
-        }
-    }
-    return out.str();
 }
 
 } // namespace fabricor::twin
