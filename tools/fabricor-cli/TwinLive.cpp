@@ -72,11 +72,12 @@ int runTwinLive(const TwinLiveArgs& args) {
     options.forwarderHost = args.forwarder.substr(0, colon);
     options.forwarderPort = static_cast<std::uint16_t>(*port);
     if (!args.knx.empty()) {
-        options.knx = twin::parseKnxEndpoint(args.knx);
-        if (!options.knx) {
-            std::cerr << name << "--knx \"" << args.knx << "\" is not HOST[:PORT] with an IPv4 host\n";
+        auto parsed = twin::parseKnxEndpoint(args.knx);
+        if (!parsed) {
+            std::cerr << name << "--knx \"" << args.knx << "\": " << parsed.error() << '\n';
             return kExitInvalid;
         }
+        options.knx = std::move(parsed).value();
     }
     if (!args.txPower.empty()) {
         const auto power = parseStrictInt(trim(args.txPower));
