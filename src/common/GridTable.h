@@ -1,8 +1,9 @@
 #pragma once
 // A table an editor owns (a core Grid) and the named commands that change it. Every change a user
-// makes goes through one of them; the table hands them out and the one who keeps the history runs
-// them. Loading data the user did not make (a document read) goes through load(), which only the
-// table's owner can call (OwnedGridTable), and is no step.
+// makes goes through one of them; the table hands them out and they run when pushed on the owner's
+// history (the editor core, or a view's model with the owner's history). Loading data the user did not make
+// (a document read) goes through load(), which only the table's owner can call (OwnedGridTable), and is no
+// step.
 //
 // The table tells its subscribers of every change: the rows a command changed, each time it runs
 // (done, undone or redone), and a reset after a load. The views listen and repaint; nobody repaints

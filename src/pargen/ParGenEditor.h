@@ -1,7 +1,8 @@
 #pragma once
 // Everything the communication window decides, without widgets: the record read from "ParGen.xml"
 // (the one copy the window shows) and whether it was read completely, the changes of its fields as
-// named commands with their undo history, the check, and OK through the shared save policy.
+// named commands with their undo history (the editor tells its subscribers of every field a change
+// sets), the check, and OK through the shared save policy.
 #include "common/EditCommand.h"
 #include "common/EditHistory.h"
 #include "common/Notifier.h"

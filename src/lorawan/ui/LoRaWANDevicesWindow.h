@@ -4,7 +4,8 @@
 // writes "LoRaWAN_Gateway.xml".
 //
 // The window shows the tables of a LoRaWANEditor, which owns the device list: its models read from
-// the editor's tables and change them only by running the editor's commands. Created once; every
+// the editor's tables, hear of every change from them, and push their cell edits on the editor's
+// history; the row buttons ask the editor, which runs and records its own commands. Created once; every
 // showing (exec() from the main window, or show()) runs FormShow, which reloads the editor from the
 // documents.
 //
