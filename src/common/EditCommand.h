@@ -26,6 +26,7 @@ public:
 
     // The name of the step in the history.
     const std::string& text() const { return m_text; }
+    void setText(std::string text) { m_text = std::move(text); }
     // The rows the command touches, first .. last (the views repaint them); -1 as last: to the end.
     int firstRow() const { return m_firstRow; }
     int lastRow() const { return m_lastRow; }

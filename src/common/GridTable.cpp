@@ -8,6 +8,7 @@ namespace fabricor {
 
 struct GridTableAccess {
     static Grid& edit(GridTable& table) { return table.edit(); }
+    static void changed(GridTable& table, int firstRow, int lastRow) { table.changed(firstRow, lastRow); }
 };
 
 namespace {
@@ -92,12 +93,14 @@ public:
         for (const Change& change : m_edits) {
             grid.cell(change.row, change.column) = change.after;
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     void undo() override {
         Grid& grid = GridTableAccess::edit(m_table);
         for (const Change& change : m_edits) {
             grid.cell(change.row, change.column) = change.before;
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     bool changes() const override { return !m_edits.empty(); }
 
@@ -133,6 +136,7 @@ public:
             Insert_Grid_Row(grid, row, m_enable);
             putRow(grid, row, m_inserted);
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     void undo() override {
         Grid& grid = GridTableAccess::edit(m_table);
@@ -140,6 +144,7 @@ public:
             Delete_Grid_Row(grid, m_rows[i]);
             putRow(grid, grid.lastRow(), m_dropped[i]);
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     bool changes() const override { return m_changes; }
 
@@ -172,6 +177,7 @@ public:
             Delete_Grid_Row(grid, m_rows[i]);
             putRow(grid, grid.lastRow(), m_incoming);
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     void undo() override {
         Grid& grid = GridTableAccess::edit(m_table);
@@ -179,6 +185,7 @@ public:
             Insert_Grid_Row(grid, m_rows[i], false);
             putRow(grid, m_rows[i], m_removed[i]);
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     bool changes() const override { return m_changes; }
 
@@ -229,6 +236,7 @@ private:
         for (std::size_t i = 0; i < rows.size(); ++i) {
             putRow(grid, m_first + static_cast<int>(i), rows[i]);
         }
+        GridTableAccess::changed(m_table, firstRow(), lastRow());
     }
     GridTable& m_table;
     int m_first = 1;
@@ -264,6 +272,31 @@ std::unique_ptr<EditCommand> GridTable::insertRows(std::string text, std::vector
 
 std::unique_ptr<EditCommand> GridTable::deleteRows(std::string text, std::vector<int> rows) {
     return wrapped(std::make_unique<DeleteRows>(*this, std::move(text), std::move(rows)));
+}
+
+std::pair<std::unique_ptr<EditCommand>, PasteResult> GridTable::pasteRow(std::string text, int row,
+                                                                         bool checkBoxes, bool copyFlag,
+                                                                         const AskQuestion& ask,
+                                                                         const RowClipboard& clipboard) {
+    if (row < 1 || row > m_grid.lastRow()) {
+        return {nullptr, PasteResult::Declined};
+    }
+    // The row operation runs on a one-row copy; the table changes only when the command runs.
+    Grid one(2, m_grid.columnCount());
+    for (int c = 1; c < m_grid.columnCount(); ++c) {
+        one.setCheckColumn(c, m_grid.isCheckColumn(c));
+        one.cell(1, c) = m_grid.cell(row, c);
+    }
+    const PasteResult result = checkBoxes ? Paste_Check_Row(one, 1, copyFlag, ask, clipboard)
+                                          : Paste_Grid_Row(one, 1, copyFlag, ask, clipboard);
+    if (result != PasteResult::Pasted) {
+        return {nullptr, result};
+    }
+    std::vector<CellEdit> cells;
+    for (int c = 1; c < m_grid.columnCount(); ++c) {
+        cells.push_back({row, c, one.cell(1, c)});
+    }
+    return {setCells(std::move(text), std::move(cells)), result};
 }
 
 std::unique_ptr<EditCommand> GridTable::editRows(std::string text, int firstRow, int lastRow,

@@ -1,6 +1,7 @@
 #include "gui/EditorDialog.h"
 
 #include "gui/Dialogs.h"
+#include "lang/StepNames.h"
 #include "lang/StringTable.h"
 
 #include <QAbstractButton>
@@ -37,21 +38,32 @@ void EditorDialog::setHistory(EditHistory& history) {
     updateActions();
 }
 
+namespace {
+
+// "Undo Paste": the action's text around the step's name; the bare text when there is no step.
+QString historyActionText(int withStep, int withoutStep, const std::string& step) {
+    return qtext(step.empty() ? langText(withoutStep) : fillWords(langText(withStep), {step}));
+}
+
+} // namespace
+
 void EditorDialog::updateActions() {
     m_undoAction->setEnabled(m_history->canUndo());
-    m_undoAction->setText(qtext(m_history->undoText()));
+    m_undoAction->setText(historyActionText(kTextUndoStep, kTextUndoNothing, m_history->undoText()));
     m_redoAction->setEnabled(m_history->canRedo());
-    m_redoAction->setText(qtext(m_history->redoText()));
+    m_redoAction->setText(historyActionText(kTextRedoStep, kTextRedoNothing, m_history->redoText()));
 }
 
-void EditorDialog::onAction(QAbstractButton* trigger, std::function<void()> handler) {
-    connect(trigger, &QAbstractButton::clicked, this,
-            [this, trigger, handler = std::move(handler)] { runAction(trigger->text(), handler); });
+void EditorDialog::onAction(QAbstractButton* trigger, int nameText, std::function<void()> handler) {
+    connect(trigger, &QAbstractButton::clicked, this, [this, nameText, handler = std::move(handler)] {
+        runAction(qtext(langText(nameText)), handler);
+    });
 }
 
-void EditorDialog::onAction(QAction* trigger, std::function<void()> handler) {
-    connect(trigger, &QAction::triggered, this,
-            [this, trigger, handler = std::move(handler)] { runAction(trigger->text(), handler); });
+void EditorDialog::onAction(QAction* trigger, int nameText, std::function<void()> handler) {
+    connect(trigger, &QAction::triggered, this, [this, nameText, handler = std::move(handler)] {
+        runAction(qtext(langText(nameText)), handler);
+    });
 }
 
 void EditorDialog::runAction(const QString& text, const std::function<void()>& handler) {

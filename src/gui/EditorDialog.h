@@ -3,7 +3,8 @@
 //
 // - The window is a view of its editor's undo history (a core EditHistory, given with setHistory):
 //   every change of the data is a command pushed on it; Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo,
-//   and the two actions follow the history (enabled, named after the step). The window is "modified"
+//   and the two actions follow the history (enabled, their texts "Undo <step>" and "Redo <step>" from
+//   the string table). The window is "modified"
 //   while the history is not at its clean point, which is set when the window is shown and after a
 //   successful OK.
 // - One way out without OK: Cancel, Escape and the title-bar close box all end in reject(), which
@@ -49,9 +50,10 @@ public:
     QAction* redoAction() const { return m_redoAction; }
 
     // The one way in for a user action: each time `trigger` is clicked or triggered, runAction runs
-    // `handler` under the trigger's text.
-    void onAction(QAbstractButton* trigger, std::function<void()> handler);
-    void onAction(QAction* trigger, std::function<void()> handler);
+    // `handler` under the string-table text `nameText` (the step's name, in the language of the
+    // moment).
+    void onAction(QAbstractButton* trigger, int nameText, std::function<void()> handler);
+    void onAction(QAction* trigger, int nameText, std::function<void()> handler);
     // Runs one user action now: commits an open cell editor, runs `handler` guarded (std::exception
     // and anything else become an error box) and makes every change it records one step of the
     // history named `text`. An action that records nothing leaves the history as it was; an action

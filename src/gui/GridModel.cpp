@@ -2,10 +2,10 @@
 
 #include "common/Text.h"
 #include "gui/Dialogs.h"
+#include "lang/StepNames.h"
 #include "lang/StringTable.h"
 
 #include <QBrush>
-#include <QPointer>
 #include <algorithm>
 #include <iterator>
 
@@ -54,74 +54,23 @@ QString plainToolTip(const QString& text) {
     return QStringLiteral("<p style='white-space:pre-wrap'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-// One command of the table as the history keeps it: it runs the command and repaints its rows on
-// the model while the model lives (the history may outlive the window).
-class GridModel::Step : public EditCommand {
-public:
-    Step(GridModel* model, std::unique_ptr<EditCommand> command)
-        : EditCommand(command->text()), m_model(model), m_command(std::move(command)) {
-        setRows(m_command->firstRow(), m_command->lastRow());
-    }
-    void redo() override {
-        m_command->redo();
-        repaint(!m_first);
-        m_first = false;
-    }
-    void undo() override {
-        m_command->undo();
-        repaint(true);
-    }
-    bool changes() const override { return m_command->changes(); }
+GridModel::GridModel(GridSchema schema, GridTable& table, EditHistory& history, QObject* parent)
+    : QAbstractTableModel(parent), m_schema(std::move(schema)), m_table(table), m_history(history),
+      m_listening(table.subscribe([this](const GridChange& change) { onTableChanged(change); })) {}
 
-private:
-    void repaint(bool restored) {
-        if (m_model.isNull()) {
-            return;
-        }
-        const int first = std::max(m_command->firstRow(), 1);
-        const int last = m_model->clampLastRow(m_command->lastRow());
-        m_model->refresh(first, last);
-        if (restored && first <= last) {
-            emit m_model->rowsRestored(first, last);
-        }
+void GridModel::onTableChanged(const GridChange& change) {
+    // The row count of a table never changes: a reset repaints every row, keeping the current cell
+    // and the selection as they are.
+    const bool all = change.kind == GridChange::Kind::Reset;
+    const int first = all ? 1 : std::max(change.firstRow, 1);
+    const int last = clampLastRow(all ? -1 : change.lastRow);
+    if (first <= last) {
+        emit dataChanged(cellIndex(first, 0), cellIndex(last, grid().lastColumn()));
     }
-    QPointer<GridModel> m_model;
-    std::unique_ptr<EditCommand> m_command;
-    bool m_first = true;
-};
-
-GridModel::GridModel(GridSchema schema, int dataRows, QObject* parent)
-    : QAbstractTableModel(parent), m_schema(std::move(schema)),
-      m_ownTable(dataRows + 1, static_cast<int>(m_schema.columns.size())), m_table(&m_ownTable) {
-    markCheckColumns();
-    m_ownTable.load([](Grid& grid) { grid.numberRows(); });
-}
-
-GridModel::GridModel(GridSchema schema, GridTable& table, QObject* parent)
-    : QAbstractTableModel(parent), m_schema(std::move(schema)), m_ownTable(1, 1), m_table(&table) {
-    markCheckColumns();
-}
-
-void GridModel::markCheckColumns() {
-    m_table->load([this](Grid& grid) {
-        for (int c = 0; c < grid.columnCount() && c < static_cast<int>(m_schema.columns.size()); ++c) {
-            grid.setCheckColumn(c, m_schema.columns[static_cast<std::size_t>(c)].editor ==
-                                       CellEditor::CheckText);
-        }
-    });
 }
 
 const GridColumn& GridModel::column(int column) const {
     return m_schema.columns.at(static_cast<std::size_t>(column));
-}
-
-void GridModel::refresh(int firstRow, int lastRow) {
-    lastRow = clampLastRow(lastRow);
-    firstRow = std::max(firstRow, 1);
-    if (firstRow > lastRow) {
-        return;
-    }
-    emit dataChanged(cellIndex(firstRow, 0), cellIndex(lastRow, grid().lastColumn()));
 }
 
 void GridModel::setValues(int column, const QStringList& values) {
@@ -136,24 +85,6 @@ void GridModel::retranslate() {
 
 int GridModel::clampLastRow(int lastRow) const {
     return lastRow < 0 || lastRow > grid().lastRow() ? grid().lastRow() : lastRow;
-}
-
-void GridModel::reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill) {
-    m_table->load(fill);
-    refresh(firstRow, lastRow);
-}
-
-bool GridModel::execute(std::unique_ptr<EditCommand> command) {
-    if (command == nullptr || !command->changes()) {
-        return false;
-    }
-    if (m_record) {
-        m_record(std::make_unique<Step>(this, std::move(command))); // pushing runs it
-    } else {
-        command->redo();
-        refresh(std::max(command->firstRow(), 1), clampLastRow(command->lastRow()));
-    }
-    return true;
 }
 
 TextBlock GridModel::copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const {
@@ -322,7 +253,7 @@ std::string GridModel::pasteBlock(const QString& text, int firstRow, const TextB
             edits.push_back({row, columns[k], result.cell(row, columns[k])});
         }
     }
-    execute(m_table->setCells(text.toStdString(), std::move(edits)));
+    m_history.push(m_table.setCells(text.toStdString(), std::move(edits)));
     return {};
 }
 
@@ -344,7 +275,7 @@ bool GridModel::clearCells(const QString& text, const std::vector<CellPos>& cell
     if (edits.empty()) {
         return false;
     }
-    return execute(m_table->setCells(text.toStdString(), std::move(edits)));
+    return m_history.push(m_table.setCells(text.toStdString(), std::move(edits)));
 }
 
 bool GridModel::isReadOnly(int row, int column) const {
@@ -438,7 +369,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     if (cell == grid().cell(row, col)) {
         return true; // an editor closed without a change: nothing to record
     }
-    execute(m_table->setCells({}, {{row, col, cell}}));
+    m_history.push(m_table.setCells(langText(kTextStepEditCell), {{row, col, cell}}));
     emit cellEdited(row, col);
     return true;
 }

@@ -1,14 +1,14 @@
 #pragma once
-// The table model every editor window shares: a core Grid shown through a column schema.
+// The table model every editor window shares: a core table shown through a column schema.
 //
 // Model rows are the grid's data rows (model row i is grid row i + 1; the header row is the
 // horizontal header). Model columns are the grid's columns, column 0 being the row number.
-// A window declares its columns as data (GridSchema). The grid is a core GridTable: the model's own,
-// or one an editor core owns (then the model is only the view's adapter onto it). Every change the
-// user makes is a command of the table (setData, pasteBlock, clearCells, execute), run and recorded on the
-// window's history; data the user did not make (a document read, another device's rules shown)
-// comes in through reload, or, in an editor's table, through the editor followed by refresh.
-#include "common/EditCommand.h"
+// A window declares its columns as data (GridSchema). The table is a core GridTable an editor core
+// owns, and the model only the view's adapter onto it: it listens to the table and turns every change
+// the table tells of (a command run, undone or redone, a load) into Qt's model signals, so nobody
+// repaints by hand. Every change the user makes through the model (setData, pasteBlock, clearCells)
+// is a command of the table pushed on the editor's history, which runs it.
+#include "common/EditHistory.h"
 #include "common/Grid.h"
 #include "common/GridTable.h"
 #include "common/GridText.h"
@@ -68,22 +68,15 @@ struct GridSchema {
 class GridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // A grid of `dataRows` data rows, numbered, with the schema's columns; "Y"/"N" columns are
-    // marked in the grid, so the core row operations know them.
-    GridModel(GridSchema schema, int dataRows, QObject* parent = nullptr);
-    // A view onto a table an editor core owns (its row count and check columns are the table's).
-    GridModel(GridSchema schema, GridTable& table, QObject* parent = nullptr);
+    // A view onto a table an editor core owns (its row count and check columns are the table's);
+    // the user's changes are steps of `history`, the owner's. The model listens to the table while
+    // it lives.
+    GridModel(GridSchema schema, GridTable& table, EditHistory& history, QObject* parent = nullptr);
 
     const GridSchema& schema() const { return m_schema; }
     const GridColumn& column(int column) const;
 
-    const Grid& grid() const { return m_table->grid(); }
-
-    // Shows data the user did not make (a document read, the rules of another device): `fill`
-    // rewrites grid rows first .. last (-1: to the end), which are repainted; nothing is recorded.
-    void reload(int firstRow, int lastRow, const std::function<void(Grid&)>& fill);
-    // The owner of the table changed rows first .. last (-1: to the end) itself: repaints them.
-    void refresh(int firstRow = 1, int lastRow = -1);
+    const Grid& grid() const { return m_table.grid(); }
 
     // New items for a drop-down column; the next editor opened in it offers them.
     void setValues(int column, const QStringList& values);
@@ -103,27 +96,19 @@ public:
     std::string refusalMessage(int intro, int row, int column, const std::string& value,
                                const std::string& reason) const;
 
-    // ---- Changes: every change of the data is one step of the window's undo history ----
-    // Where the steps go (the window's history); without one, changes are made but not recorded.
-    using Recorder = std::function<void(std::unique_ptr<EditCommand> command)>;
-    void setRecorder(Recorder recorder) { m_record = std::move(recorder); }
-    // Runs a command of the table as one step (through the recorder, onto the history, when there is
-    // one); a command that changes nothing is dropped. Returns whether it changed the table. Its rows
-    // are repainted whenever it runs, and rowsRestored tells of undo and redo.
-    bool execute(std::unique_ptr<EditCommand> command);
-
     // ---- Blocks of cells as text (spreadsheet copy and paste) ----
     // The texts of the cells of rows first .. last in the given columns; check boxes as "Y"/"N".
     TextBlock copyBlock(int firstRow, int lastRow, const std::vector<int>& columns) const;
-    // Pastes the block from grid row `firstRow` into the given columns, in order, as one step. Every
+    // Pastes the block from grid row `firstRow` into the given columns, in order, as one step named
+    // `text` (inside a user action, part of its step). Every
     // cell goes through its column's rules (check boxes take Y or N, text edits their length limit,
     // read-only cells keep their text, and what `input` takes); when one cell is refused,
     // nothing is pasted and the message naming its row and column is returned. Empty on success.
     std::string pasteBlock(const QString& text, int firstRow, const TextBlock& block,
                            const std::vector<int>& columns);
 
-    // Empties the texts of the given cells (grid row, column) as one step; check boxes, read-only cells
-    // and the row numbers keep theirs. Returns whether anything changed.
+    // Empties the texts of the given cells (grid row, column) as one step named `text`; check boxes,
+    // read-only cells and the row numbers keep theirs. Returns whether anything changed.
     bool clearCells(const QString& text, const std::vector<CellPos>& cells);
 
     QModelIndex cellIndex(int row, int column) const { return index(row - 1, column); }
@@ -132,7 +117,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
-    // A text (Qt::EditRole) goes through `input`: a refused one changes nothing and gives false.
+    // A text (Qt::EditRole) goes through `input`: a refused one changes nothing and gives false. A
+    // change is a step of its own, named kTextStepEditCell.
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
@@ -140,18 +126,16 @@ public:
 signals:
     // A cell was changed through the model (typing, a list choice, a click on a check box).
     void cellEdited(int row, int column);
-    // Undo or redo put rows first .. last back (the views show the place).
-    void rowsRestored(int firstRow, int lastRow);
 
 private:
-    class Step;
     int clampLastRow(int lastRow) const;
-    void markCheckColumns();
+    // The table told of a change: the rows it names are repainted.
+    void onTableChanged(const GridChange& change);
 
     GridSchema m_schema;
-    GridTable m_ownTable;
-    GridTable* m_table;
-    Recorder m_record;
+    GridTable& m_table;
+    EditHistory& m_history;
+    Subscription m_listening; // last: ends before the rest of the model goes
 };
 
 // A text shown as a tool tip exactly as written (no markup is interpreted).

@@ -2,6 +2,8 @@
 
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
+#include "gui/EditorDialog.h"
+#include "lang/StepNames.h"
 #include "lang/StringTable.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@ namespace {
 
 // The message of a typed value a column refuses: "Not stored: row %d, column %d".
 constexpr int kTextNotStored = 6000;
+constexpr int kTextNothingToPaste = 5608;
 
 // A column fitted to long cell texts stays within reach; the user may still widen it.
 constexpr int kMaxFittedWidth = 480;
@@ -461,7 +464,7 @@ bool GridView::pasteText(const QString& text) {
     }
     const TextBlock block = parseTabSeparated(text.toStdString());
     if (block.empty()) {
-        dialogs().error(window(), qtext(langText(5608)));
+        dialogs().error(window(), qtext(langText(kTextNothingToPaste)));
         return false;
     }
     int row = currentGridRow();
@@ -490,7 +493,7 @@ bool GridView::pasteText(const QString& text) {
         pasted.assign(static_cast<std::size_t>(bottom - top + 1),
                       std::vector<std::string>(columns.size(), block.front().front()));
     }
-    const std::string refusal = m_model->pasteBlock(QStringLiteral("Paste"), row, pasted, columns);
+    const std::string refusal = m_model->pasteBlock(qtext(langText(kTextStepPaste)), row, pasted, columns);
     if (!refusal.empty()) {
         dialogs().error(window(), qtext(refusal));
         return false;
@@ -535,7 +538,7 @@ std::vector<int> GridView::selectedGridRows() const {
 void GridView::clearSelectedCells() {
     if (m_model != nullptr) {
         commitEdit();
-        m_model->clearCells(QString(), selectedCells());
+        m_model->clearCells(qtext(langText(kTextStepDelete)), selectedCells());
     }
 }
 
@@ -560,6 +563,16 @@ void GridView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottom
     }
 }
 
+void GridView::userAction(int nameText, const std::function<void()>& handler) {
+    // In an editor window the change is one of its user actions, named from the string table;
+    // elsewhere it runs guarded.
+    if (auto* editor = qobject_cast<EditorDialog*>(window())) {
+        editor->runAction(qtext(langText(nameText)), handler);
+    } else {
+        runGuarded(window(), handler);
+    }
+}
+
 void GridView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         runGuarded(window(), [this] { copySelection(); });
@@ -567,7 +580,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->matches(QKeySequence::Paste)) {
-        runGuarded(window(), [this] { pasteClipboard(); });
+        userAction(kTextStepPaste, [this] { pasteClipboard(); });
         event->accept();
         return;
     }
@@ -584,7 +597,7 @@ void GridView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (event->key() == Qt::Key_Delete && event->modifiers() == Qt::NoModifier && !isEditing()) {
-        runGuarded(window(), [this] { clearSelectedCells(); });
+        userAction(kTextStepDelete, [this] { clearSelectedCells(); });
         event->accept();
         return;
     }

@@ -134,6 +134,8 @@ protected:
                      const QList<int>& roles = QList<int>()) override;
 
 private:
+    // Runs a change the keyboard asked for (paste, delete) as a user action named `nameText`.
+    void userAction(int nameText, const std::function<void()>& handler);
     void onHeaderDoubleClicked(int section);
     void onClicked(const QModelIndex& index);
 

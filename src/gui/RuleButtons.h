@@ -4,6 +4,7 @@
 // Cancel rejects the dialog. A window may add buttons of its own to the row (addRuleButton).
 #include <QFrame>
 #include <QPushButton>
+#include <array>
 #include <functional>
 #include <vector>
 
@@ -40,11 +41,15 @@ struct RuleButtons {
     std::vector<Added> added;
 };
 
-RuleButtons makeRuleButtons(EditorDialog* dialog, RuleButtonHandlers handlers);
+// `captions`: the string-table entries of the captions of OK, Cancel, Delete Row, Insert Row, Copy Row
+// and Paste Row, in this order; a click's step is named after its button's caption.
+RuleButtons makeRuleButtons(EditorDialog* dialog, RuleButtonHandlers handlers,
+                            const std::array<int, 6>& captions);
 
 // Adds a button named `objectName` to the row, after OK, Cancel and the buttons added before; its
-// click is a user action of the window running `handler`. Its caption and tool tip are the string-table
-// entries `captionText` and `hintText`, set now and again by retranslateAddedButtons.
+// click is a user action of the window running `handler`, its step named after the caption. Its
+// caption and tool tip are the string-table entries `captionText` and `hintText`, set now and again
+// by retranslateAddedButtons.
 QPushButton* addRuleButton(RuleButtons& buttons, EditorDialog* dialog, const char* objectName,
                            int captionText, int hintText, std::function<void()> handler);
 // Sets the captions and tool tips of the added buttons from the string table.

@@ -45,7 +45,7 @@ void RuleTableWindow::buildTitle() {
 
 void RuleTableWindow::buildSkeleton(QWidget* body, RuleButtonHandlers handlers,
                                     std::function<GridView*()> searched, int width, int height) {
-    m_buttons = makeRuleButtons(this, std::move(handlers));
+    m_buttons = makeRuleButtons(this, std::move(handlers), m_texts.buttonCaptions);
     P_Buttons = m_buttons.panel;
     Btn_OK = m_buttons.ok;
     Btn_Cancel = m_buttons.cancel;

@@ -55,7 +55,7 @@ const std::vector<KnxRow>& KnxEditor::rules() const {
     return rows;
 }
 
-std::unique_ptr<EditCommand> KnxEditor::setCells(std::string name, const std::vector<TextEdit>& edits) {
+bool KnxEditor::setCells(std::string name, const std::vector<TextEdit>& edits) {
     std::vector<CellEdit> cells;
     cells.reserve(edits.size());
     const Grid& grid = m_table.grid();
@@ -66,63 +66,52 @@ std::unique_ptr<EditCommand> KnxEditor::setCells(std::string name, const std::ve
             cells.push_back({edit.row, edit.column, std::move(cell)});
         }
     }
-    return m_table.setCells(std::move(name), std::move(cells));
+    return m_history.push(m_table.setCells(std::move(name), std::move(cells)));
 }
 
-std::unique_ptr<EditCommand> KnxEditor::applyImport(std::string name,
-                                                    std::span<const std::pair<int, KnxRow>> rules) {
+bool KnxEditor::applyImport(std::string name, std::span<const std::pair<int, KnxRow>> rules) {
     std::vector<std::pair<int, std::vector<std::string>>> rows;
     rows.reserve(rules.size());
     for (const auto& [row, rule] : rules) {
         rows.emplace_back(row, std::vector<std::string>(rule.fields.begin(), rule.fields.end()));
     }
-    return m_table.setRowTexts(std::move(name), rows);
+    return m_history.push(m_table.setRowTexts(std::move(name), rows));
 }
 
-std::unique_ptr<EditCommand> KnxEditor::insertRows(std::string name, std::vector<int> rows) {
-    return m_table.insertRows(std::move(name), std::move(rows), true);
+bool KnxEditor::insertRows(std::string name, std::vector<int> rows) {
+    return m_history.push(m_table.insertRows(std::move(name), std::move(rows), true));
 }
 
-std::unique_ptr<EditCommand> KnxEditor::deleteRows(std::string name, std::vector<int> rows) {
-    return m_table.deleteRows(std::move(name), std::move(rows));
+bool KnxEditor::deleteRows(std::string name, std::vector<int> rows) {
+    return m_history.push(m_table.deleteRows(std::move(name), std::move(rows)));
 }
 
-std::pair<std::unique_ptr<EditCommand>, PasteResult> KnxEditor::pasteRow(std::string name, int row,
-                                                                         bool copyFlag,
-                                                                         const AskQuestion& ask,
-                                                                         const RowClipboard& clipboard) {
-    const Grid& grid = m_table.grid();
-    if (row < 1 || row > grid.lastRow()) {
-        return {nullptr, PasteResult::Declined};
+PasteResult KnxEditor::pasteRow(std::string name, int row, bool copyFlag, const AskQuestion& ask,
+                                const RowClipboard& clipboard) {
+    auto [command, result] = m_table.pasteRow(std::move(name), row, false, copyFlag, ask, clipboard);
+    m_history.push(std::move(command));
+    return result;
+}
+
+std::optional<KnxCheckError> KnxEditor::check(char separator, int maxBytes) const {
+    if (m_checked.revision != m_table.revision() || m_checked.separator != separator ||
+        m_checked.maxBytes != maxBytes) {
+        m_checked = {m_table.revision(), separator, maxBytes, Controllo_dati(rules(), separator, maxBytes)};
     }
-    // The row operation runs on a one-row copy; the table changes only when the command runs.
-    Grid one(2, grid.columnCount());
-    for (int c = 1; c < grid.columnCount(); ++c) {
-        one.setCheckColumn(c, grid.isCheckColumn(c));
-        one.cell(1, c) = grid.cell(row, c);
-    }
-    const PasteResult result = Paste_Grid_Row(one, 1, copyFlag, ask, clipboard);
-    if (result != PasteResult::Pasted) {
-        return {nullptr, result};
-    }
-    std::vector<CellEdit> cells;
-    for (int c = 1; c < grid.columnCount(); ++c) {
-        cells.push_back({row, c, one.cell(1, c)});
-    }
-    return {m_table.setCells(std::move(name), std::move(cells)), result};
+    return m_checked.failure;
 }
 
 SavePolicy::Outcome KnxEditor::confirm(const std::filesystem::path& documentPath, char separator,
                                        int maxBytes, bool replaceConfirmed) {
     const std::vector<KnxRow>& rows = rules();
-    const auto check = [&]() -> std::optional<std::string> {
-        if (const auto error = Controllo_dati(rows, separator, maxBytes)) {
+    const auto checkRows = [&]() -> std::optional<std::string> {
+        if (const auto error = check(separator, maxBytes)) {
             return knxCheckMessage(*error);
         }
         return std::nullopt;
     };
     const auto write = [&] { return writeKnxDocument(documentPath, rows); };
-    return m_policy.save(documentPath, check, write, langText(kTextKnxWriteFailed), replaceConfirmed);
+    return m_policy.save(documentPath, checkRows, write, langText(kTextKnxWriteFailed), replaceConfirmed);
 }
 
 } // namespace fabricor

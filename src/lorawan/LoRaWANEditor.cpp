@@ -90,6 +90,23 @@ private:
     bool m_replay = false; // the first run is the user's own change, made where the user is
 };
 
+// A rule table's commands are bound to the device shown when they are made; with none shown, a
+// change belongs to nobody and is not made.
+class LoRaWANEditor::RuleContext : public GridTable::CommandContext {
+public:
+    RuleContext(LoRaWANEditor& editor, LoRaTable table) : m_editor(editor), m_table(table) {}
+    std::unique_ptr<EditCommand> bind(std::unique_ptr<EditCommand> command) override {
+        if (m_editor.m_shown < 0) {
+            return std::make_unique<NoChange>(command->text());
+        }
+        return std::make_unique<RuleStep>(m_editor, m_editor.m_shown, m_table, std::move(command));
+    }
+
+private:
+    LoRaWANEditor& m_editor;
+    LoRaTable m_table;
+};
+
 // Devices inserted or deleted: the device table's rows move, and every device's rules move with it.
 // Afterwards the first given device is shown.
 class LoRaWANEditor::MoveDevices : public EditCommand {
@@ -211,16 +228,12 @@ LoRaWANEditor::LoRaWANEditor()
       m_rules(static_cast<std::size_t>(kLoRaDeviceCount)) {
     for (RuleDirection direction : {RuleDirection::Uplink, RuleDirection::Downlink}) {
         auto& table = m_ruleTables[static_cast<std::size_t>(slot(direction))];
-        table = std::make_unique<GridTable>(kLoRaRuleRows + 1, kLoRaRuleColumns + 1);
+        table = std::make_unique<OwnedGridTable>(kLoRaRuleRows + 1, kLoRaRuleColumns + 1);
         table->setBlankRow(blankRuleRow(direction));
         const LoRaTable which = direction == RuleDirection::Uplink ? LoRaTable::Uplink : LoRaTable::Downlink;
-        table->setCommandWrapper(
-            [this, which](std::unique_ptr<EditCommand> command) -> std::unique_ptr<EditCommand> {
-                if (m_shown < 0) {
-                    return std::make_unique<NoChange>(command->text());
-                }
-                return std::make_unique<RuleStep>(*this, m_shown, which, std::move(command));
-            });
+        auto& context = m_ruleContexts[static_cast<std::size_t>(slot(direction))];
+        context = std::make_unique<RuleContext>(*this, which);
+        table->setCommandContext(context.get());
         // The "Y" / "N" columns are those whose empty rule holds a flag.
         const std::vector<std::string> empty = emptyRuleRowCells(direction);
         table->load([&empty](Grid& grid) {
@@ -233,7 +246,7 @@ LoRaWANEditor::LoRaWANEditor()
     }
     m_deviceTable.setBlankRow(deviceRow(TDeviceLoRa{}));
     m_deviceTable.load([](Grid& grid) { grid.numberRows(); });
-    fill(DeviceList{});
+    loadList(DeviceList{});
 }
 
 LoRaWANEditor::~LoRaWANEditor() = default;
@@ -245,10 +258,10 @@ void LoRaWANEditor::load(const std::filesystem::path& parGenPath, const std::fil
     m_loadState = loaded.state;
     m_readProblem = loaded.complete() ? LoRaWANReadProblem{} : std::move(loaded.problem);
     m_policy.loaded(loaded.complete());
-    fill(loaded.devices);
+    loadList(loaded.devices);
 }
 
-void LoRaWANEditor::fill(const DeviceList& devices) {
+void LoRaWANEditor::loadList(const DeviceList& devices) {
     m_deviceTable.load([&devices](Grid& grid) {
         for (int i = 0; i < DeviceList::size(); ++i) {
             const std::vector<GridCell> row = deviceRow(devices[i]);
@@ -302,7 +315,7 @@ void LoRaWANEditor::putRules(int device, RuleDirection direction, Rules rules) {
 
 void LoRaWANEditor::fillRuleTable(RuleDirection direction, const Rules& rules) {
     const std::vector<std::string> empty = emptyRuleRowCells(direction);
-    GridTable& table = ruleTable(direction);
+    OwnedGridTable& table = ruleTable(direction);
     table.load([&](Grid& grid) {
         std::vector<std::string> used;
         for (int r = 1; r <= grid.lastRow(); ++r) {
@@ -374,9 +387,7 @@ void LoRaWANEditor::bringBack(int device, LoRaTable table, bool replay) {
 }
 
 void LoRaWANEditor::tell(bool switched, LoRaTable table) const {
-    if (m_listener) {
-        m_listener(Shown{m_shown, switched, table});
-    }
+    m_shownNotices.notify(Shown{m_shown, switched, table});
 }
 
 const DeviceList& LoRaWANEditor::devices() const {
@@ -397,39 +408,30 @@ const DeviceList& LoRaWANEditor::devices() const {
     return m_devices;
 }
 
-std::unique_ptr<EditCommand> LoRaWANEditor::setCells(std::string name, LoRaTable which,
-                                                     std::vector<CellEdit> edits) {
-    return table(which).setCells(std::move(name), std::move(edits));
+bool LoRaWANEditor::setCells(std::string name, LoRaTable which, std::vector<CellEdit> edits) {
+    return m_history.push(table(which).setCells(std::move(name), std::move(edits)));
 }
 
-std::unique_ptr<EditCommand> LoRaWANEditor::insertRows(std::string name, LoRaTable which,
-                                                       std::vector<int> rows) {
+bool LoRaWANEditor::insertRows(std::string name, LoRaTable which, std::vector<int> rows) {
     if (which == LoRaTable::Devices) {
-        return std::make_unique<MoveDevices>(*this, std::move(name), std::move(rows), true);
+        return m_history.push(std::make_unique<MoveDevices>(*this, std::move(name), std::move(rows), true));
     }
-    return table(which).insertRows(std::move(name), std::move(rows), true);
+    return m_history.push(table(which).insertRows(std::move(name), std::move(rows), true));
 }
 
-std::unique_ptr<EditCommand> LoRaWANEditor::deleteRows(std::string name, LoRaTable which,
-                                                       std::vector<int> rows) {
+bool LoRaWANEditor::deleteRows(std::string name, LoRaTable which, std::vector<int> rows) {
     if (which == LoRaTable::Devices) {
-        return std::make_unique<MoveDevices>(*this, std::move(name), std::move(rows), false);
+        return m_history.push(std::make_unique<MoveDevices>(*this, std::move(name), std::move(rows), false));
     }
-    return table(which).deleteRows(std::move(name), std::move(rows));
+    return m_history.push(table(which).deleteRows(std::move(name), std::move(rows)));
 }
 
-std::pair<std::unique_ptr<EditCommand>, PasteResult>
-LoRaWANEditor::pasteRow(std::string name, LoRaTable which, int row, bool copyFlag, const AskQuestion& ask,
-                        const RowClipboard& clipboard) {
-    PasteResult result = PasteResult::Declined;
-    auto command = table(which).editRows(std::move(name), row, row, [&](Grid& grid) {
-        result = which == LoRaTable::Devices ? Paste_Check_Row(grid, row, copyFlag, ask, clipboard)
-                                             : Paste_Grid_Row(grid, row, copyFlag, ask, clipboard);
-    });
-    if (result != PasteResult::Pasted) {
-        command.reset();
-    }
-    return {std::move(command), result};
+PasteResult LoRaWANEditor::pasteRow(std::string name, LoRaTable which, int row, bool copyFlag,
+                                    const AskQuestion& ask, const RowClipboard& clipboard) {
+    auto [command, result] =
+        table(which).pasteRow(std::move(name), row, which == LoRaTable::Devices, copyFlag, ask, clipboard);
+    m_history.push(std::move(command));
+    return result;
 }
 
 void LoRaWANEditor::copyRow(LoRaTable which, int row, RowClipboard& clipboard) const {
@@ -440,11 +442,8 @@ void LoRaWANEditor::copyRow(LoRaTable which, int row, RowClipboard& clipboard) c
     }
 }
 
-std::unique_ptr<EditCommand> LoRaWANEditor::applyImport(std::string name,
-                                                        const std::function<void(DeviceList&)>& change) {
+bool LoRaWANEditor::applyImport(std::string name, const DeviceList& after) {
     const DeviceList& before = devices();
-    DeviceList after = before;
-    change(after);
     std::vector<CellEdit> cells;
     std::vector<ReplaceDevices::Entry> entries;
     for (int i = 0; i < DeviceList::size(); ++i) {
@@ -465,8 +464,8 @@ std::unique_ptr<EditCommand> LoRaWANEditor::applyImport(std::string name,
         entries.push_back(std::move(entry));
     }
     auto cellsCommand = m_deviceTable.setCells(name, std::move(cells));
-    return std::make_unique<ReplaceDevices>(*this, std::move(name), std::move(cellsCommand),
-                                            std::move(entries));
+    return m_history.push(std::make_unique<ReplaceDevices>(*this, std::move(name), std::move(cellsCommand),
+                                                           std::move(entries)));
 }
 
 std::optional<LoRaWANMessage> LoRaWANEditor::check() const {

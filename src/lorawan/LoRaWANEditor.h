@@ -11,6 +11,7 @@
 #include "common/EditHistory.h"
 #include "common/Grid.h"
 #include "common/GridTable.h"
+#include "common/Notifier.h"
 #include "common/Result.h"
 #include "common/SavePolicy.h"
 #include "lorawan/LoRaWANCheck.h"
@@ -52,8 +53,9 @@ public:
     bool readCompletely() const { return m_policy.readCompletely(); }
     const LoRaWANReadProblem& readProblem() const { return m_readProblem; }
 
-    // The tables (device rows from 1, rule rows from 1); the window's models show them and run the
-    // commands these tables hand out. A rule table's commands belong to the device shown when made.
+    // The tables (device rows from 1, rule rows from 1); the window's models show them, listen to
+    // them and push the cell edits they make on the history (nothing else can put data into them).
+    // A rule table's commands belong to the device shown when made.
     const GridTable& table(LoRaTable table) const;
     GridTable& table(LoRaTable table);
     // The whole list as the tables hold it (made again only after a change).
@@ -66,37 +68,38 @@ public:
     // Returns whether the rule tables changed.
     bool showDevice(int index);
 
-    // Told when running a command (an undo or a redo, or one that moves devices) showed a device:
-    // `device` is shown; `switched` when the rule tables were filled anew (another device, or devices
-    // moved); `table` is the table the command changed. A user's own change in the tables shown is
-    // not told.
+    // Told to the subscribers when running a command (an undo or a redo, or one that moves devices)
+    // showed a device: `device` is shown; `switched` when the rule tables were filled anew (another
+    // device, or devices moved); `table` is the table the command changed. A user's own change in the
+    // tables shown is not told. (The tables themselves tell of their rows.)
     struct Shown {
         int device = -1;
         bool switched = false;
         LoRaTable table = LoRaTable::Devices;
     };
-    void setShownListener(std::function<void(const Shown&)> listener) { m_listener = std::move(listener); }
+    [[nodiscard]] Subscription subscribeShown(std::function<void(const Shown&)> listener) {
+        return m_shownNotices.subscribe(std::move(listener));
+    }
 
-    // ---- Changes, as commands not yet run (run one with redo(), take it back with undo()) ----
+    // ---- Changes: each one is run and kept on the history as a step named `name` (inside a
+    // group, part of the group's step); each returns whether it changed anything ----
     // Cells of one table get new contents.
-    std::unique_ptr<EditCommand> setCells(std::string name, LoRaTable table, std::vector<CellEdit> edits);
+    bool setCells(std::string name, LoRaTable table, std::vector<CellEdit> edits);
     // A fresh row before each given row. In the device table a fresh device (enabled, no rules) comes
     // in and every device below moves down with its rules (the last one drops off); in a rule table an
     // empty rule with the column defaults.
-    std::unique_ptr<EditCommand> insertRows(std::string name, LoRaTable table, std::vector<int> rows);
+    bool insertRows(std::string name, LoRaTable table, std::vector<int> rows);
     // Removes the given rows; devices go with their rules, fresh rows come in at the end.
-    std::unique_ptr<EditCommand> deleteRows(std::string name, LoRaTable table, std::vector<int> rows);
-    // Paste Row: the copied row into `row`, after the overwrite question for a row in use. The
-    // command is there only when the row is to be pasted.
-    std::pair<std::unique_ptr<EditCommand>, PasteResult>
-    pasteRow(std::string name, LoRaTable table, int row, bool copyFlag, const AskQuestion& ask,
-             const RowClipboard& clipboard = rowClipboard());
+    bool deleteRows(std::string name, LoRaTable table, std::vector<int> rows);
+    // Paste Row: the copied row into `row`, after the overwrite question for a row in use; the
+    // result tells what happened.
+    PasteResult pasteRow(std::string name, LoRaTable table, int row, bool copyFlag, const AskQuestion& ask,
+                         const RowClipboard& clipboard = rowClipboard());
     // Copy Row: the row's texts (check boxes as "Y" / "N") into the clipboard.
     void copyRow(LoRaTable table, int row, RowClipboard& clipboard = rowClipboard()) const;
-    // An import: `change` rewrites a copy of the list; every device it changed, with its rules, is
-    // one step.
-    std::unique_ptr<EditCommand> applyImport(std::string name,
-                                             const std::function<void(DeviceList&)>& change);
+    // An import: `after` is the whole list as the import leaves it; every device that differs, with
+    // its rules, changes in one step.
+    bool applyImport(std::string name, const DeviceList& after);
 
     // The first failure of the check of the list, if any.
     std::optional<LoRaWANMessage> check() const;
@@ -117,20 +120,21 @@ public:
 
 private:
     class RuleStep;
+    class RuleContext;
     class MoveDevices;
     class ReplaceDevices;
     using Rules = std::vector<TRuleLoRa>;
     static constexpr int kDirections = 2;
 
     static int slot(RuleDirection direction) { return direction == RuleDirection::Uplink ? 0 : 1; }
-    GridTable& ruleTable(RuleDirection direction) {
+    OwnedGridTable& ruleTable(RuleDirection direction) {
         return *m_ruleTables[static_cast<std::size_t>(slot(direction))];
     }
     const GridTable& ruleTable(RuleDirection direction) const {
         return *m_ruleTables[static_cast<std::size_t>(slot(direction))];
     }
     // The tables hold `devices` (data the user did not make); nothing is shown in gateway mode.
-    void fill(const DeviceList& devices);
+    void loadList(const DeviceList& devices);
     void fillRuleTable(RuleDirection direction, const Rules& rules);
     // The rules of a device, wherever they are now.
     Rules rulesOf(int device, RuleDirection direction) const;
@@ -144,8 +148,9 @@ private:
     void bringBack(int device, LoRaTable table, bool replay);
     void tell(bool switched, LoRaTable table) const;
 
-    GridTable m_deviceTable;
-    std::array<std::unique_ptr<GridTable>, kDirections> m_ruleTables;
+    OwnedGridTable m_deviceTable;
+    std::array<std::unique_ptr<RuleContext>, kDirections> m_ruleContexts; // before the tables that use them
+    std::array<std::unique_ptr<OwnedGridTable>, kDirections> m_ruleTables;
     // Every device's rules; the shown device's are in the rule tables, and its entry here is the list
     // they were filled from, taken back from the tables only when they changed since.
     std::vector<std::array<Rules, kDirections>> m_rules;
@@ -157,7 +162,7 @@ private:
     LoadState m_loadState = LoadState::Missing;
     LoRaWANReadProblem m_readProblem;
     SavePolicy m_policy;
-    std::function<void(const Shown&)> m_listener;
+    Notifier<Shown> m_shownNotices;
 
     mutable DeviceList m_devices; // the list as of m_devicesKey
     mutable std::array<unsigned long long, 4> m_devicesKey{~0ULL, ~0ULL, ~0ULL, ~0ULL};

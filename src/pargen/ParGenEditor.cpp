@@ -11,19 +11,32 @@ namespace {
 using F = ParGenField;
 } // namespace
 
-ParGenChange::ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields)
-    : EditCommand(std::move(name)), m_record(record), m_fields(std::move(fields)) {}
+ParGenChange::ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields,
+                           const Notifier<ParGenFieldsChanged>* notices)
+    : EditCommand(std::move(name)), m_record(record), m_fields(std::move(fields)), m_notices(notices) {}
 
 void ParGenChange::redo() {
     for (const Field& f : m_fields) {
         m_record[f.field] = f.after;
     }
+    tell();
 }
 
 void ParGenChange::undo() {
     // Backwards, so a field named twice ends at its first old text.
     for (auto it = m_fields.rbegin(); it != m_fields.rend(); ++it) {
         m_record[it->field] = it->before;
+    }
+    tell();
+}
+
+void ParGenChange::tell() const {
+    if (m_notices != nullptr) {
+        ParGenFieldsChanged changed;
+        for (const Field& f : m_fields) {
+            changed.fields.push_back(f.field);
+        }
+        m_notices->notify(changed);
     }
 }
 
@@ -50,6 +63,7 @@ void ParGenEditor::load(const std::filesystem::path& documentPath) {
     m_record = parGenAsEdited(std::move(load.record));
     m_loadError = std::move(load.errorText);
     m_policy.loaded(m_loadError.empty());
+    m_notices.notify(ParGenFieldsChanged{{}, true});
 }
 
 std::unique_ptr<ParGenChange> ParGenEditor::setField(ParGenField field, std::string text) {
@@ -62,8 +76,20 @@ std::unique_ptr<ParGenChange> ParGenEditor::setField(ParGenField field, std::str
             fields.push_back({rate, m_record[rate], banded[rate]});
         }
     }
-    return std::make_unique<ParGenChange>(std::string(parGenElement(field).name), m_record,
-                                          std::move(fields));
+    return std::make_unique<ParGenChange>(std::string(parGenElement(field).name), m_record, std::move(fields),
+                                          &m_notices);
+}
+
+bool ParGenEditor::edit(ParGenField field, std::string text, std::string name, bool typing) {
+    std::unique_ptr<ParGenChange> change = setField(field, std::move(text));
+    if (!change->changes()) {
+        return false;
+    }
+    change->setText(std::move(name));
+    if (typing) {
+        change->markTyping(); // typing on in the same field stays one step
+    }
+    return m_history.push(std::move(change));
 }
 
 std::unique_ptr<ParGenChange> ParGenEditor::setChecked(ParGenField field, bool on) {

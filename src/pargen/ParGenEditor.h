@@ -1,13 +1,16 @@
 #pragma once
 // Everything the communication window decides, without widgets: the record read from "ParGen.xml"
 // (the one copy the window shows) and whether it was read completely, the changes of its fields as
-// named commands with their undo history, the check, and OK through the shared save policy.
+// named commands with their undo history (the editor tells its subscribers of every field a change
+// sets), the check, and OK through the shared save policy.
 #include "common/EditCommand.h"
 #include "common/EditHistory.h"
+#include "common/Notifier.h"
 #include "common/SavePolicy.h"
 #include "pargen/ParGenRecord.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,13 @@ inline constexpr int kTextParGenReplaceDocument = 1442;
 // Shown at opening before the reason of an incomplete read.
 inline constexpr int kTextParGenReadIncomplete = 1443;
 
+// What the editor tells its subscribers: the fields a change set (done, undone or redone), or, with
+// `all`, that the whole record was read anew.
+struct ParGenFieldsChanged {
+    std::vector<ParGenField> fields;
+    bool all = false;
+};
+
 // A change of some fields of the record, each from its old text to its new one.
 class ParGenChange : public EditCommand {
 public:
@@ -27,7 +37,9 @@ public:
         std::string before;
         std::string after;
     };
-    ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields);
+    // `notices`: told of the fields each time the change runs (none: nobody is told).
+    ParGenChange(std::string name, ParGenRecord& record, std::vector<Field> fields,
+                 const Notifier<ParGenFieldsChanged>* notices = nullptr);
 
     void redo() override;
     void undo() override;
@@ -43,15 +55,23 @@ public:
     bool mergeWith(const EditCommand& next) override;
 
 private:
+    void tell() const;
+
     ParGenRecord& m_record;
     std::vector<Field> m_fields;
+    const Notifier<ParGenFieldsChanged>* m_notices;
     bool m_typing = false;
 };
 
 class ParGenEditor {
 public:
-    // Reads the document (or the defaults), as parGenAsEdited holds it.
+    // Reads the document (or the defaults), as parGenAsEdited holds it; subscribers hear of all fields.
     void load(const std::filesystem::path& documentPath);
+
+    // Tells `listener` of every change of the record while the subscription lives.
+    [[nodiscard]] Subscription subscribe(std::function<void(const ParGenFieldsChanged&)> listener) {
+        return m_notices.subscribe(std::move(listener));
+    }
 
     const ParGenRecord& record() const { return m_record; }
     // The reason the document was not read completely; empty otherwise.
@@ -64,6 +84,10 @@ public:
     std::unique_ptr<ParGenChange> setField(ParGenField field, std::string text);
     // A flag field checked or not ("1" / "0").
     std::unique_ptr<ParGenChange> setChecked(ParGenField field, bool on);
+    // The user changed a field: setField's change, run and kept on the history as a step named
+    // `name`; `typing` (a line edit) lets typing on in the same field join the step. Returns whether
+    // anything changed.
+    bool edit(ParGenField field, std::string text, std::string name, bool typing);
 
     // The undo history of the record.
     EditHistory& history() { return m_history; }
@@ -75,7 +99,8 @@ private:
     ParGenRecord m_record;
     std::string m_loadError;
     SavePolicy m_policy;
-    EditHistory m_history;
+    Notifier<ParGenFieldsChanged> m_notices;
+    EditHistory m_history; // last: its steps refer to the record and the notices
 };
 
 } // namespace fabricor

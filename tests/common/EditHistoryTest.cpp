@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,9 @@ namespace {
 constexpr int kRows = 5;
 
 // Rule rows r = 1 .. 4 hold "Y" and "r"; row 5 is blank.
-GridTable makeTable() {
-    GridTable table(kRows + 1, 3);
-    table.load([](Grid& grid) {
+std::unique_ptr<OwnedGridTable> makeTable() {
+    auto table = std::make_unique<OwnedGridTable>(kRows + 1, 3);
+    table->load([](Grid& grid) {
         grid.setCheckColumn(1, true);
         grid.numberRows();
         for (int r = 1; r < kRows; ++r) {
@@ -95,7 +96,8 @@ TEST(EditHistory, EveryCommandIsUndoneRedoneAndDropsTheRedoTailWhenPushedAfterAn
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        GridTable table = makeTable();
+        const auto owned = makeTable();
+        GridTable& table = *owned;
         EditHistory history;
         ASSERT_TRUE(history.push(c.make(table)));
         EXPECT_EQ(column2(table), c.after);
@@ -124,7 +126,8 @@ TEST(EditHistory, EveryCommandIsUndoneRedoneAndDropsTheRedoTailWhenPushedAfterAn
 }
 
 TEST(EditHistory, ACommandThatChangesNothingIsDroppedAndKeepsTheRedoTail) {
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     EditHistory history;
     history.push(setText(table, 1, "a", "First"));
     history.undo();
@@ -135,7 +138,8 @@ TEST(EditHistory, ACommandThatChangesNothingIsDroppedAndKeepsTheRedoTail) {
 }
 
 TEST(EditHistory, AGroupIsOneStepUndoneInReverseOrder) {
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     EditHistory history;
     history.beginGroup("Import");
     history.push(setText(table, 1, "a"));
@@ -157,7 +161,8 @@ TEST(EditHistory, AGroupIsOneStepUndoneInReverseOrder) {
 }
 
 TEST(EditHistory, AnEmptyGroupLeavesNoStepAndDropsNothing) {
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     EditHistory history;
     history.push(setText(table, 1, "a", "First"));
     history.undo();
@@ -174,7 +179,8 @@ TEST(EditHistory, AnEmptyGroupLeavesNoStepAndDropsNothing) {
 }
 
 TEST(EditHistory, TheCleanPointFollowsUndoAndRedoAndIsLostWithItsStep) {
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     EditHistory history;
     EXPECT_TRUE(history.isClean());
     history.push(setText(table, 1, "a"));
@@ -229,7 +235,8 @@ TEST(EditHistory, TypingInOneFieldIsOneStepButNeverMergesIntoTheSavedStep) {
 }
 
 TEST(EditHistory, ListenersHearEveryChangeWithTheStepAndStopWithTheirSubscription) {
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     std::vector<std::string> heard;
     auto history = std::make_unique<EditHistory>();
     EditHistory::Subscription subscription = history->subscribe([&](const EditHistory::Change& change) {

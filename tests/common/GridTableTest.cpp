@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace fabricor;
@@ -15,9 +16,9 @@ constexpr int kRows = 6; // data rows
 constexpr int kColumns = 3;
 
 // Row r holds "Y" (or "N" in the even rows) and the texts "r.2", "r.3"; row 6 is blank.
-GridTable makeTable() {
-    GridTable table(kRows + 1, kColumns + 1);
-    table.load([](Grid& grid) {
+std::unique_ptr<OwnedGridTable> makeTable() {
+    auto table = std::make_unique<OwnedGridTable>(kRows + 1, kColumns + 1);
+    table->load([](Grid& grid) {
         grid.setCheckColumn(1, true);
         grid.numberRows();
         for (int r = 1; r < kRows; ++r) {
@@ -106,7 +107,8 @@ TEST(GridTableCommands, RedoUndoAndRedoAfterUndo) {
     };
     for (const CommandCase& c : cases) {
         SCOPED_TRACE(c.name);
-        GridTable table = makeTable();
+        const auto owned = makeTable();
+        GridTable& table = *owned;
         const Grid before = table.grid();
         auto command = c.make(table);
         ASSERT_NE(command, nullptr);
@@ -125,7 +127,7 @@ TEST(GridTableCommands, RedoUndoAndRedoAfterUndo) {
 }
 
 TEST(GridTableCommands, ReadOnlyMarksAndCheckStatesComeBackWithTheirRows) {
-    GridTable table(5, 3);
+    OwnedGridTable table(5, 3);
     table.load([](Grid& grid) {
         grid.cell(2, 1).check = true;
         grid.cell(2, 2) = {"kept", std::nullopt, true};
@@ -159,10 +161,12 @@ TEST(GridTableCommands, ACommandThatChangesNothingSaysSo) {
         };
     for (const auto& [name, make] : cases) {
         SCOPED_TRACE(name);
-        GridTable table = makeTable();
+        const auto owned = makeTable();
+        GridTable& table = *owned;
         EXPECT_FALSE(make(table)->changes());
     }
-    GridTable table = makeTable();
+    const auto owned = makeTable();
+    GridTable& table = *owned;
     EXPECT_TRUE(table.insertRows("i", {6}, true)->changes()) << "the new row starts enabled";
     EXPECT_TRUE(table.deleteRows("d", {5})->changes());
 }

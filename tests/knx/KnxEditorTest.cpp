@@ -1,5 +1,5 @@
-// The KNX editor core owns the rules: every change is a command run on it, taken back exactly, and
-// what OK writes after a change and its undo is what it wrote before.
+// The KNX editor core owns the rules: every change is a command it runs and records on its history,
+// taken back exactly, and what OK writes after a change and its undo is what it wrote before.
 #include "knx/KnxEditor.h"
 #include "lang/StringTable.h"
 #include "support/TempDir.h"
@@ -58,7 +58,7 @@ TEST_F(KnxEditorTest, EveryCommandIsUndoneToTheSameFileBytes) {
                                                {5000, rule("1.1.8", "50", "x")}};
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<EditCommand>()> make;
+        std::function<bool()> run;
         std::vector<std::string> mnemonicsAfter; // rows 1 .. 4
     };
     const std::vector<Case> cases = {
@@ -83,22 +83,21 @@ TEST_F(KnxEditorTest, EveryCommandIsUndoneToTheSameFileBytes) {
     };
     const std::string original = saved();
     const std::vector<KnxRow> rules = editor.rules();
+    EditHistory& history = editor.history();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto command = c.make();
-        ASSERT_TRUE(command->changes());
-        command->redo();
+        ASSERT_TRUE(c.run());
         EXPECT_EQ(mnemonics(4), c.mnemonicsAfter);
         const std::vector<KnxRow> done = editor.rules();
         const std::string changed = saved();
         EXPECT_NE(done, rules);
-        command->undo();
+        ASSERT_TRUE(history.undo());
         EXPECT_EQ(editor.rules(), rules);
         EXPECT_EQ(saved(), original);
-        command->redo();
+        ASSERT_TRUE(history.redo());
         EXPECT_EQ(editor.rules(), done);
         EXPECT_EQ(saved(), changed);
-        command->undo();
+        ASSERT_TRUE(history.undo());
     }
     EXPECT_EQ(saved(), original);
 }
@@ -110,9 +109,9 @@ TEST_F(KnxEditorTest, OneUserActionIsOneStepOfItsHistoryAndUndoGivesBackTheSaved
     // An import that also fixes a cell: the user made one action.
     const std::pair<int, KnxRow> imported[] = {{2, rule("1.1.9", "40", "imported")}};
     history.beginGroup("Import");
-    history.push(editor.applyImport("import", imported));
-    history.push(editor.setCells("fix", {{2, kKnxSource, "1.1.10"}}));
-    history.push(editor.insertRows("insert", {1}));
+    editor.applyImport("import", imported);
+    editor.setCells("fix", {{2, kKnxSource, "1.1.10"}});
+    editor.insertRows("insert", {1});
     history.endGroup();
     EXPECT_EQ(history.count(), 1U);
     EXPECT_EQ(history.undoText(), "Import");
@@ -129,12 +128,11 @@ TEST_F(KnxEditorTest, OneUserActionIsOneStepOfItsHistoryAndUndoGivesBackTheSaved
 }
 
 TEST_F(KnxEditorTest, AnInsertedRuleStartsEnabledAndTheLastRuleDropsOff) {
-    editor.setCells("edit", {{kKnxMaxRows, kKnxMnemonic, "last"}})->redo();
-    auto insert = editor.insertRows("insert", {2});
-    insert->redo();
+    ASSERT_TRUE(editor.setCells("edit", {{kKnxMaxRows, kKnxMnemonic, "last"}}));
+    ASSERT_TRUE(editor.insertRows("insert", {2}));
     EXPECT_EQ(editor.text(2, kKnxEnable), "Y");
     EXPECT_EQ(editor.text(kKnxMaxRows, kKnxMnemonic), "");
-    insert->undo();
+    editor.history().undo();
     EXPECT_EQ(editor.text(kKnxMaxRows, kKnxMnemonic), "last");
 }
 
@@ -150,31 +148,29 @@ TEST_F(KnxEditorTest, PasteRowAsksBeforeOverwritingARuleInUse) {
         };
     };
 
-    auto [refused, declined] = editor.pasteRow("paste", 2, true, answer(false), clipboard);
-    EXPECT_EQ(declined, PasteResult::Declined);
-    EXPECT_EQ(refused, nullptr);
+    EditHistory& history = editor.history();
+    EXPECT_EQ(editor.pasteRow("paste", 2, true, answer(false), clipboard), PasteResult::Declined);
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(editor.text(2, kKnxMnemonic), "second") << "asking changes nothing";
+    EXPECT_FALSE(history.canUndo()) << "a declined paste leaves no step";
 
-    auto [none, noCopy] = editor.pasteRow("paste", 2, false, answer(true), clipboard);
-    EXPECT_EQ(noCopy, PasteResult::NoCopy);
-    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(editor.pasteRow("paste", 2, false, answer(true), clipboard), PasteResult::NoCopy);
+    EXPECT_FALSE(history.canUndo());
 
-    auto [paste, pasted] = editor.pasteRow("paste", 2, true, answer(true), clipboard);
-    ASSERT_EQ(pasted, PasteResult::Pasted);
-    EXPECT_EQ(editor.text(2, kKnxMnemonic), "second") << "only running the command pastes";
-    paste->redo();
+    ASSERT_EQ(editor.pasteRow("paste", 2, true, answer(true), clipboard), PasteResult::Pasted);
     EXPECT_EQ(editor.rules()[1], editor.rules()[0]);
-    paste->undo();
+    EXPECT_EQ(history.count(), 1U);
+    EXPECT_EQ(history.undoText(), "paste");
+    history.undo();
     EXPECT_EQ(editor.text(2, kKnxMnemonic), "second");
 
-    auto [blank, intoBlank] = editor.pasteRow("paste", 9, true, answer(false), clipboard);
-    EXPECT_EQ(intoBlank, PasteResult::Pasted) << "a row not in use is pasted without a question";
+    EXPECT_EQ(editor.pasteRow("paste", 9, true, answer(false), clipboard), PasteResult::Pasted)
+        << "a row not in use is pasted without a question";
     EXPECT_EQ(asked, 2);
 }
 
 TEST_F(KnxEditorTest, LoadingAgainStartsFromTheDocument) {
-    editor.history().push(editor.setCells("edit", {{1, kKnxMnemonic, "typed"}, {900, kKnxMnemonic, "far"}}));
+    editor.setCells("edit", {{1, kKnxMnemonic, "typed"}, {900, kKnxMnemonic, "far"}});
     editor.load(document);
     EXPECT_FALSE(editor.history().canUndo()) << "the steps belonged to the rules read before";
     EXPECT_TRUE(editor.history().isClean());

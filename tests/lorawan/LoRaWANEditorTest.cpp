@@ -40,32 +40,18 @@ protected:
     void SetUp() override { Load_Default_Strings(); }
     void TearDown() override { setAtomicWriteHook(nullptr); }
 
-    // Runs a command as the window's history does; false when it changes nothing (not kept).
-    bool run(std::unique_ptr<EditCommand> command) {
-        if (!command || !command->changes()) {
-            return false;
-        }
-        command->redo();
-        m_done.push_back(std::move(command));
-        m_undone.clear();
-        return true;
-    }
-    void undo() {
-        ASSERT_FALSE(m_done.empty());
-        m_done.back()->undo();
-        m_undone.push_back(std::move(m_done.back()));
-        m_done.pop_back();
-    }
-    void redo() {
-        ASSERT_FALSE(m_undone.empty());
-        m_undone.back()->redo();
-        m_done.push_back(std::move(m_undone.back()));
-        m_undone.pop_back();
+    // A change the editor ran and recorded; false when it changed nothing (no step was kept).
+    static bool run(bool changed) { return changed; }
+    void undo() { ASSERT_TRUE(m_editor.history().undo()); }
+    void redo() { ASSERT_TRUE(m_editor.history().redo()); }
+    // Reads the documents with a fresh history, as a showing of the window does.
+    void load() {
+        m_editor.load(m_parGen, m_file);
+        m_editor.history().clear();
     }
 
     // Valid rules with `ports` typed into rows first.. of a rule table of the device shown.
-    std::unique_ptr<EditCommand> typeRules(LoRaTable table, std::initializer_list<const char*> ports,
-                                           int first = 1) {
+    bool typeRules(LoRaTable table, std::initializer_list<const char*> ports, int first = 1) {
         std::vector<CellEdit> edits;
         int row = first;
         for (const char* port : ports) {
@@ -80,7 +66,7 @@ protected:
     }
 
     // Device rows 1..count with valid identities (OTAA), as one command.
-    std::unique_ptr<EditCommand> typeDevices(int count) {
+    bool typeDevices(int count) {
         std::vector<CellEdit> edits;
         for (int i = 1; i <= count; ++i) {
             const std::vector<std::string> cells{"",
@@ -106,7 +92,7 @@ protected:
 
     // Three devices, each with one uplink rule whose port is its number; device 2 shown.
     void threeDevicesWithRules() {
-        m_editor.load(m_parGen, m_file);
+        load();
         ASSERT_TRUE(run(typeDevices(3)));
         for (int i = 0; i < 3; ++i) {
             m_editor.showDevice(i);
@@ -120,8 +106,6 @@ protected:
     std::filesystem::path m_parGen = m_dir / "ParGen.xml";
     std::filesystem::path m_file = m_dir / "LoRaWAN_Gateway.xml";
     LoRaWANEditor m_editor;
-    std::vector<std::unique_ptr<EditCommand>> m_done;
-    std::vector<std::unique_ptr<EditCommand>> m_undone;
 };
 
 TEST_F(LoRaWANEditorTest, ShowSequenceTakesModeBandAndDocument) {
@@ -179,7 +163,7 @@ TEST_F(LoRaWANEditorTest, RuleTablesHoldTheRulesOfTheDeviceTheyShow) {
 TEST_F(LoRaWANEditorTest, EveryCommandUndoesAndRedoesExactly) {
     struct Case {
         const char* name;
-        std::function<std::unique_ptr<EditCommand>(LoRaWANEditor&)> make;
+        std::function<bool(LoRaWANEditor&)> make;
     };
     const Case cases[] = {
         {"device cells", [](LoRaWANEditor& e) { return e.setCells("x", kDevices, {text(2, 4, "renamed")}); }},
@@ -202,30 +186,27 @@ TEST_F(LoRaWANEditorTest, EveryCommandUndoesAndRedoesExactly) {
          [](LoRaWANEditor& e) {
              static RowClipboard clipboard;
              e.copyRow(kDevices, 1, clipboard);
-             return e
-                 .pasteRow(
-                     "x", kDevices, 5, true, [](int) { return true; }, clipboard)
-                 .first;
+             return e.pasteRow(
+                        "x", kDevices, 5, true, [](int) { return true; }, clipboard) == PasteResult::Pasted;
          }},
         {"import",
          [](LoRaWANEditor& e) {
-             return e.applyImport("x", [](DeviceList& list) {
-                 list[0].DeviceName = "imported";
-                 list[0].UpLinkRules.clear();
-                 list[1].DownLinkRules.resize(2);
-                 list[1].DownLinkRules[1].Port = "9";
-                 list[9].DeviceEUI = "0000000000000010";
-             });
+             DeviceList list = e.devices();
+             list[0].DeviceName = "imported";
+             list[0].UpLinkRules.clear();
+             list[1].DownLinkRules.resize(2);
+             list[1].DownLinkRules[1].Port = "9";
+             list[9].DeviceEUI = "0000000000000010";
+             return e.applyImport("x", list);
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_done.clear();
         threeDevicesWithRules();
         const DeviceList before = m_editor.devices();
-        m_done.clear();
+        const std::size_t steps = m_editor.history().count();
         ASSERT_TRUE(run(c.make(m_editor)));
-        EXPECT_EQ(m_done.size(), 1u);
+        EXPECT_EQ(m_editor.history().count(), steps + 1);
         const DeviceList after = m_editor.devices();
         ASSERT_NE(after, before);
         undo();
@@ -244,7 +225,8 @@ TEST_F(LoRaWANEditorTest, EveryCommandUndoesAndRedoesExactly) {
 TEST_F(LoRaWANEditorTest, UndoingARuleChangeShowsItsDeviceAgain) {
     threeDevicesWithRules();
     std::vector<LoRaWANEditor::Shown> told;
-    m_editor.setShownListener([&told](const LoRaWANEditor::Shown& shown) { told.push_back(shown); });
+    const Subscription listening =
+        m_editor.subscribeShown([&told](const LoRaWANEditor::Shown& shown) { told.push_back(shown); });
     ASSERT_TRUE(run(m_editor.setCells("x", kDown, {text(1, 2, "5")}))); // on device 2
     EXPECT_TRUE(told.empty()); // the user's own change, where the user is: nothing to show
     m_editor.showDevice(0);
@@ -305,14 +287,16 @@ TEST_F(LoRaWANEditorTest, PasteRowAsksBeforeOverwritingAndIsOneStep) {
     threeDevicesWithRules();
     RowClipboard clipboard;
     m_editor.copyRow(kDevices, 1, clipboard);
-    auto [declined, no] = m_editor.pasteRow(
-        "x", kDevices, 2, true, [](int) { return false; }, clipboard);
-    EXPECT_EQ(declined, nullptr);
-    EXPECT_EQ(no, PasteResult::Declined);
-    auto [pasted, yes] = m_editor.pasteRow(
-        "x", kDevices, 2, true, [](int) { return true; }, clipboard);
-    EXPECT_EQ(yes, PasteResult::Pasted);
-    ASSERT_TRUE(run(std::move(pasted)));
+    const std::size_t steps = m_editor.history().count();
+    EXPECT_EQ(m_editor.pasteRow(
+                  "x", kDevices, 2, true, [](int) { return false; }, clipboard),
+              PasteResult::Declined);
+    EXPECT_EQ(m_editor.history().count(), steps) << "a declined paste leaves no step";
+    EXPECT_EQ(m_editor.pasteRow(
+                  "paste", kDevices, 2, true, [](int) { return true; }, clipboard),
+              PasteResult::Pasted);
+    EXPECT_EQ(m_editor.history().count(), steps + 1);
+    EXPECT_EQ(m_editor.history().undoText(), "paste");
     EXPECT_EQ(m_editor.devices()[1].DeviceName, "dev1");
     EXPECT_EQ(portsOf(m_editor.devices()[1].UpLinkRules), std::vector<std::string>{"2"}); // rules stay
 }
@@ -322,14 +306,13 @@ TEST_F(LoRaWANEditorTest, DocumentBytesUnchangedAfterEditAndUndo) {
     threeDevicesWithRules();
     ASSERT_EQ(m_editor.confirm(m_file).step, LoRaWANEditor::ConfirmStep::Saved);
     const std::string saved = readFile(m_file);
-    m_editor.load(m_parGen, m_file);
+    load();
     m_editor.showDevice(0);
-    m_done.clear();
     run(m_editor.setCells("x", kDevices, {text(1, 4, "other")}));
     run(typeRules(kDown, {"12"}));
     run(m_editor.deleteRows("x", kDevices, {2}));
     run(m_editor.insertRows("x", kUp, {1}));
-    while (!m_done.empty()) {
+    while (m_editor.history().canUndo()) {
         undo();
     }
     ASSERT_EQ(m_editor.confirm(m_file).step, LoRaWANEditor::ConfirmStep::Saved);

@@ -185,5 +185,36 @@ TEST(ParGenAsEdited, ValuesTheListsDoNotOfferAreNoChoice) {
     EXPECT_EQ(parGenAsEdited(us).values, us.values);
 }
 
+// The editor tells of every change of the record: the fields a change sets, each time it runs, and
+// all fields after a read; a user's change is one named step of its history, and typing on in one
+// field stays that step.
+TEST_F(ParGenEditorTest, TheEditorTellsOfEveryChangeItRunsAndRecords) {
+    std::vector<ParGenFieldsChanged> heard;
+    {
+        const Subscription listening =
+            editor.subscribe([&heard](const ParGenFieldsChanged& changed) { heard.push_back(changed); });
+        ASSERT_TRUE(editor.edit(F::RfBand, "EU868", "Change band", false));
+        ASSERT_EQ(heard.size(), 1U);
+        EXPECT_EQ(heard[0].fields, (std::vector<F>{F::RfBand, F::DataRate, F::Rx2DataRate}));
+        EXPECT_FALSE(heard[0].all);
+        EXPECT_EQ(editor.history().undoText(), "Change band");
+        ASSERT_TRUE(editor.history().undo());
+        ASSERT_EQ(heard.size(), 2U);
+        EXPECT_EQ(heard[1].fields, heard[0].fields);
+        EXPECT_EQ(editor.record(), original);
+
+        EXPECT_FALSE(editor.edit(F::KnxIdDev, "1.1.7", "Change id", true)) << "its own text: no step";
+        ASSERT_TRUE(editor.edit(F::KnxIdDev, "2", "Change id", true));
+        ASSERT_TRUE(editor.edit(F::KnxIdDev, "2.", "Change id", true));
+        EXPECT_EQ(editor.history().count(), 1U) << "typing on merged into one step (the undone band dropped)";
+        editor.load(document);
+        ASSERT_FALSE(heard.empty());
+        EXPECT_TRUE(heard.back().all);
+    }
+    const std::size_t told = heard.size();
+    editor.edit(F::KnxIdDev, "3", "Change id", false);
+    EXPECT_EQ(heard.size(), told) << "an ended subscription hears nothing";
+}
+
 } // namespace
 } // namespace fabricor

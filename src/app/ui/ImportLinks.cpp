@@ -26,8 +26,9 @@ void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
         Import_Devices(w, w->currentDevices(), w->editor().modeMaster(), [w](const DeviceImportPlan& plan) {
             // The whole import is one step of the window's history: undo takes every added and
             // updated device back at once.
-            w->applyImport(qtext(langText(kTextImportDevicesButton)),
-                           [&plan](DeviceList& devices) { applyDeviceImport(devices, plan); });
+            DeviceList after = w->currentDevices();
+            applyDeviceImport(after, plan);
+            w->applyImport(qtext(langText(kTextImportDevicesButton)), after);
         });
     });
     window.addButton("Btn_ExportDevices", kTextExportDevicesButton, kTextExportDevicesHint,

@@ -108,7 +108,7 @@ KnxRulesWindow::KnxRulesWindow(QWidget* parent)
                        {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
                        {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
                         kTextCopyRowHint, kTextPasteRowHint}}),
-      m_model(new GridModel(knxTableSchema(), m_editor.table(), this)),
+      m_model(new GridModel(knxTableSchema(), m_editor.table(), m_editor.history(), this)),
       m_separator(systemDecimalSeparator()) {
     FormCreate();
 }
@@ -118,7 +118,6 @@ void KnxRulesWindow::FormCreate() {
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
     setHistory(m_editor.history());
-    m_model->setRecorder([this](std::unique_ptr<EditCommand> command) { record(std::move(command)); });
 
     buildTitle();
     ACG_KNX_in_Write = new GridView(this);
@@ -161,22 +160,18 @@ bool KnxRulesWindow::commitPendingEdits() {
 
 void KnxRulesWindow::clearTable() {
     m_editor.clear();
-    m_model->refresh();
 }
 
 void KnxRulesWindow::FormShow() {
     ACG_KNX_in_Write->commitEdit();
-    Max_Num_Byte = kKnxDataBytes;
     QStringList positions;
-    positions.reserve(Max_Num_Byte);
-    for (int i = 0; i < Max_Num_Byte; ++i) {
+    positions.reserve(kKnxDataBytes);
+    for (int i = 0; i < kKnxDataBytes; ++i) {
         positions << QString::number(i);
     }
     m_model->setValues(kKnxPosition, positions);
 
     m_editor.load(shared().File_KNX_SetAccess);
-    m_model->refresh();
-    Do_Copy_In_Read = false;
     Do_Copy_In_Write = false;
     ACG_KNX_in_Write->clearSelection();
     ACG_KNX_in_Write->setCurrentCell(1, 1);
@@ -197,7 +192,7 @@ void KnxRulesWindow::Btn_OKClick() {
     const std::vector<KnxRow>& rows = m_editor.rules();
     // Rules that pass the check but share bits or a group address are saved only when the user
     // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
-    const auto failure = fabricor::Controllo_dati(rows, m_separator, Max_Num_Byte);
+    const auto failure = m_editor.check(m_separator, kKnxDataBytes);
     if (failure) {
         // The refused cell is made current, so the user sees what the message is about.
         ACG_KNX_in_Write->setCurrentCell(failure->row, knxCheckColumn(*failure));
@@ -209,7 +204,7 @@ void KnxRulesWindow::Btn_OKClick() {
         }
     }
     if (saveWithPolicy(kTextKnxReplaceDocument, [&](bool replaceConfirmed) {
-            return m_editor.confirm(path, m_separator, Max_Num_Byte, replaceConfirmed);
+            return m_editor.confirm(path, m_separator, kKnxDataBytes, replaceConfirmed);
         })) {
         accept();
     }
@@ -219,15 +214,13 @@ void KnxRulesWindow::Btn_CopyRowClick() {
     ACG_KNX_in_Write->commitEdit();
     Copy_Grid_Row(m_editor.table().grid(), ACG_KNX_in_Write->currentGridRow());
     Do_Copy_In_Write = true;
-    Do_Copy_In_Read = false;
 }
 
 void KnxRulesWindow::Btn_PasteRowClick() {
     ACG_KNX_in_Write->commitEdit();
-    auto [command, result] = m_editor.pasteRow(
-        Btn_PasteRow->text().toStdString(), ACG_KNX_in_Write->currentGridRow(), Do_Copy_In_Write,
-        [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
-    m_model->execute(std::move(command));
+    const PasteResult result =
+        m_editor.pasteRow(langText(kTextPasteRow), ACG_KNX_in_Write->currentGridRow(), Do_Copy_In_Write,
+                          [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
     }
@@ -236,7 +229,7 @@ void KnxRulesWindow::Btn_PasteRowClick() {
 void KnxRulesWindow::Btn_InsRowClick() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
-    m_model->execute(m_editor.insertRows(Btn_InsRow->text().toStdString(), {row}));
+    m_editor.insertRows(langText(kTextInsertRow), {row});
 }
 
 void KnxRulesWindow::Btn_DelRowClick() {
@@ -250,12 +243,12 @@ void KnxRulesWindow::Btn_DelRowClick() {
     if (!dialogs().ask(this, qtext(langText(kTextDeleteRowQuestion) + names))) {
         return;
     }
-    m_model->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), rows));
+    m_editor.deleteRows(langText(kTextDeleteRow), rows);
 }
 
 void KnxRulesWindow::applyRuleChanges(const QString& text, std::span<const std::pair<int, KnxRow>> changes) {
     // All the changes are one step of the window's history.
-    m_model->execute(m_editor.applyImport(text.toStdString(), changes));
+    m_editor.applyImport(text.toStdString(), changes);
 }
 
 } // namespace fabricor

@@ -74,9 +74,7 @@ private:
     GridView* ACG_KNX_in_Write = nullptr;
     char m_separator;
     SaveQuestion m_saveQuestion;
-    int Max_Num_Byte = kKnxDataBytes;
     bool Do_Copy_In_Write = false; // a row of this table was copied (Paste Row has something)
-    bool Do_Copy_In_Read = false;
 };
 
 } // namespace fabricor

@@ -161,9 +161,12 @@ LoRaWANDevicesWindow::LoRaWANDevicesWindow(QWidget* parent)
                        {kTextOk, kTextCancel, kTextDeleteRow, kTextInsertRow, kTextCopyRow, kTextPasteRow},
                        {kTextOkHint, kTextCancelHint, kTextDeleteRowHint, kTextInsertRowHint,
                         kTextCopyRowHint, kTextPasteRowHint}}),
-      m_deviceModel(new GridModel(loraDeviceSchema(), m_editor.table(LoRaTable::Devices), this)),
-      m_uplinkModel(new GridModel(loraUplinkSchema(), m_editor.table(LoRaTable::Uplink), this)),
-      m_downlinkModel(new GridModel(loraDownlinkSchema(), m_editor.table(LoRaTable::Downlink), this)) {
+      m_deviceModel(
+          new GridModel(loraDeviceSchema(), m_editor.table(LoRaTable::Devices), m_editor.history(), this)),
+      m_uplinkModel(
+          new GridModel(loraUplinkSchema(), m_editor.table(LoRaTable::Uplink), m_editor.history(), this)),
+      m_downlinkModel(new GridModel(loraDownlinkSchema(), m_editor.table(LoRaTable::Downlink),
+                                    m_editor.history(), this)) {
     FormCreate();
 }
 
@@ -227,11 +230,8 @@ void LoRaWANDevicesWindow::FormCreate() {
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
     connect(ASG_LoRaWAN_Device_List, &GridView::currentCellChanged, this,
             [this](int row, int) { runGuarded(this, [this, row] { onDeviceRowChanged(row); }); });
-    // Every change of a table, typing included, is a command of the editor and one step.
-    for (GridModel* model : {m_deviceModel, m_uplinkModel, m_downlinkModel}) {
-        model->setRecorder([this](std::unique_ptr<EditCommand> command) { record(std::move(command)); });
-    }
-    m_editor.setShownListener([this](const LoRaWANEditor::Shown& shown) { onShown(shown); });
+    // A command that brought a device back or moved devices: the device table and the tabs follow.
+    m_shownWatch = m_editor.subscribeShown([this](const LoRaWANEditor::Shown& shown) { onShown(shown); });
     // Last_Grid follows the focus (a click into a table or an editor inside it).
     m_focusConnection = connect(qApp, &QApplication::focusChanged, this,
                                 [this](QWidget*, QWidget* now) { onFocusChanged(now); });
@@ -312,10 +312,6 @@ GridView* LoRaWANDevicesWindow::viewOf(LoRaTable table) const {
     return table == LoRaTable::Devices ? ASG_LoRaWAN_Device_List : ruleView(directionOf(table));
 }
 
-GridModel* LoRaWANDevicesWindow::modelOf(LoRaTable table) const {
-    return table == LoRaTable::Devices ? m_deviceModel : ruleModel(directionOf(table));
-}
-
 void LoRaWANDevicesWindow::onFocusChanged(QWidget* now) {
     if (now == nullptr) {
         return;
@@ -329,18 +325,11 @@ void LoRaWANDevicesWindow::onFocusChanged(QWidget* now) {
     }
 }
 
-void LoRaWANDevicesWindow::refreshRuleTables() {
-    m_uplinkModel->refresh();
-    m_downlinkModel->refresh();
-}
-
 void LoRaWANDevicesWindow::Show_Rules_Data() {
     ACG_LoRaWAN_Uplink->commitEdit();
     ACG_LoRaWAN_Downlink->commitEdit();
     const QModelIndex current = ASG_LoRaWAN_Device_List->currentIndex();
-    if (m_editor.showDevice(current.isValid() ? GridModel::gridRow(current) - 1 : -1)) {
-        refreshRuleTables();
-    }
+    m_editor.showDevice(current.isValid() ? GridModel::gridRow(current) - 1 : -1);
 }
 
 void LoRaWANDevicesWindow::onDeviceRowChanged(int row) {
@@ -351,9 +340,6 @@ void LoRaWANDevicesWindow::onDeviceRowChanged(int row) {
 }
 
 void LoRaWANDevicesWindow::onShown(const LoRaWANEditor::Shown& shown) {
-    if (shown.switched) {
-        refreshRuleTables();
-    }
     if (m_editor.modeMaster() && shown.device >= 0 &&
         ASG_LoRaWAN_Device_List->currentGridRow() != shown.device + 1) {
         // The rule tables already show this device: the row change finds nothing to do.
@@ -374,8 +360,6 @@ void LoRaWANDevicesWindow::FormShow() {
     arrangeTabs();
     PC_Rules->setCurrentIndex(0);
     m_deviceModel->setValues(kLoRaColRx2, toQt(m_editor.rx2List()));
-    m_deviceModel->refresh();
-    refreshRuleTables();
     ASG_LoRaWAN_Device_List->clearSelection();
     ASG_LoRaWAN_Device_List->setCurrentCell(1, 1);
     ACG_LoRaWAN_Uplink->setCurrentCell(1, 1);
@@ -398,9 +382,9 @@ bool LoRaWANDevicesWindow::commitPendingEdits() {
     return taken;
 }
 
-void LoRaWANDevicesWindow::applyImport(const QString& text, const std::function<void(DeviceList&)>& change) {
+void LoRaWANDevicesWindow::applyImport(const QString& text, const DeviceList& after) {
     commitPendingEdits();
-    m_deviceModel->execute(m_editor.applyImport(text.toStdString(), change));
+    m_editor.applyImport(text.toStdString(), after);
 }
 
 void LoRaWANDevicesWindow::showPlace(const LoRaCheckPlace& place) {
@@ -446,10 +430,9 @@ void LoRaWANDevicesWindow::Btn_PasteRowClick() {
         dialogs().error(this, qtext(langText(refusal)));
         return;
     }
-    auto [command, result] =
-        m_editor.pasteRow(Btn_PasteRow->text().toStdString(), table, viewOf(table)->currentGridRow(), true,
+    const PasteResult result =
+        m_editor.pasteRow(langText(kTextPasteRow), table, viewOf(table)->currentGridRow(), true,
                           [this](int text) { return dialogs().ask(this, qtext(langText(text))); });
-    modelOf(table)->execute(std::move(command));
     if (const int text = pasteErrorText(result); text != 0) {
         dialogs().error(this, qtext(langText(text)));
     }
@@ -458,8 +441,7 @@ void LoRaWANDevicesWindow::Btn_PasteRowClick() {
 void LoRaWANDevicesWindow::Btn_InsRowClick() {
     commitPendingEdits();
     const LoRaTable table = Last_Grid;
-    modelOf(table)->execute(
-        m_editor.insertRows(Btn_InsRow->text().toStdString(), table, {viewOf(table)->currentGridRow()}));
+    m_editor.insertRows(langText(kTextInsertRow), table, {viewOf(table)->currentGridRow()});
 }
 
 void LoRaWANDevicesWindow::Btn_DelRowClick() {
@@ -496,7 +478,7 @@ void LoRaWANDevicesWindow::Btn_DelRowClick() {
     if (!dialogs().ask(this, qtext(question))) {
         return;
     }
-    modelOf(table)->execute(m_editor.deleteRows(Btn_DelRow->text().toStdString(), table, rows));
+    m_editor.deleteRows(langText(kTextDeleteRow), table, rows);
 }
 
 const DeviceList& LoRaWANDevicesWindow::currentDevices() {

@@ -4,7 +4,8 @@
 // writes "LoRaWAN_Gateway.xml".
 //
 // The window shows the tables of a LoRaWANEditor, which owns the device list: its models read from
-// the editor's tables and change them only by running the editor's commands. Created once; every
+// the editor's tables, hear of every change from them, and push their cell edits on the editor's
+// history; the row buttons ask the editor, which runs and records its own commands. Created once; every
 // showing (exec() from the main window, or show()) runs FormShow, which reloads the editor from the
 // documents.
 //
@@ -48,8 +49,9 @@ public:
     // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
     // uplink or downlink tab is selected and the rule's row made current.
     void showRule(bool downlink, int device, int rule);
-    // An import of devices: `change` rewrites the list; what it changed is one undoable step.
-    void applyImport(const QString& text, const std::function<void(DeviceList&)>& change);
+    // An import of devices: `after` is the list as the import leaves it; what changed is one undoable
+    // step named `text`.
+    void applyImport(const QString& text, const DeviceList& after);
     // The device list with what the tables show, an open cell editor committed first.
     const DeviceList& currentDevices();
     // The devices, the mode and their history, to read.
@@ -81,13 +83,11 @@ private:
     void onFocusChanged(QWidget* now);
     // A command of the editor brought a device back or moved devices: the tables show it.
     void onShown(const LoRaWANEditor::Shown& shown);
-    void refreshRuleTables();
     // The cell a refusal of OK is about becomes current (with its device in the device table).
     void showPlace(const LoRaCheckPlace& place);
     GridModel* ruleModel(RuleDirection direction) const;
     GridView* ruleView(RuleDirection direction) const;
     GridView* viewOf(LoRaTable table) const;
-    GridModel* modelOf(LoRaTable table) const;
 
     QSplitter* Splitter;
     QFrame* P_Devices;
@@ -110,6 +110,7 @@ private:
     GridModel* m_deviceModel;
     GridModel* m_uplinkModel;
     GridModel* m_downlinkModel;
+    Subscription m_shownWatch; // ends with the window: no notice reaches it once it is gone
 };
 
 } // namespace fabricor

@@ -5,6 +5,7 @@
 #include "gui/CollapsiblePanelGroup.h"
 #include "gui/Dialogs.h"
 #include "gui/WindowLayout.h"
+#include "lang/StepNames.h"
 #include "lang/StringTable.h"
 #include "pargen/ParGenCheck.h"
 
@@ -21,7 +22,9 @@
 #include <QShowEvent>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <variant>
 
 namespace fabricor {
 
@@ -30,6 +33,16 @@ namespace {
 using F = ParGenField;
 
 constexpr int kTextDiscardChanges = 1336;
+constexpr int kTextCommCaption = 400;
+constexpr int kTextCommDescription = 401;
+constexpr int kTextCommOk = 402;
+constexpr int kTextCommCancel = 403;
+constexpr int kTextCommOkHint = 404;
+constexpr int kTextCommCancelHint = 405;
+constexpr int kTextEthernetConnectionPanel = 406;
+constexpr int kTextLoRaWANPanel = 1337;
+constexpr int kTextKnxPanel = 1349;
+constexpr int kTextEthernetPanel = 425;
 
 constexpr int kClientWidth = 460;
 constexpr int kClientHeight = 700;
@@ -87,22 +100,19 @@ void CommunicationWindow::FormCreate() {
     setObjectName("FParGen");
     setDiscardQuestion(kTextDiscardChanges);
     setHistory(m_editor.history());
-    // Undo and redo put the changed fields back into their controls; a change the user just made
-    // shows in its own control already (its cursor stays where it is).
-    m_historyWatch = m_editor.history().subscribe([this](const EditHistory::Change& change) {
-        using Kind = EditHistory::Change::Kind;
-        const auto* fields = dynamic_cast<const ParGenChange*>(change.step);
-        if (fields == nullptr) {
-            if (change.step != nullptr && (change.kind == Kind::Undone || change.kind == Kind::Redone)) {
-                showAllFields(); // a step of several changes
-            }
+    // Every change of the record (a command run, undone or redone, a read) puts the fields it set
+    // back into their controls; a change the user just made shows in its own control already (its
+    // cursor stays where it is).
+    m_recordWatch = m_editor.subscribe([this](const ParGenFieldsChanged& changed) {
+        if (changed.all) {
+            showAllFields();
             return;
         }
-        if (change.kind == Kind::Undone || change.kind == Kind::Redone) {
-            showFields(fields->fields(), nullptr);
-        } else if (change.kind == Kind::Pushed) {
-            showFields(fields->fields(), m_changing);
+        std::vector<ParGenChange::Field> fields;
+        for (const ParGenField field : changed.fields) {
+            fields.push_back({field, {}, {}});
         }
+        showFields(fields, m_changing);
     });
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     QFont base("Verdana");
@@ -131,83 +141,17 @@ void CommunicationWindow::FormCreate() {
     CP_KNX = Panel_Group->addPanel("CP_KNX");
     CP_Ethernet = Panel_Group->addPanel("CP_Ethernet");
 
-    // Panel 1: Ethernet connection.
-    QWidget* b1 = CP_Ethernet_Connection->body();
-    QLabel* label = nullptr;
-    E_EthConn_Device_Name = addEdit(b1, "E_EthConn_Device_Name", 407, 408, &label);
-    E_EthConn_Device_Name->setMaxLength(31);
-    placeRow({label, E_EthConn_Device_Name}, 9);
-    CB_EthConn_En_DHCP_Cable = addCheck(b1, "CB_EthConn_En_DHCP_Cable", 415, 409, 410);
-    CB_EthConn_En_DHCP_Cable->move(kLabelX, 40);
-    CB_EthConn_En_DHCP_WiFi = addCheck(b1, "CB_EthConn_En_DHCP_WiFi", 415, 411, 412);
-    CB_EthConn_En_DHCP_WiFi->move(kLabelX, 68);
-    CB_EthConn_Enable_DNS = addCheck(b1, "CB_EthConn_Enable_DNS", 415, 413, 414);
-    CB_EthConn_Enable_DNS->move(kLabelX, 96);
-    addLabel(b1, 415)->move(kLabelX, 121 + 3);
-    E_EthConn_Pri_DNS_IP = addOctets(b1, "E_EthConn_Pri_DNS_IP", 121, 416);
-    addLabel(b1, 420)->move(kLabelX, 149 + 3);
-    E_EthConn_Sec_DNS_IP = addOctets(b1, "E_EthConn_Sec_DNS_IP", 149, 421);
-
-    // Panel 2: LoRaWAN. Every row exists; the layout shows those of the mode.
-    QWidget* b2 = CP_LoRaWAN->body();
-    auto pickRow = [&](QComboBox*& box, const char* name, int l, int h) {
-        box = addPick(b2, name, l, h, &label);
-        m_loraRows.push_back({label, box});
-    };
-    auto editRow = [&](QLineEdit*& edit, const char* name, int l, int h) {
-        edit = addEdit(b2, name, l, h, &label);
-        m_loraRows.push_back({label, edit});
-    };
-    pickRow(CB_LoRaWAN_Mode, "CB_LoRaWAN_Mode", 1367, 1368);
-    pickRow(CB_LoRaWAN_RF_Band, "CB_LoRaWAN_RF_Band", 1338, 1369);
-    editRow(E_LoRaWAN_Server_Address, "E_LoRaWAN_Server_Address", 1339, 1370);
-    editRow(E_LoRaWAN_Server_Port_Up, "E_LoRaWAN_Server_Port_Up", 1340, 1371);
-    editRow(E_LoRaWAN_Server_Port_Down, "E_LoRaWAN_Server_Port_Down", 1341, 1372);
-    editRow(E_LoRaWAN_KeepAlive_Interval, "E_LoRaWAN_KeepAlive_Interval", 1342, 1373);
-    pickRow(CB_LoRaWAN_Network_Type, "CB_LoRaWAN_Network_Type", 1374, 1375);
-    CB_LoRaWAN_Adaptive_DataRate = addCheck(b2, "CB_LoRaWAN_Adaptive_DataRate", 415, 1376, 1377);
-    m_loraRows.push_back({nullptr, CB_LoRaWAN_Adaptive_DataRate});
-    pickRow(CB_LoRaWAN_DataRate, "CB_LoRaWAN_DataRate", 1378, 1379);
-    pickRow(CB_LoRaWAN_Transmission_Type, "CB_LoRaWAN_Transmission_Type", 1380, 1381);
-    editRow(E_LoRaWAN_Join_EUI, "E_LoRaWAN_Join_EUI", 1382, 1383);
-    E_LoRaWAN_Join_EUI->setMaxLength(16);
-    pickRow(CB_LoRaWAN_Activation_Method, "CB_LoRaWAN_Activation_Method", 1384, 1385);
-    editRow(E_LoRaWAN_Device_Address, "E_LoRaWAN_Device_Address", 1386, 1387);
-    E_LoRaWAN_Device_Address->setMaxLength(8);
-    editRow(E_LoRaWAN_Network_Session_Key, "E_LoRaWAN_Network_Session_Key", 1388, 1389);
-    editRow(E_LoRaWAN_Application_Session_Key, "E_LoRaWAN_Application_Session_Key", 1390, 1391);
-    editRow(E_LoRaWAN_Application_Key, "E_LoRaWAN_Application_Key", 1392, 1393);
-    for (QLineEdit* key :
-         {E_LoRaWAN_Network_Session_Key, E_LoRaWAN_Application_Session_Key, E_LoRaWAN_Application_Key}) {
-        key->setMaxLength(32);
+    // Every field from the one table: its control made, placed and bound to its field.
+    for (const FieldRow& row : fieldTable()) {
+        addField(row);
     }
-    pickRow(CB_LoRaWAN_Class, "CB_LoRaWAN_Class", 1394, 1395);
-    editRow(E_LoRaWAN_Diag_Pos, "E_LoRaWAN_Diag_Pos", 1406, 1407);
-    pickRow(CB_LoRaWAN_RX2_Datarate, "CB_LoRaWAN_RX2_Datarate", 1409, 1410);
-    pickRow(CB_LoRaWAN_FreqSubBand, "CB_LoRaWAN_FreqSubBand", 1411, 1412);
+    // The medium is fixed by the device: the list is never enabled.
+    CB_KNX_Type->setEnabled(false);
     m_hexEdits = {E_LoRaWAN_Join_EUI, E_LoRaWAN_Device_Address, E_LoRaWAN_Network_Session_Key,
                   E_LoRaWAN_Application_Session_Key, E_LoRaWAN_Application_Key};
     for (QLineEdit* edit : m_hexEdits) {
         edit->installEventFilter(this);
     }
-
-    // Panel 3: KNX. The medium is fixed by the device: the list is never enabled.
-    QWidget* b3 = CP_KNX->body();
-    CB_KNX_Type = addPick(b3, "CB_KNX_Type", 1350, 1351, &label);
-    CB_KNX_Type->setEnabled(false);
-    placeRow({label, CB_KNX_Type}, 9);
-    E_KNX_IDDevice = addEdit(b3, "E_KNX_IDDevice", 1352, 1353, &label);
-    placeRow({label, E_KNX_IDDevice}, 37);
-
-    // Panel 4: Ethernet.
-    QWidget* b4 = CP_Ethernet->body();
-    addLabel(b4, 426)->move(kLabelX, 9 + 3);
-    E_Ethernet_IP = addOctets(b4, "E_Ethernet_IP", 9, 427);
-    addLabel(b4, 431)->move(kLabelX, 37 + 3);
-    E_Ethernet_SM = addOctets(b4, "E_Ethernet_SM", 37, 432);
-    CB_Ethernet_En_GAT = addCheck(b4, "CB_Ethernet_En_GAT", 175, 436, 437);
-    CB_Ethernet_En_GAT->move(kLabelX, 66 + 2);
-    E_Ethernet_GAT = addOctets(b4, "E_Ethernet_GAT", 66, 438);
 
     chain({E_EthConn_Pri_DNS_IP[0], E_EthConn_Pri_DNS_IP[1], E_EthConn_Pri_DNS_IP[2], E_EthConn_Pri_DNS_IP[3],
            E_EthConn_Sec_DNS_IP[0], E_EthConn_Sec_DNS_IP[1], E_EthConn_Sec_DNS_IP[2],
@@ -216,68 +160,20 @@ void CommunicationWindow::FormCreate() {
            E_Ethernet_SM[1], E_Ethernet_SM[2], E_Ethernet_SM[3], E_Ethernet_GAT[0], E_Ethernet_GAT[1],
            E_Ethernet_GAT[2], E_Ethernet_GAT[3]});
 
-    // The device selection panel is not part of this model; only its connection type matters.
-    CB_Select_Device_Device = new QComboBox(this);
-    CB_Select_Device_Device->setObjectName("CB_Select_Device_Device");
-    CB_Select_Device_Device->hide();
-
     // Button band.
     Btn_OK = new QPushButton(this);
     Btn_OK->setObjectName("Btn_OK");
     Btn_Cancel = new QPushButton(this);
     Btn_Cancel->setObjectName("Btn_Cancel");
-    bind(Btn_OK, TextKind::Caption, 402);
-    bind(Btn_OK, TextKind::Hint, 404);
-    bind(Btn_Cancel, TextKind::Caption, 403);
-    bind(Btn_Cancel, TextKind::Hint, 405);
+    bind(Btn_OK, TextKind::Caption, kTextCommOk);
+    bind(Btn_OK, TextKind::Hint, kTextCommOkHint);
+    bind(Btn_Cancel, TextKind::Caption, kTextCommCancel);
+    bind(Btn_Cancel, TextKind::Hint, kTextCommCancelHint);
     Btn_OK->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
-    onAction(Btn_OK, [this] { Btn_OKClick(); });
+    onAction(Btn_OK, kTextCommOk, [this] { Btn_OKClick(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::reject);
 
-    // The fields the controls show.
-    const std::pair<QWidget*, F> shown[] = {
-        {E_EthConn_Device_Name, F::EthConnDeviceName},
-        {CB_EthConn_En_DHCP_Cable, F::EthConnDhcpCable},
-        {CB_EthConn_En_DHCP_WiFi, F::EthConnDhcpWifi},
-        {CB_EthConn_Enable_DNS, F::EthConnEnableDns},
-        {CB_LoRaWAN_Mode, F::LoRaWanMode},
-        {CB_LoRaWAN_RF_Band, F::RfBand},
-        {E_LoRaWAN_Server_Address, F::ServerAddress},
-        {E_LoRaWAN_Server_Port_Up, F::ServerPortUp},
-        {E_LoRaWAN_Server_Port_Down, F::ServerPortDown},
-        {E_LoRaWAN_KeepAlive_Interval, F::KeepAliveInterval},
-        {CB_LoRaWAN_Network_Type, F::NetworkType},
-        {CB_LoRaWAN_Adaptive_DataRate, F::AdaptiveDataRate},
-        {CB_LoRaWAN_DataRate, F::DataRate},
-        {CB_LoRaWAN_Transmission_Type, F::TransmissionType},
-        {E_LoRaWAN_Join_EUI, F::JoinEui},
-        {CB_LoRaWAN_Activation_Method, F::ActivationMethod},
-        {E_LoRaWAN_Device_Address, F::DeviceAddress},
-        {E_LoRaWAN_Network_Session_Key, F::NetworkSessionKey},
-        {E_LoRaWAN_Application_Session_Key, F::ApplicationSessionKey},
-        {E_LoRaWAN_Application_Key, F::ApplicationKey},
-        {CB_LoRaWAN_Class, F::LoRaWanClass},
-        {E_LoRaWAN_Diag_Pos, F::DiagnosticPosition},
-        {CB_LoRaWAN_RX2_Datarate, F::Rx2DataRate},
-        {CB_LoRaWAN_FreqSubBand, F::FrequencySubBand},
-        {CB_Ethernet_En_GAT, F::EthernetEnGat},
-        {CB_KNX_Type, F::KnxType},
-        {E_KNX_IDDevice, F::KnxIdDev},
-    };
-    for (const auto& [control, field] : shown) {
-        bindField(control, field);
-    }
-    const std::pair<const std::array<QLineEdit*, 4>*, F> octetGroups[] = {
-        {&E_EthConn_Pri_DNS_IP, F::PrimaryDns1}, {&E_EthConn_Sec_DNS_IP, F::SecondaryDns1},
-        {&E_Ethernet_IP, F::EthernetIp1},        {&E_Ethernet_SM, F::EthernetSm1},
-        {&E_Ethernet_GAT, F::EthernetGat1},
-    };
-    for (const auto& [edits, first] : octetGroups) {
-        for (int i = 0; i < 4; ++i) {
-            bindField((*edits)[static_cast<std::size_t>(i)], first + i);
-        }
-    }
     // Every line edit hands Ctrl+Z and Ctrl+Y to the window's history instead of keeping a history
     // of its own.
     for (QLineEdit* edit : findChildren<QLineEdit*>()) {
@@ -290,16 +186,110 @@ void CommunicationWindow::FormCreate() {
     resize(kClientWidth, kClientHeight);
     Order_TAB_Panels_Z4R09();
     Panel_Group->captureWheel();
-    {
-        m_loading = true;
-        const auto filled = qScopeGuard([this] { m_loading = false; });
-        CB_Select_Device_Device->clear();
-        CB_Select_Device_Device->addItem(lang(1346));
-        CB_Select_Device_Device->addItem(lang(1347));
-        CB_Select_Device_Device->setCurrentIndex(0);
-    }
     showAllFields();
     Set_Lang();
+}
+
+const std::vector<CommunicationWindow::FieldRow>& CommunicationWindow::fieldTable() {
+    using W = CommunicationWindow;
+    // Panels: 0 Ethernet connection, 1 LoRaWAN, 2 KNX, 3 Ethernet. `top` -1: a LoRaWAN row, placed
+    // by the layout of the mode. In each panel the controls are made in this order (the Tab order).
+    static const std::vector<FieldRow> rows = {
+        {&W::E_EthConn_Device_Name, "E_EthConn_Device_Name", F::EthConnDeviceName, 407, 408, 0, 9, 31},
+        {&W::CB_EthConn_En_DHCP_Cable, "CB_EthConn_En_DHCP_Cable", F::EthConnDhcpCable, 409, 410, 0, 40, 415},
+        {&W::CB_EthConn_En_DHCP_WiFi, "CB_EthConn_En_DHCP_WiFi", F::EthConnDhcpWifi, 411, 412, 0, 68, 415},
+        {&W::CB_EthConn_Enable_DNS, "CB_EthConn_Enable_DNS", F::EthConnEnableDns, 413, 414, 0, 96, 415},
+        {&W::E_EthConn_Pri_DNS_IP, "E_EthConn_Pri_DNS_IP", F::PrimaryDns1, 415, 416, 0, 121, 0},
+        {&W::E_EthConn_Sec_DNS_IP, "E_EthConn_Sec_DNS_IP", F::SecondaryDns1, 420, 421, 0, 149, 0},
+        {&W::CB_LoRaWAN_Mode, "CB_LoRaWAN_Mode", F::LoRaWanMode, 1367, 1368, 1, -1, 0},
+        {&W::CB_LoRaWAN_RF_Band, "CB_LoRaWAN_RF_Band", F::RfBand, 1338, 1369, 1, -1, 0},
+        {&W::E_LoRaWAN_Server_Address, "E_LoRaWAN_Server_Address", F::ServerAddress, 1339, 1370, 1, -1, 0},
+        {&W::E_LoRaWAN_Server_Port_Up, "E_LoRaWAN_Server_Port_Up", F::ServerPortUp, 1340, 1371, 1, -1, 0},
+        {&W::E_LoRaWAN_Server_Port_Down, "E_LoRaWAN_Server_Port_Down", F::ServerPortDown, 1341, 1372, 1, -1,
+         0},
+        {&W::E_LoRaWAN_KeepAlive_Interval, "E_LoRaWAN_KeepAlive_Interval", F::KeepAliveInterval, 1342, 1373,
+         1, -1, 0},
+        {&W::CB_LoRaWAN_Network_Type, "CB_LoRaWAN_Network_Type", F::NetworkType, 1374, 1375, 1, -1, 0},
+        {&W::CB_LoRaWAN_Adaptive_DataRate, "CB_LoRaWAN_Adaptive_DataRate", F::AdaptiveDataRate, 1376, 1377, 1,
+         -1, 415},
+        {&W::CB_LoRaWAN_DataRate, "CB_LoRaWAN_DataRate", F::DataRate, 1378, 1379, 1, -1, 0},
+        {&W::CB_LoRaWAN_Transmission_Type, "CB_LoRaWAN_Transmission_Type", F::TransmissionType, 1380, 1381, 1,
+         -1, 0},
+        {&W::E_LoRaWAN_Join_EUI, "E_LoRaWAN_Join_EUI", F::JoinEui, 1382, 1383, 1, -1, 16},
+        {&W::CB_LoRaWAN_Activation_Method, "CB_LoRaWAN_Activation_Method", F::ActivationMethod, 1384, 1385, 1,
+         -1, 0},
+        {&W::E_LoRaWAN_Device_Address, "E_LoRaWAN_Device_Address", F::DeviceAddress, 1386, 1387, 1, -1, 8},
+        {&W::E_LoRaWAN_Network_Session_Key, "E_LoRaWAN_Network_Session_Key", F::NetworkSessionKey, 1388, 1389,
+         1, -1, 32},
+        {&W::E_LoRaWAN_Application_Session_Key, "E_LoRaWAN_Application_Session_Key", F::ApplicationSessionKey,
+         1390, 1391, 1, -1, 32},
+        {&W::E_LoRaWAN_Application_Key, "E_LoRaWAN_Application_Key", F::ApplicationKey, 1392, 1393, 1, -1,
+         32},
+        {&W::CB_LoRaWAN_Class, "CB_LoRaWAN_Class", F::LoRaWanClass, 1394, 1395, 1, -1, 0},
+        {&W::E_LoRaWAN_Diag_Pos, "E_LoRaWAN_Diag_Pos", F::DiagnosticPosition, 1406, 1407, 1, -1, 0},
+        {&W::CB_LoRaWAN_RX2_Datarate, "CB_LoRaWAN_RX2_Datarate", F::Rx2DataRate, 1409, 1410, 1, -1, 0},
+        {&W::CB_LoRaWAN_FreqSubBand, "CB_LoRaWAN_FreqSubBand", F::FrequencySubBand, 1411, 1412, 1, -1, 0},
+        {&W::CB_KNX_Type, "CB_KNX_Type", F::KnxType, 1350, 1351, 2, 9, 0},
+        {&W::E_KNX_IDDevice, "E_KNX_IDDevice", F::KnxIdDev, 1352, 1353, 2, 37, 0},
+        {&W::E_Ethernet_IP, "E_Ethernet_IP", F::EthernetIp1, 426, 427, 3, 9, 0},
+        {&W::E_Ethernet_SM, "E_Ethernet_SM", F::EthernetSm1, 431, 432, 3, 37, 0},
+        {&W::CB_Ethernet_En_GAT, "CB_Ethernet_En_GAT", F::EthernetEnGat, 436, 437, 3, 68, 175},
+        // The gateway's octets have no label of their own: the check box above names them.
+        {&W::E_Ethernet_GAT, "E_Ethernet_GAT", F::EthernetGat1, -436, 438, 3, 66, 0},
+    };
+    return rows;
+}
+
+void CommunicationWindow::addField(const FieldRow& row) {
+    const std::array<CollapsiblePanel*, 4> panels = {CP_Ethernet_Connection, CP_LoRaWAN, CP_KNX, CP_Ethernet};
+    QWidget* body = panels[static_cast<std::size_t>(row.panel)]->body();
+    const int labelText = std::abs(row.labelText);
+    const auto place = [&](QLabel* label, QWidget* input) {
+        if (row.top >= 0) {
+            placeRow({label, input}, row.top);
+        } else {
+            m_loraRows.push_back({label, input});
+        }
+    };
+    QLabel* label = nullptr;
+    if (const auto* edit = std::get_if<QLineEdit * CommunicationWindow::*>(&row.control)) {
+        QLineEdit* control = addEdit(body, row.objectName, labelText, row.hintText, &label);
+        if (row.size > 0) {
+            control->setMaxLength(row.size);
+        }
+        this->*(*edit) = control;
+        place(label, control);
+        m_nameText[control] = labelText;
+        bindField(control, row.field);
+    } else if (const auto* pick = std::get_if<QComboBox * CommunicationWindow::*>(&row.control)) {
+        QComboBox* control = addPick(body, row.objectName, labelText, row.hintText, &label);
+        this->*(*pick) = control;
+        place(label, control);
+        m_nameText[control] = labelText;
+        bindField(control, row.field);
+    } else if (const auto* check = std::get_if<QCheckBox * CommunicationWindow::*>(&row.control)) {
+        QCheckBox* control = addCheck(body, row.objectName, row.size, labelText, row.hintText);
+        this->*(*check) = control;
+        if (row.top >= 0) {
+            control->move(kLabelX, row.top);
+        } else {
+            m_loraRows.push_back({nullptr, control});
+        }
+        m_nameText[control] = labelText;
+        bindField(control, row.field);
+    } else if (const auto* octets =
+                   std::get_if<std::array<QLineEdit*, 4> CommunicationWindow::*>(&row.control)) {
+        if (row.labelText > 0) {
+            addLabel(body, labelText)->move(kLabelX, row.top + 3);
+        }
+        const std::array<QLineEdit*, 4> edits = addOctets(body, row.objectName, row.top, row.hintText);
+        this->*(*octets) = edits;
+        for (int i = 0; i < 4; ++i) {
+            QLineEdit* edit = edits[static_cast<std::size_t>(i)];
+            m_nameText[edit] = labelText;
+            bindField(edit, row.field + i);
+        }
+    }
 }
 
 QLabel* CommunicationWindow::addLabel(QWidget* body, int labelIndex) {
@@ -385,8 +375,8 @@ void CommunicationWindow::setPanelHeightFrom(CollapsiblePanel* panel, QWidget* l
 }
 
 void CommunicationWindow::Set_Lang() {
-    setWindowTitle(lang(400));
-    L_Title_Desc->setText(lang(401));
+    setWindowTitle(lang(kTextCommCaption));
+    L_Title_Desc->setText(lang(kTextCommDescription));
     for (const TextBinding& t : m_texts) {
         const QString text = lang(t.index);
         switch (t.kind) {
@@ -405,17 +395,10 @@ void CommunicationWindow::Set_Lang() {
         }
     }
     // The headers follow the language as well, so a language change reaches them.
-    CP_Ethernet_Connection->setHeaderText("1. " + lang(406));
-    CP_LoRaWAN->setHeaderText("2. " + lang(1337));
-    CP_KNX->setHeaderText("3. " + lang(1349));
-    CP_Ethernet->setHeaderText("4. " + lang(425));
-    const bool wasLoading = m_loading;
-    m_loading = true;
-    const int connection = CB_Select_Device_Device->currentIndex();
-    CB_Select_Device_Device->setItemText(0, lang(1346));
-    CB_Select_Device_Device->setItemText(1, lang(1347));
-    CB_Select_Device_Device->setCurrentIndex(connection);
-    m_loading = wasLoading;
+    CP_Ethernet_Connection->setHeaderText("1. " + lang(kTextEthernetConnectionPanel));
+    CP_LoRaWAN->setHeaderText("2. " + lang(kTextLoRaWANPanel));
+    CP_KNX->setHeaderText("3. " + lang(kTextKnxPanel));
+    CP_Ethernet->setHeaderText("4. " + lang(kTextEthernetPanel));
 }
 
 void CommunicationWindow::Order_TAB_Panels_Z4R09() {
@@ -423,10 +406,10 @@ void CommunicationWindow::Order_TAB_Panels_Z4R09() {
     for (CollapsiblePanel* panel : order) {
         panel->setVisible(true);
     }
-    CP_Ethernet_Connection->setHeaderText("1. " + lang(406));
-    CP_LoRaWAN->setHeaderText("2. " + lang(1337));
-    CP_KNX->setHeaderText("3. " + lang(1349));
-    CP_Ethernet->setHeaderText("4. " + lang(425));
+    CP_Ethernet_Connection->setHeaderText("1. " + lang(kTextEthernetConnectionPanel));
+    CP_LoRaWAN->setHeaderText("2. " + lang(kTextLoRaWANPanel));
+    CP_KNX->setHeaderText("3. " + lang(kTextKnxPanel));
+    CP_Ethernet->setHeaderText("4. " + lang(kTextEthernetPanel));
     // Tab order: the panels one after the other, then the buttons.
     QWidget* previous = nullptr;
     for (CollapsiblePanel* panel : order) {
@@ -454,7 +437,8 @@ void CommunicationWindow::Move_GroupBoxs() {
 
 void CommunicationWindow::RePosition_Object_Ethernet_Connection() {
     setPanelHeightFrom(CP_Ethernet_Connection, E_EthConn_Sec_DNS_IP[3]);
-    CB_EthConn_En_DHCP_WiFi->setEnabled(CB_Select_Device_Device->currentIndex() == 1);
+    // Wi-Fi DHCP is offered only to a device with Wi-Fi; this model connects by cable only.
+    CB_EthConn_En_DHCP_WiFi->setEnabled(false);
 }
 
 void CommunicationWindow::RePosition_Object_LoRaWAN() {
@@ -596,29 +580,22 @@ void CommunicationWindow::controlChanged(QWidget* control) {
                         ? std::to_string(box->currentIndex())
                         : s(box->currentText());
         } else if (auto* check = qobject_cast<QCheckBox*>(control)) {
-            run(m_editor.setChecked(field, check->isChecked()), control);
-            return;
+            value.assign(1, check->isChecked() ? '1' : '0'); // the flag as setChecked keeps it
         }
-        run(m_editor.setField(field, std::move(value)), control);
+        // The step is named after the control's label: "Change Device Name (Hostname)".
+        const auto named = m_nameText.find(control);
+        std::string name = fillWords(langText(kTextStepEditField),
+                                     {named != m_nameText.end() ? langText(named->second) : std::string()});
+        m_changing = control;
+        const auto done = qScopeGuard([this] { m_changing = nullptr; });
+        m_editor.edit(field, std::move(value), trimRight(name),
+                      qobject_cast<const QLineEdit*>(control) != nullptr);
     });
-}
-
-void CommunicationWindow::run(std::unique_ptr<ParGenChange> change, QWidget* source) {
-    if (change == nullptr || !change->changes()) {
-        return;
-    }
-    if (qobject_cast<const QLineEdit*>(source) != nullptr) {
-        change->markTyping(); // typing on in the same field stays one step
-    }
-    m_changing = source;
-    const auto done = qScopeGuard([this] { m_changing = nullptr; });
-    record(std::move(change)); // pushing runs it
 }
 
 void CommunicationWindow::FormShow() {
     runGuarded(this, [this] {
-        m_editor.load(shared().File_ParGen);
-        showAllFields();
+        m_editor.load(shared().File_ParGen); // its notice shows every field
         startHistory();
         if (!m_editor.loadError().empty()) {
             dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.loadError()));

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 class QCheckBox;
@@ -63,6 +64,31 @@ private:
         QWidget* input;
     };
 
+    // One row of the window's field table, which drives both the making of the controls and their
+    // binding to the record: the member that holds the control (its type says which control: a
+    // line edit, a list, a check box, or the four octets of an address), its object name (the
+    // octets': their prefix), the field it shows (the octets': the first one), the string-table
+    // entries of its label (a check box's caption; negative: the octets have no label of their own
+    // and take their steps' name from that entry) and of its hint (the first octet's), its panel
+    // (0..3), its place from the top of the panel (-1: a LoRaWAN row, placed by the mode's layout)
+    // and its size (a line edit's length limit, a check box's width; 0: none).
+    using ControlSlot =
+        std::variant<QLineEdit * CommunicationWindow::*, QComboBox * CommunicationWindow::*,
+                     QCheckBox * CommunicationWindow::*, std::array<QLineEdit*, 4> CommunicationWindow::*>;
+    struct FieldRow {
+        ControlSlot control;
+        const char* objectName;
+        ParGenField field;
+        int labelText;
+        int hintText;
+        int panel;
+        int top;
+        int size;
+    };
+    static const std::vector<FieldRow>& fieldTable();
+    // Makes the control of a row of the field table, places it and binds it to its field.
+    void addField(const FieldRow& row);
+
     void FormCreate();
     void Order_TAB_Panels_Z4R09();
     void Move_GroupBoxs();
@@ -85,11 +111,9 @@ private:
     // `control` shows `field` (a line edit or an octet: its text; a list: its item or index; a check
     // box: the flag).
     void bindField(QWidget* control, ParGenField field);
-    // A control changed by the user: its field takes the control's value, as one command.
+    // A control changed by the user: its field takes the control's value, as one step of the
+    // editor's history named after the control's label (typing on in a line edit merges into one step).
     void controlChanged(QWidget* control);
-    // Hands a change to the window's history, which runs it; `source` is the control the user
-    // changed (typing on in a line edit merges into one step).
-    void run(std::unique_ptr<ParGenChange> change, QWidget* source);
     // Puts the record's value of each field into its control (all but `except`), then lays the
     // window out again when a field that decides the layout is among them.
     void showFields(std::span<const ParGenChange::Field> fields, const QWidget* except);
@@ -102,7 +126,8 @@ private:
     std::map<QLineEdit*, int> m_editLimits; // each edit's own length limit for typing
     bool m_loading = false;
     const QWidget* m_changing = nullptr; // the control whose change is being recorded
-    EditHistory::Subscription m_historyWatch;
+    std::map<QWidget*, int> m_nameText;  // the string-table text a control's steps are named after
+    Subscription m_recordWatch;          // the editor's notices, while the window lives
     std::vector<TextBinding> m_texts;
     std::map<QLineEdit*, QLineEdit*> m_octetNext; // octet edit -> next in its chain (null: last)
     std::vector<QLineEdit*> m_hexEdits;
@@ -153,9 +178,6 @@ private:
     std::array<QLineEdit*, 4> E_Ethernet_SM{};
     QCheckBox* CB_Ethernet_En_GAT = nullptr;
     std::array<QLineEdit*, 4> E_Ethernet_GAT{};
-
-    // Connection type of the device (not shown, not stored): Wi-Fi DHCP is offered only with Wi-Fi.
-    QComboBox* CB_Select_Device_Device = nullptr;
 };
 
 } // namespace fabricor

@@ -62,16 +62,25 @@ protected:
     }
 };
 
+// Free string-table entries this test uses as the names of its actions' steps.
+constexpr int kTextTwice = 5560;
+constexpr int kTextFour = 5561;
+
 class EditorAction : public ::testing::Test {
 protected:
-    void SetUp() override { Load_Default_Strings(); }
+    void SetUp() override {
+        Load_Default_Strings();
+        Lang_Strings.set(kTextTwice, "Twice");
+        Lang_Strings.set(kTextFour, "Four");
+    }
+    void TearDown() override { Load_Default_Strings(); }
     ScopedDialogs boxes;
     NumberWindow window;
     QPushButton button{QStringLiteral("Twice"), &window};
 };
 
 TEST_F(EditorAction, EveryChangeOfOneActionIsOneStepNamedByItsTrigger) {
-    window.onAction(&button, [&] {
+    window.onAction(&button, kTextTwice, [&] {
         window.set(1);
         window.set(2);
         window.runAction(QStringLiteral("inner"), [&] { window.set(3); }); // joins the outer step
@@ -79,25 +88,27 @@ TEST_F(EditorAction, EveryChangeOfOneActionIsOneStepNamedByItsTrigger) {
     button.click();
     EXPECT_EQ(window.value, 3);
     EXPECT_EQ(window.history().count(), 1U);
-    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Undo Twice"));
     window.undoAction()->trigger();
     EXPECT_EQ(window.value, 0);
     EXPECT_FALSE(window.isModified());
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Undo")) << "nothing left to undo";
+    EXPECT_EQ(window.redoAction()->text(), QStringLiteral("Redo Twice"));
     window.redoAction()->trigger();
     EXPECT_EQ(window.value, 3);
 
     // The same for an action of a menu or shortcut.
     QAction action(QStringLiteral("Four"), &window);
-    window.onAction(&action, [&] { window.set(4); });
+    window.onAction(&action, kTextFour, [&] { window.set(4); });
     action.trigger();
     EXPECT_EQ(window.history().count(), 2U);
-    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Four"));
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Undo Four"));
 }
 
 TEST_F(EditorAction, AnActionThatChangesNothingLeavesTheHistoryAsItWas) {
     window.set(7);
     window.undoAction()->trigger(); // something to redo
-    window.onAction(&button, [] {});
+    window.onAction(&button, kTextTwice, [] {});
     button.click();
     EXPECT_EQ(window.history().count(), 1U);
     EXPECT_TRUE(window.history().canRedo());
@@ -111,11 +122,11 @@ TEST_F(EditorAction, TheActionsFollowTheEditorsHistory) {
     window.setHistory(editorHistory);
     EXPECT_FALSE(window.undoAction()->isEnabled());
     EXPECT_FALSE(window.redoAction()->isEnabled());
-    window.onAction(&button, [&] { window.set(5); });
+    window.onAction(&button, kTextTwice, [&] { window.set(5); });
     button.click();
     EXPECT_EQ(editorHistory.count(), 1U) << "the step went onto the editor's history";
     EXPECT_TRUE(window.undoAction()->isEnabled());
-    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_EQ(window.undoAction()->text(), QStringLiteral("Undo Twice"));
     EXPECT_TRUE(window.isModified());
 
     // Changes made on the history directly (an editor's own undo) reach the actions too.
@@ -123,7 +134,7 @@ TEST_F(EditorAction, TheActionsFollowTheEditorsHistory) {
     EXPECT_EQ(window.value, 0);
     EXPECT_FALSE(window.undoAction()->isEnabled());
     EXPECT_TRUE(window.redoAction()->isEnabled());
-    EXPECT_EQ(window.redoAction()->text(), QStringLiteral("Twice"));
+    EXPECT_EQ(window.redoAction()->text(), QStringLiteral("Redo Twice"));
     EXPECT_FALSE(window.isModified());
     window.redoAction()->trigger();
     EXPECT_EQ(window.value, 5);
@@ -132,16 +143,14 @@ TEST_F(EditorAction, TheActionsFollowTheEditorsHistory) {
 
 // An editor's history may outlive the window and the table model that recorded on it.
 TEST(EditorActionHistory, AHistoryOutlivesTheModelThatRecordedOnIt) {
-    GridTable table(3, 2);
+    OwnedGridTable table(3, 2);
     EditHistory history;
     {
         GridSchema schema;
         GridColumn number;
         number.editor = CellEditor::RowNumber;
         schema.columns = {number, GridColumn{}};
-        GridModel model(schema, table);
-        model.setRecorder(
-            [&history](std::unique_ptr<EditCommand> command) { history.push(std::move(command)); });
+        GridModel model(schema, table, history);
         ASSERT_TRUE(model.setData(model.cellIndex(1, 1), QStringLiteral("typed")));
         EXPECT_EQ(table.grid().text(1, 1), "typed");
     }
@@ -166,11 +175,11 @@ TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
         NumberWindow w;
         QPushButton failing(&w);
         QPushButton working(&w);
-        w.onAction(&failing, [&] {
+        w.onAction(&failing, kTextTwice, [&] {
             w.set(1); // what was done before the failure stays one step of its own
             c.fail();
         });
-        w.onAction(&working, [&] { w.set(2); });
+        w.onAction(&working, kTextFour, [&] { w.set(2); });
         boxes->clear();
         failing.click();
         EXPECT_EQ(boxes->texts("error"), QStringList{c.shown});
@@ -184,7 +193,7 @@ TEST_F(EditorAction, AFailureBecomesAnErrorBoxAndTheWindowStaysUsable) {
 
 TEST_F(EditorAction, AnOpenEditorGoesInFirstAsItsOwnStep) {
     int seen = -1;
-    window.onAction(&button, [&] {
+    window.onAction(&button, kTextTwice, [&] {
         seen = window.value;
         window.set(window.value + 1);
     });

@@ -45,7 +45,11 @@ protected:
         Lang_Strings.set(kHeaderBase + 20, "row hint");
         Lang_Strings.set(kHeaderBase + 21, "<b>bold?</b> & more");
         resetShared();
-        model = new GridModel(testSchema(), 5, &view);
+        table.load([](Grid& grid) {
+            grid.setCheckColumn(1, true); // the "Y"/"N" column, as the table's owner marks it
+            grid.numberRows();
+        });
+        model = new GridModel(testSchema(), table, history, &view);
         view.setGridModel(model);
         view.resize(600, 300);
         view.show();
@@ -57,6 +61,9 @@ protected:
 
     QModelIndex at(int row, int column) const { return model->cellIndex(row, column); }
 
+    // The table and history an editor core would own: five data rows, the schema's seven columns.
+    OwnedGridTable table{6, 7};
+    EditHistory history;
     GridView view;
     GridModel* model = nullptr;
 };
@@ -71,7 +78,7 @@ TEST_F(GridViewTest, ModelShowsTheGridThroughTheSchema) {
     EXPECT_FALSE(model->grid().isCheckColumn(5));
 
     // A "Y"/"N" column shows a check box and no text; a hand-edited " y " counts as checked.
-    model->reload(1, 1, [](Grid& grid) { grid.setText(1, 1, " y "); });
+    table.load([](Grid& grid) { grid.setText(1, 1, " y "); });
     EXPECT_EQ(model->data(at(1, 1), Qt::CheckStateRole).toInt(), Qt::Checked);
     EXPECT_EQ(model->data(at(1, 1)).toString(), "");
     EXPECT_EQ(model->data(at(2, 1), Qt::CheckStateRole).toInt(), Qt::Unchecked);
@@ -87,7 +94,7 @@ TEST_F(GridViewTest, ModelShowsTheGridThroughTheSchema) {
     EXPECT_EQ(edited.at(0).at(1).toInt(), 1);
 
     // A cell with its own check state keeps its text apart.
-    model->reload(2, 2, [](Grid& grid) {
+    table.load([](Grid& grid) {
         grid.cell(2, 5).check = false;
         grid.cell(2, 5).text = "kept";
     });
@@ -102,7 +109,7 @@ TEST_F(GridViewTest, ReadOnlyMarksAndRulesRefuseEdits) {
     EXPECT_FALSE(model->flags(at(1, 0)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->setData(at(1, 0), "9"));
 
-    model->reload(2, 2, [](Grid& grid) { grid.cell(2, 4).readOnly = true; });
+    table.load([](Grid& grid) { grid.cell(2, 4).readOnly = true; });
     EXPECT_FALSE(model->flags(at(2, 4)) & Qt::ItemIsEditable);
     EXPECT_FALSE(model->setData(at(2, 4), "Write"));
     EXPECT_EQ(model->grid().text(2, 4), "");
@@ -227,7 +234,7 @@ TEST_F(GridViewTest, EnterInAnOpenEditorKeepsTheTextAndMoves) {
 }
 
 TEST_F(GridViewTest, HeaderDoubleClickFitsTheColumnOnlyWithTheOption) {
-    model->reload(3, 3, [](Grid& grid) { grid.setText(3, 2, "a rather long text that needs room"); });
+    table.load([](Grid& grid) { grid.setText(3, 2, "a rather long text that needs room"); });
     QHeaderView* header = view.horizontalHeader();
     const QPoint middle(header->sectionViewportPosition(2) + 20, header->height() / 2);
 
