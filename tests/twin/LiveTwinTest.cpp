@@ -386,7 +386,13 @@ TEST(LiveTwin, AFloodIsHeldToTheQueueBoundAndTheExcessCounted) {
     for (int i = 0; i < kSent; ++i) {
         gw.push(frame, static_cast<std::uint32_t>(i)); // each acknowledged before the next
     }
+    // The acknowledgement goes out before its frame is queued: the last one is awaited.
     auto figures = on.live->counters();
+    for (int wait = 0; wait < 500 && figures.queue.pushed + figures.queue.dropped < std::uint64_t(kSent);
+         ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        figures = on.live->counters();
+    }
     EXPECT_EQ(figures.pushData, std::uint64_t(kSent));
     EXPECT_EQ(figures.queue.size, 64U);
     EXPECT_EQ(figures.queue.highWater, 64U);

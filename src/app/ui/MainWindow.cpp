@@ -575,9 +575,16 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-// FormClose: the settings are saved at every close; a failed write is shown once and the window
-// still closes, since nothing the user can do in this window would make the folder writable.
+// FormClose: the settings are saved at every close that goes ahead; a failed write is shown once and the
+// window still closes, since nothing the user can do in this window would make the folder writable.
 void MainWindow::closeEvent(QCloseEvent* event) {
+    // The twin open beside the main window is closed first, so its run is not lost without its
+    // question; answered No, the program stays.
+    if (QDialog* twin = m_windows.gatewayTwin.dialog;
+        twin != nullptr && twin->isVisible() && !twin->close()) {
+        event->ignore();
+        return;
+    }
     runGuarded(this, [this] { Save_Setting(); });
     event->accept();
 }

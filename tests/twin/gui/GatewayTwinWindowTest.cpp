@@ -712,5 +712,41 @@ TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
     resetShared();
 }
 
+// Closing the main window while the twin holds a run beside it asks the twin's question first: No
+// keeps both windows and the run, Yes closes both.
+TEST(GatewayTwinOpening, ClosingTheMainWindowAsksBeforeTheRunIsLost) {
+    Load_Default_Strings();
+    resetShared();
+    TempDir exe;
+    fs::create_directories(exe / "PROJECTS");
+    fs::copy(demo(), exe / "PROJECTS" / "Demo Plant");
+    writeFile(exe / "Fabricor.xml",
+              "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
+    ScopedDialogs boxes;
+    const auto main = startMainWindow(exe.path());
+    QTest::mouseClick(child<QPushButton>(main.get(), "gatewayTwinButton"), Qt::LeftButton);
+    QDialog* twinWindow = main->createdWindows().gatewayTwin.dialog;
+    ASSERT_NE(twinWindow, nullptr);
+    twinWindow->findChild<QComboBox*>("eventKindCombo")->setCurrentIndex(KnxWrite);
+    twinWindow->findChild<QLineEdit*>("eventEdit")->setText(kWrite);
+    QTest::mouseClick(twinWindow->findChild<QPushButton*>("playButton"), Qt::LeftButton);
+    auto* log = twinWindow->findChild<QTableWidget*>("eventLog");
+    ASSERT_NE(log, nullptr);
+    ASSERT_EQ(log->rowCount(), 1);
+
+    boxes->answers = {false};
+    EXPECT_FALSE(main->close());
+    EXPECT_EQ(boxes->texts("ask").size(), 1);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(twinWindow->isVisible());
+    EXPECT_EQ(log->rowCount(), 1) << "the run is kept";
+
+    boxes->answers = {true};
+    EXPECT_TRUE(main->close());
+    EXPECT_FALSE(twinWindow->isVisible());
+    EXPECT_FALSE(main->isVisible());
+    resetShared();
+}
+
 } // namespace
 } // namespace fabricor::test
