@@ -18,9 +18,12 @@ constexpr const char* kForwarderLoRaWAN =
     "ApplicationSessionKey=\"F0E0D0C0B0A090807060504030201000\" "
     "ApplicationKey=\"000102030405060708090A0B0C0D0E0F\" DeviceAddress=\"26011BDA\" Class=\"C\" "
     "Mnemonic=\"\"><LoRaWAN_Rules>"
-    "<LoRaWAN_UpLink_Rules><Rule Enable=\"Y\" Port=\"1\" StartTest=\"\" StartBit=\"0\" NumberBits=\"2\" "
+    "<LoRaWAN_UpLink_Rules><Rule Enable=\"Y\" Port=\"1\" StartTest=\"\" LenTest=\"\" HexTest=\"N\" "
+    "ValueTest=\"\" StartBit=\"0\" NumberBits=\"2\" "
     "PositionBit=\"0\" Mnemonic=\"\"/></LoRaWAN_UpLink_Rules>"
     "<LoRaWAN_DownLink_Rules><Rule Enable=\"Y\" Port=\"2\" StartBit=\"0\" NumberBits=\"2\" OnChange=\"Y\" "
+    "OnCommand=\"N\" "
+    "OnTimer=\"N\" Time=\"0\" "
     "PositionBit=\"0\" Mnemonic=\"\"/></LoRaWAN_DownLink_Rules>"
     "</LoRaWAN_Rules></LoRaWAN_Device></LoRaWAN_Devices_List></LoRaWAN_Gateway>";
 

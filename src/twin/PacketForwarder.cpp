@@ -125,8 +125,12 @@ Bytes pullAck(std::uint16_t token) {
 }
 
 Bytes pullResp(std::uint16_t token, std::string_view txpkJson) {
-    Bytes out = forwarderHead(token, ForwarderType::PullResp);
-    out.insert(out.end(), txpkJson.begin(), txpkJson.end());
+    // Sized once and filled, as forwarderWithEui does (an insert at the end of the 4-byte head trips
+    // g++ 12's bounds warning at -O3).
+    const Bytes head = forwarderHead(token, ForwarderType::PullResp);
+    Bytes out(head.size() + txpkJson.size());
+    std::copy(head.begin(), head.end(), out.begin());
+    std::copy(txpkJson.begin(), txpkJson.end(), out.begin() + static_cast<std::ptrdiff_t>(head.size()));
     return out;
 }
 
