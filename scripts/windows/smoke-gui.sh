@@ -2,7 +2,8 @@
 # Smoke test of the Windows setup program (not in CI): a silent install into a scratch Wine prefix,
 # the installed fabricor.exe started under Xvfb, its main window awaited, a project created, the KNX
 # window opened; screenshots go to build-windows/. Fails when a window does not appear, when the data
-# folders are not in %APPDATA%\Fabricor, or when the program wrote into Program Files.
+# folders are not in %APPDATA%\Fabricor, when the program wrote into Program Files, or when a question box
+# of the program started in Italian does not say "Sì".
 # Usage: smoke-gui.sh SETUP.exe   (display :${FABRICOR_WINDOWS_DISPLAY:-91})
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
@@ -98,4 +99,34 @@ xdotool mousemove --window "$main_window" 165 262 click 1
 wait_window 'KNX Set Access' 30 >/dev/null || { import -window root "$out/smoke-knx-missing.png"; fail "the KNX window did not appear"; }
 sleep 2
 import -window root "$out/smoke-knx.png"
-note "Smoke test passed; screenshots: $out/smoke-main.png, smoke-new-project.png, smoke-knx.png"
+
+# Italian: the program starts again with Italiano as its saved language; the Options dialog's first
+# language slot asks whether to change the language, in a box whose buttons are Qt's own: they must say
+# "Sì" and "No" (Qt's translations shipped beside the program), not "Yes".
+kill "$app_pid" 2>/dev/null || true
+wineserver -k 2>/dev/null || true
+app_pid=""
+cat >"$appdata/Fabricor.xml" <<'XML'
+<?xml version="1.0"?>
+<Conf_Settings><lastlang><language>Italiano</language></lastlang></Conf_Settings>
+XML
+wine "$progdir/fabricor.exe" >"$out/smoke-fabricor-it.log" 2>&1 &
+app_pid=$!
+main_window="$(wait_window 'Configuratore CFZ4R09' 90)" || { import -window root "$out/smoke-it-nowindow.png"; fail "no Italian main window"; }
+sleep 2
+xdotool windowactivate --sync "$main_window" 2>/dev/null || true
+# "Opzioni" is the 50 x 50 icon button at x 574, y 8.
+xdotool mousemove --window "$main_window" 599 33 click 1
+options="$(wait_window 'Opzioni software' 20)" || { import -window root "$out/smoke-it-options-missing.png"; fail "the Options dialog did not appear"; }
+sleep 1
+# The first slot's name: at x 80, y 56 of the language page, under the 60-pixel title and the tab bar.
+xdotool mousemove --window "$options" 100 148 click 1
+sleep 3
+import -window root "$out/smoke-it-question.png"
+convert "$out/smoke-it-question.png" -resize 200% "$out/smoke-it-question-2x.png"
+ocr="$(tesseract "$out/smoke-it-question-2x.png" - 2>/dev/null || true)"
+grep -q "Cambiare la lingua" <<<"$ocr" || fail "no Italian question box after the language slot (see smoke-it-question.png)"
+grep -qE '(^|[^A-Za-z])[Ss][iì1l]([^A-Za-z]|$)' <<<"$ocr" || fail "the question box has no \"Sì\" button (see smoke-it-question.png)"
+! grep -qE '(^|[^A-Za-z])Yes([^A-Za-z]|$)' <<<"$ocr" || fail "the Italian question box says \"Yes\" (see smoke-it-question.png)"
+xdotool key Escape
+note "Smoke test passed; screenshots: $out/smoke-main.png, smoke-new-project.png, smoke-knx.png, smoke-it-question.png"
