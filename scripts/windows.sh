@@ -13,7 +13,7 @@ out="$root/build-windows"
 mkdir -p "$out"
 
 need_packages g++-mingw-w64-x86-64-posix mingw-w64-tools binutils-mingw-w64-x86-64 wine wine64 nsis zip imagemagick \
-  cmake ninja-build pkg-config python3 xvfb xdotool x11-utils tesseract-ocr qt6-translations-l10n
+  cmake ninja-build pkg-config python3 xvfb xdotool x11-utils x11-xkb-utils tesseract-ocr qt6-translations-l10n
 "$root/scripts/windows/build-qt.sh"
 "$root/scripts/windows/build-deps.sh"
 install_toolchain

@@ -55,6 +55,9 @@ Xvfb "$display" -screen 0 1280x1024x24 >/dev/null 2>&1 &
 xvfb_pid=$!
 export DISPLAY="$display"
 sleep 2
+# A German keyboard has "ü" on a key of its own: xdotool then types "Büro Zürich" without remapping a spare
+# key for it while Wine reads the keyboard (that race lost the "ü" on a busy machine).
+setxkbmap de
 wine "$progdir/fabricor.exe" >"$out/smoke-fabricor.log" 2>&1 &
 app_pid=$!
 wait_window() { # name pattern, seconds
@@ -119,14 +122,34 @@ xdotool windowactivate --sync "$main_window" 2>/dev/null || true
 xdotool mousemove --window "$main_window" 599 33 click 1
 options="$(wait_window 'Opzioni software' 20)" || { import -window root "$out/smoke-it-options-missing.png"; fail "the Options dialog did not appear"; }
 sleep 1
-# The first slot's name: at x 80, y 56 of the language page, under the 60-pixel title and the tab bar.
-xdotool mousemove --window "$options" 100 148 click 1
-sleep 3
+# The first slot's name: at x 80, y 56 of the language page, under the 60-pixel title and the tab bar (its
+# text's middle stands about 141 pixels down the dialog under Wine's fonts).
+xdotool mousemove --window "$options" 100 141 click 1
+box=""
+for i in $(seq 20); do
+  box="$(xdotool search --onlyvisible --name 'Opzioni software' | grep -vx "$options" | head -1 || true)"
+  [ -n "$box" ] && break
+  sleep 0.5
+done
+sleep 1
 import -window root "$out/smoke-it-question.png"
-convert "$out/smoke-it-question.png" -resize 200% "$out/smoke-it-question-2x.png"
-ocr="$(tesseract "$out/smoke-it-question-2x.png" - 2>/dev/null || true)"
-grep -q "Cambiare la lingua" <<<"$ocr" || fail "no Italian question box after the language slot (see smoke-it-question.png)"
-grep -qE '(^|[^A-Za-z])[Ss][iì1l]([^A-Za-z]|$)' <<<"$ocr" || fail "the question box has no \"Sì\" button (see smoke-it-question.png)"
-! grep -qE '(^|[^A-Za-z])Yes([^A-Za-z]|$)' <<<"$ocr" || fail "the Italian question box says \"Yes\" (see smoke-it-question.png)"
+[ -n "$box" ] || fail "no question box after the language slot (see smoke-it-question.png)"
+# Tesseract reads the box's grey text best enlarged, and each button alone without its frame: the two
+# buttons stand in the right 170 pixels of the box's bottom strip.
+import -window "$box" "$out/smoke-it-box.png"
+convert "$out/smoke-it-box.png" -colorspace Gray -resize 300% "$out/smoke-it-box-3x.png"
+convert "$out/smoke-it-box.png" -gravity south -crop x45+0+0 +repage -gravity east -crop 170x45+0+0 +repage +gravity \
+  -crop 2x1@ +repage +adjoin "$out/smoke-it-button-%d.png"
+question="$(tesseract "$out/smoke-it-box-3x.png" - 2>/dev/null || true)"
+read_button() { # the button's image → its text on one line
+  convert "$1" -shave 16x13 -resize 500% "${1%.png}-5x.png"
+  tesseract "${1%.png}-5x.png" - --psm 7 2>/dev/null | tr -d '\n' || true
+}
+yes_button="$(read_button "$out/smoke-it-button-0.png")"
+no_button="$(read_button "$out/smoke-it-button-1.png")"
+grep -q "Cambiare la lingua" <<<"$question" || fail "the question box is not Italian (see smoke-it-box.png; read: $question)"
+grep -qE '^[Ss][iì1l]$' <<<"$yes_button" ||
+  fail "the question box's first button is not \"Sì\" (see smoke-it-box.png; read: \"$yes_button\")"
+grep -qE '^No$' <<<"$no_button" || fail "the question box's second button is not \"No\" (read: \"$no_button\")"
 xdotool key Escape
 note "Smoke test passed; screenshots: $out/smoke-main.png, smoke-new-project.png, smoke-knx.png, smoke-it-question.png"
