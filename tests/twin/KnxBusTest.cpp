@@ -100,14 +100,15 @@ struct BusOn {
     }
     static twin::KnxBusOptions quick() {
         twin::KnxBusOptions o;
+        // Short, but long enough for a loaded machine running the sanitizers.
         o.heartbeatMs = 100;
-        o.heartbeatAnswerMs = 100;
+        o.heartbeatAnswerMs = 500;
         o.heartbeatTries = 2;
         o.reconnectFirstMs = 20;
         o.reconnectMaxMs = 80;
-        o.timeouts.connectMs = 200;
-        o.timeouts.ackMs = 200;
-        o.timeouts.confirmMs = 300;
+        o.timeouts.connectMs = 1000;
+        o.timeouts.ackMs = 1000;
+        o.timeouts.confirmMs = 1000;
         return o;
     }
     std::string logText() {
@@ -162,7 +163,7 @@ TEST(KnxBus, ATunnelLostIsOpenedAgainAndItsSequenceStartsOver) {
         ASSERT_TRUE(on.bus->send({busTelegram(0x1114, 0x1901, 0x080, {0x01})}));
         ASSERT_TRUE(eventually([&] { return on.bus->figures().sent == 1; })) << on.logText();
         fault(server);
-        ASSERT_TRUE(eventually([&] { return on.bus->figures().losses == 1; })) << on.logText();
+        ASSERT_TRUE(eventually([&] { return on.bus->figures().losses == 1; }, 10000)) << on.logText();
         server.answerHeartbeats(true);
         ASSERT_TRUE(eventually([&] { return on.bus->figures().connected; })) << on.logText();
         const auto figures = on.bus->figures();
@@ -208,7 +209,9 @@ TEST(KnxBus, AnAbsentInterfaceIsTriedAgainWithABackOffThatDoublesToItsCap) {
 
 TEST(KnxBus, ATelegramTheInterfaceDoesNotAcknowledgeLosesTheTunnelAndIsCounted) {
     StandInKnxServer server;
-    BusOn on(server);
+    twin::KnxBusOptions options = BusOn::quick();
+    options.timeouts.ackMs = 200;
+    BusOn on(server, options);
     ASSERT_TRUE(eventually([&] { return on.bus->figures().connected; }));
     server.acknowledgeRequests(false);
     ASSERT_TRUE(on.bus->send(
@@ -320,7 +323,7 @@ TEST(LiveTwinBus, AcknowledgementsGoOutWhileTheTwinIsHeldAndARepeatIsPlayedOnce)
     server.indicate(busTelegram(kDeviceOnBus, kGroup311, 0x080, {0x00, 0x02}, true), 1);
     server.indicate(busTelegram(kDeviceOnBus, kGroup311, 0x080, {0x00, 0x09}, true), 5); // out of sequence
     // Every one in sequence and the repeat acknowledged, the twin still held.
-    ASSERT_TRUE(eventually([&] { return server.seen().acks.size() >= 3; }, 1000));
+    ASSERT_TRUE(eventually([&] { return server.seen().acks.size() >= 3; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(server.seen().acks, (std::vector<std::uint8_t>{0, 0, 1}));
     EXPECT_EQ(bus.on->live->counters().knxEventsPlayed, 0U);
