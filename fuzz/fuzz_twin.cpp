@@ -2,10 +2,8 @@
 // base64, rxpk objects and lines, PUSH_DATA datagrams), KNX telegram texts and whole event files,
 // each played through a twin of a small project with rules on the frame's device and port.
 #include "FuzzInput.h"
+#include "FuzzTwin.h"
 #include "twin/GatewayTwin.h"
-
-#include <memory>
-#include <pugixml.hpp>
 
 namespace {
 
@@ -33,42 +31,23 @@ constexpr const char* kKnx =
     "Length=\"3\" "
     "Mnemonic=\"\"/></KNX_in_Write></BACnet_to_KNX>";
 
-std::unique_ptr<fabricor::twin::GatewayTwin>& twinOnce() {
-    static pugi::xml_document lora;
-    static pugi::xml_document knx;
-    static std::unique_ptr<fabricor::twin::GatewayTwin> twin;
-    if (!twin) {
-        lora.load_string(kLoRaWAN);
-        knx.load_string(kKnx);
-        auto made = fabricor::twin::GatewayTwin::create(fabricor::ProjectDocuments{{}, knx, lora}, {});
-        if (made) {
-            twin = std::move(*made);
-        }
-    }
-    return twin;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fabricor;
     const std::string_view text = fuzz::asText(data, size);
-    auto& twin = twinOnce();
-    if (!twin) {
-        __builtin_trap(); // the harness's own project must load
-    }
-    twin->reset();
+    twin::GatewayTwin* gateway = &fuzz::freshFuzzTwin(kLoRaWAN, kKnx);
     for (const char* kind : {"uplink", "join", "knx-write"}) {
         if (auto events = twin::readEvent(kind, text)) {
             for (const auto& event : *events) {
-                (void)twin->apply(event);
+                (void)gateway->apply(event);
             }
         }
     }
     if (auto events = twin::readEventFile(text)) {
         std::vector<twin::EventResult> results;
         for (const auto& event : *events) {
-            results.push_back(twin->apply(event));
+            results.push_back(gateway->apply(event));
         }
         (void)twin::twinJson(results);
         (void)twin::twinText(results);

@@ -175,6 +175,16 @@ public:
         }
     }
     bool endNodeMode() const;
+    // Whether an enabled KNX rule reads telegrams to this group address (the bus's writes to it are
+    // events of the twin). The rules do not change during a run: safe from any thread.
+    bool takesGroupAddress(std::uint16_t group) const;
+    // The answer to a GroupValueRead of the group address: a GroupValueResponse with the bytes of
+    // the first enabled "Write" rule (row order) that sends on it, as its GroupValueWrite would
+    // carry them; nothing when no such rule sends on the address.
+    std::optional<KnxTelegram> answerRead(std::uint16_t group) const;
+    // The individual addresses the gateway sends from: its own ("KNX_ID_DEV" of "ParGen.xml") and
+    // the source of every enabled "Write" rule; sorted. Safe from any thread.
+    std::vector<std::uint16_t> ownKnxAddresses() const;
     std::size_t deviceCount() const;
     // The name ("DeviceName") of the device with this number in the device table; empty when none.
     std::string deviceName(int number) const;

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "common/Text.h"
+#include "twin/KnxNetIp.h"
 #include "update/EchoCheck.h"
 #include "update/UdpSocket.h"
 
@@ -22,47 +23,17 @@ namespace fabricor::twin {
 
 namespace {
 
-constexpr std::uint16_t kConnectRequest = 0x0205;
-constexpr std::uint16_t kConnectResponse = 0x0206;
-constexpr std::uint16_t kDisconnectRequest = 0x0209;
-constexpr std::uint16_t kDisconnectResponse = 0x020A;
-constexpr std::uint16_t kTunnellingRequest = 0x0420;
-constexpr std::uint16_t kTunnellingAck = 0x0421;
-
-// A short head and a body in one buffer sized once (growing a brace-initialised vector by an
-// insert draws a false out-of-bounds report from g++ 12 at -O3).
-Bytes joined(std::initializer_list<std::uint8_t> head, const Bytes& body) {
-    Bytes out(head.size() + body.size());
-    std::copy(head.begin(), head.end(), out.begin());
-    std::copy(body.begin(), body.end(), out.begin() + static_cast<std::ptrdiff_t>(head.size()));
-    return out;
-}
-
-Bytes frame(std::uint16_t service, const Bytes& body) {
-    const std::size_t total = 6 + body.size();
-    return joined({0x06, 0x10, static_cast<std::uint8_t>(service >> 8), static_cast<std::uint8_t>(service),
-                   static_cast<std::uint8_t>(total >> 8), static_cast<std::uint8_t>(total)},
-                  body);
-}
-
-// The "route back" endpoint: the interface answers to the address and port the request came from.
-const Bytes kRouteBack{0x08, 0x01, 0, 0, 0, 0, 0, 0};
-
 struct Received {
     std::uint16_t service = 0;
     Bytes body;
 };
 
 std::optional<Received> parse(const Datagram& d) {
-    const Bytes& b = d.bytes;
-    if (b.size() < 6 || b[0] != 0x06 || b[1] != 0x10) {
+    auto packet = knxnetip::readPacket(d.bytes);
+    if (!packet) {
         return std::nullopt;
     }
-    const std::size_t total = std::size_t(b[4]) << 8 | b[5];
-    if (total != b.size()) {
-        return std::nullopt;
-    }
-    return Received{static_cast<std::uint16_t>(b[2] << 8 | b[3]), Bytes(b.begin() + 6, b.end())};
+    return Received{packet->service, std::move(packet->body)};
 }
 
 class Tunnel {
@@ -89,11 +60,12 @@ public:
             if (!received) {
                 continue;
             }
-            if (ackRequests && received->service == kTunnellingRequest && received->body.size() >= 4 &&
-                received->body[1] == channel) {
+            if (ackRequests && received->service == knxnetip::kTunnellingRequest &&
+                received->body.size() >= 4 && received->body[1] == channel) {
                 // Every request of the interface is acknowledged with its own sequence number.
-                m_socket.sendTo(m_dataAddress, m_dataPort,
-                                frame(kTunnellingAck, {0x04, channel, received->body[2], 0x00}));
+                m_socket.sendTo(
+                    m_dataAddress, m_dataPort,
+                    knxnetip::frame(knxnetip::kTunnellingAck, {0x04, channel, received->body[2], 0x00}));
             }
             if (received->service == service) {
                 return received;
@@ -103,11 +75,8 @@ public:
 
     Status run(const std::vector<Bytes>& cemiFrames) {
         const std::string where = m_address.text() + ":" + std::to_string(m_port);
-        Bytes body = kRouteBack;
-        body.insert(body.end(), kRouteBack.begin(), kRouteBack.end());
-        body.insert(body.end(), {0x04, 0x04, 0x02, 0x00}); // tunnel connection, link layer
-        m_socket.sendTo(m_address, m_port, frame(kConnectRequest, body));
-        const auto connected = await(kConnectResponse, m_timeouts.connectMs, 0, false);
+        m_socket.sendTo(m_address, m_port, knxnetip::connectRequest());
+        const auto connected = await(knxnetip::kConnectResponse, m_timeouts.connectMs, 0, false);
         if (!connected) {
             return Status::failure("the KNX/IP interface " + where +
                                    " does not answer (no CONNECT_RESPONSE within " +
@@ -134,11 +103,12 @@ public:
         Status status = Status::success();
         std::uint8_t sequence = 0;
         for (const Bytes& cemi : cemiFrames) {
-            const Bytes request = joined({0x04, channel, sequence, 0x00}, cemi);
+            const Bytes request = knxnetip::joined({0x04, channel, sequence, 0x00}, cemi);
             bool acked = false;
             for (int attempt = 0; attempt < 2 && !acked; ++attempt) {
-                m_socket.sendTo(m_dataAddress, m_dataPort, frame(kTunnellingRequest, request));
-                const auto ack = await(kTunnellingAck, m_timeouts.ackMs, channel, true);
+                m_socket.sendTo(m_dataAddress, m_dataPort,
+                                knxnetip::frame(knxnetip::kTunnellingRequest, request));
+                const auto ack = await(knxnetip::kTunnellingAck, m_timeouts.ackMs, channel, true);
                 acked = ack && ack->body.size() >= 4 && ack->body[1] == channel && ack->body[2] == sequence;
                 if (acked && ack->body[3] != 0x00) {
                     status = Status::failure("the KNX/IP interface " + where + " refuses telegram " +
@@ -162,7 +132,7 @@ public:
                 const int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                       end - std::chrono::steady_clock::now())
                                                       .count());
-                const auto request = await(kTunnellingRequest, std::max(left, 1), channel, true);
+                const auto request = await(knxnetip::kTunnellingRequest, std::max(left, 1), channel, true);
                 if (request && request->body.size() > 4 && request->body[4] == kCemiLDataCon) {
                     confirmed = true;
                     // Control field 1 follows the additional information; its lowest bit set is a failure.
@@ -183,9 +153,8 @@ public:
             }
             ++sequence;
         }
-        const Bytes disconnect = joined({channel, 0x00}, kRouteBack);
-        m_socket.sendTo(m_address, m_port, frame(kDisconnectRequest, disconnect));
-        await(kDisconnectResponse, m_timeouts.ackMs, channel, true);
+        m_socket.sendTo(m_address, m_port, knxnetip::channelRequest(knxnetip::kDisconnectRequest, channel));
+        await(knxnetip::kDisconnectResponse, m_timeouts.ackMs, channel, true);
         return status;
     }
 
@@ -198,8 +167,9 @@ private:
     std::uint16_t m_dataPort = 0;
 };
 
-// The IPv4 address of a dotted address or a host name.
-Result<Ipv4Address> tunnelAddress(const std::string& host) {
+} // namespace
+
+Result<Ipv4Address> resolveKnxHost(const std::string& host) {
     if (const auto dotted = parseIpv4(host)) {
         return *dotted;
     }
@@ -217,8 +187,6 @@ Result<Ipv4Address> tunnelAddress(const std::string& host) {
     freeaddrinfo(found);
     return address;
 }
-
-} // namespace
 
 Result<KnxEndpoint> parseKnxEndpoint(std::string_view text) {
     const std::string t = trim(text);
@@ -261,7 +229,7 @@ Status sendByTunnel(const KnxEndpoint& endpoint, const std::vector<Bytes>& cemiF
         return Status::failure("no UDP socket for the KNX/IP tunnel: " + socket.error());
     }
     // After the socket: on Windows it starts the sockets the look-up needs.
-    const auto address = tunnelAddress(endpoint.host);
+    const auto address = resolveKnxHost(endpoint.host);
     if (!address) {
         return Status::failure(address.error());
     }

@@ -4,6 +4,7 @@
 // so an interface that does not answer gives a clear error instead of a hang.
 #include "common/Result.h"
 #include "twin/TwinCodec.h"
+#include "update/EchoProbe.h"
 
 #include <cstdint>
 #include <string>
@@ -22,6 +23,10 @@ struct KnxEndpoint {
 // "HOST" or "HOST:PORT", HOST a dotted IPv4 address or a host name ("localhost", "knx-if.local");
 // the error says what is wrong ("the port 70000 is out of range (1 to 65535)").
 Result<KnxEndpoint> parseKnxEndpoint(std::string_view text);
+
+// The IPv4 address of a dotted address or a host name (looked up; the sockets must be started on
+// Windows, as making a UdpSocket does).
+Result<Ipv4Address> resolveKnxHost(const std::string& host);
 
 struct TunnelTimeouts {
     int connectMs = 3000;

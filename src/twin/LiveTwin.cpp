@@ -3,6 +3,7 @@
 #include "compiler/CompileParGen.h"
 #include "compiler/Layout.h"
 #include "compiler/LoRaWANTables.h"
+#include "twin/TwinModel.h"
 #include "update/EchoCheck.h"
 #include "update/UdpSocket.h"
 
@@ -62,20 +63,8 @@ Result<LiveProject> readLiveProject(const ProjectDocuments& documents) {
     }
     LiveProject project;
     project.band = parGen.RF_Band;
-    // The device numbers: the positions of the devices the compile takes, as the twin numbers them.
-    std::vector<int> positions;
-    const pugi::xml_node list =
-        documents.loRaWANGateway.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
-    int position = 0;
-    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-        if (node.type() != pugi::node_element) {
-            continue;
-        }
-        ++position;
-        if (loRaWANDeviceTaken(node, parGen.ModeMaster)) {
-            positions.push_back(position);
-        }
-    }
+    // The device numbers, as the twin numbers them.
+    const std::vector<int> positions = takenDevices(documents, parGen.ModeMaster);
     for (std::size_t i = 0; i < infos.Devices_List.size() && i < positions.size(); ++i) {
         const TLoRaWAN_Device& d = infos.Devices_List[i];
         LiveDevice device;
@@ -167,8 +156,11 @@ std::string eventLine(const TwinEvent& event) {
 // ---- The run -------------------------------------------------------------------------------------
 
 struct LiveTwin::Item {
-    enum class Kind { Packet, TxAck } kind = Kind::Packet;
+    // Packet: a frame of the forwarder, or (meta left empty) a telegram of the bus in packet.event.
+    enum class Kind { Packet, TxAck, KnxRead } kind = Kind::Packet;
     RxPacket packet;
+    std::uint16_t group = 0;  // KnxRead: the group address read ...
+    std::uint16_t source = 0; // ... and by whom
     std::uint16_t token = 0;
     TxAckRead ack;
 };
@@ -178,7 +170,8 @@ struct LiveTwin::Impl {
     // Counters written by any thread.
     std::atomic<std::uint64_t> datagrams{0}, pushData{0}, pullData{0}, txAcks{0}, crcSkipped{0};
     std::array<std::atomic<std::uint64_t>, kFaultKinds> faults{};
-    std::atomic<std::uint64_t> uplinks{0}, refused{0}, telegrams{0}, telegramsSent{0}, knxFailures{0};
+    std::atomic<std::uint64_t> uplinks{0}, refused{0}, telegrams{0};
+    std::atomic<std::uint64_t> knxEventsIn{0}, knxEventsPlayed{0}, knxOwnIgnored{0}, knxReadsAnswered{0};
     std::atomic<std::uint64_t> downlinksMade{0}, downlinksSent{0}, downlinksRetried{0}, downlinksDropped{0},
         txErrors{0};
     // The forwarder, as its last PULL_DATA gave it.
@@ -210,7 +203,7 @@ LiveTwin::LiveTwin(std::unique_ptr<GatewayTwin> twin, LiveProject project, const
                    ReportFunction report)
     : m_twin(std::move(twin)), m_project(std::move(project)), m_options(options),
       m_band(bandPlan(m_project.band)), m_report(std::move(report)), m_impl(std::make_unique<Impl>()),
-      m_queue(options.queueCapacity), m_knxQueue(options.knxQueueCapacity) {}
+      m_queue(options.queueCapacity) {}
 
 Result<std::unique_ptr<LiveTwin>> LiveTwin::start(std::unique_ptr<GatewayTwin> twin, LiveProject project,
                                                   const LiveOptions& options, ReportFunction report) {
@@ -228,10 +221,31 @@ Result<std::unique_ptr<LiveTwin>> LiveTwin::start(std::unique_ptr<GatewayTwin> t
     live->m_impl->socket = std::move(*socket);
     live->m_port = options.forwarderPort;
     live->m_port = live->m_impl->socket.localPort();
-    live->m_applier = std::thread([raw = live.get()] { raw->applyLoop(); });
     if (options.knx) {
-        live->m_knxSender = std::thread([raw = live.get()] { raw->knxLoop(); });
+        live->m_ownKnxAddresses = live->m_twin->ownKnxAddresses();
+        KnxBusOptions bus;
+        bus.timeouts = options.knxTimeouts;
+        bus.queueCapacity = options.knxQueueCapacity;
+        bus.heartbeatMs = options.knxHeartbeatMs;
+        bus.heartbeatAnswerMs = options.knxHeartbeatAnswerMs;
+        bus.reconnectFirstMs = options.knxReconnectFirstMs;
+        bus.reconnectMaxMs = options.knxReconnectMaxMs;
+        LiveTwin* raw = live.get();
+        auto started = KnxBus::start(
+            *options.knx, bus,
+            [raw](const Bytes& cemi, std::optional<std::uint16_t> tunnel) { raw->onBusFrame(cemi, tunnel); },
+            [raw](const std::string& message) {
+                LiveReport r;
+                r.message = message;
+                raw->report(std::move(r));
+            });
+        if (!started) {
+            return Error{"the KNX/IP interface " + options.knx->host + ":" +
+                         std::to_string(options.knx->port) + ": " + started.error()};
+        }
+        live->m_bus = std::move(*started);
     }
+    live->m_applier = std::thread([raw = live.get()] { raw->applyLoop(); });
     live->m_receiver = std::thread([raw = live.get()] { raw->receiveLoop(); });
     return live;
 }
@@ -243,11 +257,14 @@ LiveTwin::~LiveTwin() {
 void LiveTwin::stop() {
     m_stopping = true;
     m_queue.close();
-    m_knxQueue.close();
-    for (std::thread* t : {&m_receiver, &m_applier, &m_knxSender}) {
+    for (std::thread* t : {&m_receiver, &m_applier}) {
         if (t->joinable()) {
             t->join();
         }
+    }
+    // Last: nothing queues telegrams any more; the tunnel is closed with a DISCONNECT_REQUEST.
+    if (m_bus) {
+        m_bus->stop();
     }
 }
 
@@ -265,8 +282,6 @@ LiveCounters LiveTwin::counters() const {
     c.uplinks = i.uplinks;
     c.refused = i.refused;
     c.telegrams = i.telegrams;
-    c.telegramsSent = i.telegramsSent;
-    c.knxFailures = i.knxFailures;
     c.downlinksMade = i.downlinksMade;
     c.downlinksSent = i.downlinksSent;
     c.downlinksRetried = i.downlinksRetried;
@@ -274,8 +289,22 @@ LiveCounters LiveTwin::counters() const {
     c.txErrors = i.txErrors;
     const auto q = m_queue.figures();
     c.queue = {q.capacity, q.size, q.highWater, q.pushed, q.dropped};
-    const auto k = m_knxQueue.figures();
-    c.knxQueue = {k.capacity, k.size, k.highWater, k.pushed, k.dropped};
+    if (m_bus) {
+        const KnxBusFigures b = m_bus->figures();
+        c.knxQueue = {b.queueCapacity, b.queueSize, b.queueHighWater, b.queuePushed, b.queueDropped};
+        c.telegramsSent = b.sent;
+        c.knxFailures = b.failures;
+        c.knxConnected = b.connected;
+        c.knxConnects = b.connects;
+        c.knxReconnects = b.reconnects;
+        c.knxTelegramsIn = b.indications;
+        c.knxRepeats = b.repeats;
+        c.knxOutOfSequence = b.outOfSequence;
+    }
+    c.knxEventsIn = i.knxEventsIn;
+    c.knxEventsPlayed = i.knxEventsPlayed;
+    c.knxOwnIgnored = i.knxOwnIgnored;
+    c.knxReadsAnswered = i.knxReadsAnswered;
     std::lock_guard lock(i.gatewayMutex);
     c.gatewayEui = i.gatewayEui;
     return c;
@@ -383,24 +412,40 @@ void LiveTwin::applyLoop() {
     }
 }
 
-void LiveTwin::knxLoop() {
-    while (!m_stopping) {
-        auto frames = m_knxQueue.pop(100);
-        if (!frames) {
-            continue;
-        }
-        const Status sent = sendByTunnel(*m_options.knx, *frames, m_options.knxTimeouts);
-        if (sent) {
-            m_impl->telegramsSent += frames->size();
-        } else {
-            const std::uint64_t count = ++m_impl->knxFailures;
-            if (worthLogging(count)) {
-                LiveReport r;
-                r.message = "KNX: " + sent.errorText;
-                report(std::move(r));
-            }
-        }
+// On the bus's receive thread, after the interface has its acknowledgement: only reads the
+// rules (fixed for the run) and queues.
+void LiveTwin::onBusFrame(const Bytes& cemi, std::optional<std::uint16_t> tunnelAddress) {
+    const auto read = readCemi(cemi);
+    if (!read || read->messageCode != kCemiLDataInd || !read->frame.group) {
+        return;
     }
+    const KnxFrame& f = read->frame;
+    const bool write = f.apci == 0x080;
+    const bool response = f.apci == 0x040;
+    const bool groupRead = f.apci == 0x000;
+    if ((!write && !response && !groupRead) || !m_twin->takesGroupAddress(f.destination)) {
+        return;
+    }
+    // The gateway's own telegrams coming back are not events.
+    if (std::binary_search(m_ownKnxAddresses.begin(), m_ownKnxAddresses.end(), f.source) ||
+        tunnelAddress == f.source) {
+        ++m_impl->knxOwnIgnored;
+        return;
+    }
+    auto item = std::make_unique<Item>();
+    if (groupRead) {
+        item->kind = Item::Kind::KnxRead;
+        item->group = f.destination;
+        item->source = f.source;
+    } else {
+        item->kind = Item::Kind::Packet;
+        item->packet.event.kind = write ? EventKind::KnxWrite : EventKind::KnxResponse;
+        item->packet.event.destination = f.destination;
+        item->packet.event.data = f.data;
+        item->packet.event.label = "from " + individualAddressText(f.source);
+        ++m_impl->knxEventsIn;
+    }
+    m_queue.push(std::move(item));
 }
 
 void LiveTwin::play(Item& item) {
@@ -482,24 +527,44 @@ void LiveTwin::play(Item& item) {
         return;
     }
 
-    // A packet: the twin plays it.
+    if (item.kind == Item::Kind::KnxRead) {
+        const auto answer = m_twin->answerRead(item.group);
+        if (!answer || !m_bus) {
+            return;
+        }
+        const bool queued = m_bus->send({answer->cemi});
+        if (queued) {
+            ++impl.knxReadsAnswered;
+        }
+        LiveReport r;
+        r.message = "KNX: GroupValueRead of " + groupAddressText(item.group) + " from " +
+                    individualAddressText(item.source) +
+                    (queued ? " answered by KNX rule " + std::to_string(answer->row) + ": " +
+                                  toHex(answer->frame.data)
+                            : std::string(" not answered: the KNX interface is behind"));
+        report(std::move(r));
+        return;
+    }
+
+    // A packet (or a telegram of the bus): the twin plays it.
     const RxPacket& packet = item.packet;
     LiveReport r;
     r.eventLine = eventLine(packet.event);
     r.result = m_twin->apply(packet.event);
     const EventResult& result = *r.result;
-    ++impl.uplinks;
+    const bool fromBus = result.kind == EventKind::KnxWrite || result.kind == EventKind::KnxResponse;
+    ++(fromBus ? impl.knxEventsPlayed : impl.uplinks);
     if (result.refused) {
         ++impl.refused;
     }
     impl.telegrams += result.knx.size();
     impl.downlinksMade += result.downlinks.size();
-    if (m_options.knx && !result.knx.empty()) {
+    if (m_bus && !result.knx.empty()) {
         std::vector<Bytes> frames;
         for (const KnxTelegram& t : result.knx) {
             frames.push_back(t.cemi);
         }
-        if (!m_knxQueue.push(std::move(frames))) {
+        if (!m_bus->send(std::move(frames))) {
             r.result->notes.push_back("the KNX interface is behind: these telegrams are not sent");
         }
     }

@@ -5,11 +5,15 @@
 //
 // Threads: the receive thread only reads datagrams, acknowledges them (PUSH_ACK, PULL_ACK) and
 // queues what they carry; one apply thread takes the queue in arrival order, plays each event
-// through the twin and sends the downlinks; a KNX thread (with --knx) sends the telegrams through
-// the tunnel so a slow interface never holds the twin. The queues are bounded: what does not fit is
-// counted as dropped, never stored. Reports are delivered one at a time, never after stop().
+// through the twin and sends the downlinks; with --knx a tunnel kept open (KnxBus, two threads of
+// its own) sends the telegrams, so a slow interface never holds the twin, and hears the bus: its
+// group writes and responses to addresses the rules read join the same queue as `knx-write` /
+// `knx-response` events, its GroupValueReads are answered from the array on the apply thread. The
+// queues are bounded: what does not fit is counted as dropped, never stored. Reports are delivered
+// one at a time, never after stop().
 #include "common/Result.h"
 #include "twin/GatewayTwin.h"
+#include "twin/KnxBus.h"
 #include "twin/KnxTunnel.h"
 #include "twin/PacketForwarder.h"
 
@@ -130,6 +134,11 @@ struct LiveOptions {
     std::size_t knxQueueCapacity = 1024;          // events' telegrams waiting for the interface
     std::size_t pendingPerDevice = 16;            // class A downlinks waiting for an uplink
     TunnelTimeouts knxTimeouts;
+    // The tunnel kept open (KnxBus): its heartbeat and the back-off of its reconnections.
+    int knxHeartbeatMs = 60000;
+    int knxHeartbeatAnswerMs = 10000;
+    int knxReconnectFirstMs = 1000;
+    int knxReconnectMaxMs = 30000;
 };
 
 // Figures of a live run; each kind of fault has its own count.
@@ -142,7 +151,7 @@ struct LiveCounters {
     std::uint64_t faults[7] = {}; // by DatagramFault
     std::uint64_t malformed() const;
     std::uint64_t uplinks = 0;   // uplinks and joins played
-    std::uint64_t refused = 0;   // of those, refused by the twin
+    std::uint64_t refused = 0;   // of those and of the bus's telegrams, refused by the twin
     std::uint64_t telegrams = 0; // made by the rules
     std::uint64_t telegramsSent = 0;
     std::uint64_t knxFailures = 0;
@@ -154,6 +163,17 @@ struct LiveCounters {
     BoundedQueue<int>::Figures queue;    // the twin's queue
     BoundedQueue<int>::Figures knxQueue; // the KNX sender's queue
     std::optional<std::uint64_t> gatewayEui;
+    // The KNX tunnel (with --knx).
+    bool knxConnected = false;
+    std::uint64_t knxConnects = 0;
+    std::uint64_t knxReconnects = 0;
+    std::uint64_t knxTelegramsIn = 0;   // L_Data.ind heard on the bus
+    std::uint64_t knxEventsIn = 0;      // of those, writes and responses queued as events
+    std::uint64_t knxEventsPlayed = 0;  // ... and played
+    std::uint64_t knxOwnIgnored = 0;    // of those, sent from the gateway's own addresses
+    std::uint64_t knxReadsAnswered = 0; // GroupValueRead answered with a GroupValueResponse
+    std::uint64_t knxRepeats = 0;       // tunnelling requests repeated by the interface (dropped)
+    std::uint64_t knxOutOfSequence = 0; // dropped
 };
 
 struct LiveReport {
@@ -192,7 +212,7 @@ private:
              ReportFunction report);
     void receiveLoop();
     void applyLoop();
-    void knxLoop();
+    void onBusFrame(const Bytes& cemi, std::optional<std::uint16_t> tunnelAddress);
     void onDatagram(const Bytes& bytes, const std::array<std::uint8_t, 4>& from, std::uint16_t port);
     void play(Item& item);
     void report(LiveReport report);
@@ -206,12 +226,12 @@ private:
     std::mutex m_reportMutex;
     std::unique_ptr<Impl> m_impl;
     BoundedQueue<std::unique_ptr<Item>> m_queue;
-    BoundedQueue<std::vector<Bytes>> m_knxQueue;
+    std::unique_ptr<KnxBus> m_bus;
+    std::vector<std::uint16_t> m_ownKnxAddresses;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stopping{false};
     std::thread m_receiver;
     std::thread m_applier;
-    std::thread m_knxSender;
 };
 
 } // namespace fabricor::twin

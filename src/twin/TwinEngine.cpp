@@ -115,6 +115,43 @@ Bytes dataFrame(std::uint8_t mhdr, Direction dir, std::uint32_t devAddr, std::ui
     return frame;
 }
 
+// The telegram a rule sends with the array's bytes (GroupValueWrite 0x080, GroupValueResponse
+// 0x040); the rule lies inside the array. Its notes go to `result` when given.
+KnxTelegram knxTelegramOf(const ModelKnx& k, const std::array<std::uint8_t, kArrayBytes>& array,
+                          std::uint16_t apci, EventResult* result) {
+    KnxTelegram t;
+    t.row = k.row;
+    t.frame.source = k.e.Source_Address;
+    t.frame.destination = k.e.Destination_Address;
+    t.frame.group = k.group();
+    t.frame.priority = k.e.Priority;
+    t.frame.extended = (k.e.Flags & layout::knx::kFlagExtended) != 0;
+    t.frame.apci = apci;
+    if (k.bitMode()) {
+        const std::size_t n = static_cast<std::size_t>((k.bitCount + 7) / 8);
+        t.frame.data.assign(n, 0);
+        for (long long bit = 0; bit < k.bitCount; ++bit) {
+            if (bitAt(array, k.firstBit + bit)) {
+                t.frame.data[n - 1 - static_cast<std::size_t>(bit / 8)] |=
+                    static_cast<std::uint8_t>(1U << (bit % 8));
+            }
+        }
+        t.frame.shortData = k.bitCount <= 6;
+    } else {
+        t.frame.data.assign(array.begin() + k.e.Position, array.begin() + k.e.Position + k.e.Length);
+        applyFormat(t.frame.data, (k.e.Flags & layout::knx::kFlagFormatMask) >> 12);
+    }
+    if (result && !t.frame.extended && !t.frame.shortData && t.frame.data.size() > 14) {
+        result->notes.push_back(knxRuleName(k) + ": " + std::to_string(t.frame.data.size()) +
+                                " bytes do not fit a standard frame; the rule is not \"Extended\"");
+    }
+    if (result) {
+        noteConversions(k, *result);
+    }
+    t.cemi = cemiFrame(t.frame);
+    return t;
+}
+
 } // namespace
 
 GatewayTwin::GatewayTwin(std::unique_ptr<TwinModel> model, const TwinOptions& options)
@@ -144,6 +181,36 @@ Result<std::unique_ptr<GatewayTwin>> GatewayTwin::create(const std::filesystem::
 
 bool GatewayTwin::endNodeMode() const {
     return !m_model->modeMaster;
+}
+
+bool GatewayTwin::takesGroupAddress(std::uint16_t group) const {
+    return m_model->knxByGroup.count(group) != 0;
+}
+
+std::optional<KnxTelegram> GatewayTwin::answerRead(std::uint16_t group) const {
+    const auto found = m_model->knxByGroup.find(group);
+    if (found == m_model->knxByGroup.end()) {
+        return std::nullopt;
+    }
+    for (const std::size_t i : found->second) {
+        const ModelKnx& k = m_model->knx[i];
+        if (k.e.APCI == 128 && k.bitCount > 0 && k.firstBit + k.bitCount <= 8LL * kArrayBytes) {
+            return knxTelegramOf(k, m_array, 0x040, nullptr);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::uint16_t> GatewayTwin::ownKnxAddresses() const {
+    std::vector<std::uint16_t> own{m_model->knxIndividualAddress};
+    for (const ModelKnx& k : m_model->knx) {
+        if (k.e.APCI == 128) {
+            own.push_back(k.e.Source_Address);
+        }
+    }
+    std::sort(own.begin(), own.end());
+    own.erase(std::unique(own.begin(), own.end()), own.end());
+    return own;
 }
 
 std::size_t GatewayTwin::deviceCount() const {
@@ -490,34 +557,7 @@ void GatewayTwin::sendKnx(const std::array<std::uint8_t, kArrayBytes>& before,
             result.notes.push_back(knxRuleName(k) + " reaches past the array: not sent");
             continue;
         }
-        KnxTelegram t;
-        t.row = k.row;
-        t.frame.source = k.e.Source_Address;
-        t.frame.destination = k.e.Destination_Address;
-        t.frame.group = k.group();
-        t.frame.priority = k.e.Priority;
-        t.frame.extended = (k.e.Flags & layout::knx::kFlagExtended) != 0;
-        t.frame.apci = 0x080;
-        if (k.bitMode()) {
-            const std::size_t n = static_cast<std::size_t>((k.bitCount + 7) / 8);
-            t.frame.data.assign(n, 0);
-            for (long long bit = 0; bit < k.bitCount; ++bit) {
-                if (bitAt(m_array, k.firstBit + bit)) {
-                    t.frame.data[n - 1 - static_cast<std::size_t>(bit / 8)] |=
-                        static_cast<std::uint8_t>(1U << (bit % 8));
-                }
-            }
-            t.frame.shortData = k.bitCount <= 6;
-        } else {
-            t.frame.data.assign(m_array.begin() + k.e.Position, m_array.begin() + k.e.Position + k.e.Length);
-            applyFormat(t.frame.data, (k.e.Flags & layout::knx::kFlagFormatMask) >> 12);
-        }
-        if (!t.frame.extended && !t.frame.shortData && t.frame.data.size() > 14) {
-            result.notes.push_back(knxRuleName(k) + ": " + std::to_string(t.frame.data.size()) +
-                                   " bytes do not fit a standard frame; the rule is not \"Extended\"");
-        }
-        noteConversions(k, result);
-        t.cemi = cemiFrame(t.frame);
+        KnxTelegram t = knxTelegramOf(k, m_array, 0x080, &result);
         result.knx.push_back(std::move(t));
     }
 }

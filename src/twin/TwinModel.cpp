@@ -1,6 +1,7 @@
 #include "twin/TwinModel.h"
 
 #include "compiler/CompileParGen.h"
+#include "compiler/ImageBytes.h"
 #include "compiler/Layout.h"
 #include "compiler/LoRaWANTables.h"
 #include "compiler/ParameterBlock.h"
@@ -8,6 +9,27 @@
 #include <limits>
 
 namespace fabricor::twin {
+
+std::vector<int> takenDevices(const ProjectDocuments& documents, bool modeMaster,
+                              std::vector<std::string>* names) {
+    std::vector<int> positions;
+    const pugi::xml_node list =
+        documents.loRaWANGateway.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
+    int position = 0;
+    for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
+        if (node.type() != pugi::node_element) {
+            continue;
+        }
+        ++position;
+        if (loRaWANDeviceTaken(node, modeMaster)) {
+            positions.push_back(position);
+            if (names) {
+                names->emplace_back(node.attribute("DeviceName").value());
+            }
+        }
+    }
+    return positions;
+}
 
 Result<std::unique_ptr<TwinModel>> buildTwinModel(const ProjectDocuments& documents) {
     auto model = std::make_unique<TwinModel>();
@@ -17,6 +39,7 @@ Result<std::unique_ptr<TwinModel>> buildTwinModel(const ProjectDocuments& docume
     TLoRaWAN_Infos infos = gatewayDefaultInfos();
     if (documents.parGen) {
         compileParGen(documents.parGen.first_child(), layout::kDefaultServerAddress, block, parGen, infos);
+        model->knxIndividualAddress = load16(block.bytes(), layout::block::kKNX_ID_DEV);
     }
     model->modeMaster = parGen.ModeMaster;
 
@@ -27,24 +50,9 @@ Result<std::unique_ptr<TwinModel>> buildTwinModel(const ProjectDocuments& docume
     if (!read) {
         return Error{read.errorText};
     }
-    // Their numbers in the device table: the positions of the devices the compile takes.
-    std::vector<int> positions;
+    // Their numbers in the device table.
     std::vector<std::string> names;
-    {
-        const pugi::xml_node list =
-            documents.loRaWANGateway.child("LoRaWAN_Gateway").child("LoRaWAN_Devices_List");
-        int position = 0;
-        for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
-            if (node.type() != pugi::node_element) {
-                continue;
-            }
-            ++position;
-            if (loRaWANDeviceTaken(node, model->modeMaster)) {
-                positions.push_back(position);
-                names.emplace_back(node.attribute("DeviceName").value());
-            }
-        }
-    }
+    const std::vector<int> positions = takenDevices(documents, model->modeMaster, &names);
     for (std::size_t i = 0; i < infos.Devices_List.size() && i < positions.size(); ++i) {
         ModelDevice d;
         d.number = positions[i];

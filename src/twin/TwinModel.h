@@ -83,6 +83,7 @@ struct DownRef {
 class TwinModel {
 public:
     bool modeMaster = true;
+    std::uint16_t knxIndividualAddress = 0x11C8; // the gateway's own, "KNX_ID_DEV" (1.1.200 by default)
     std::vector<ModelDevice> devices;
     std::unordered_map<std::uint32_t, std::size_t> byAddr; // the first device with the address
     std::unordered_map<std::uint64_t, std::size_t> byEui;
@@ -91,6 +92,11 @@ public:
     std::vector<std::vector<std::size_t>> knxByByte;                        // rules covering each byte
     std::vector<std::vector<DownRef>> downByByte; // downlink rules reading each byte
 };
+
+// The device table's numbers (positions from 1, every element counts) of the devices the compile
+// takes, in the compile's order; their "DeviceName" into `names` when given.
+std::vector<int> takenDevices(const ProjectDocuments& documents, bool modeMaster,
+                              std::vector<std::string>* names = nullptr);
 
 // Reads the project's rules through the compiler's visitors and the device records as the compile
 // writes them.

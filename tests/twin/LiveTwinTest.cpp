@@ -2,7 +2,7 @@
 // made by the test's encoder and PULL_DATA, and answers each PULL_RESP with a TX_ACK.
 #include "twin/LiveTwin.h"
 
-#include "TwinTestSupport.h"
+#include "LiveTestSupport.h"
 #include "support/RunCli.h"
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
@@ -27,195 +27,6 @@ namespace fabricor::test {
 namespace {
 
 using twin::Bytes;
-
-constexpr std::uint64_t kGatewayEui = 0xAA555A0000000101ULL;
-const twin::Key kDev3Nwk = keyOf("2B7E151628AED2A6ABF7158809CF4F3C");
-
-// Reads a data frame sent down under the keys: the payload, or nothing when the MIC fails.
-std::optional<Bytes> openDownlinkFrame(const Bytes& f, std::uint32_t fcnt, const twin::Key& nwk,
-                                       const twin::Key& app) {
-    if (f.size() < 13 || (f[0] & 0xE0) != 0x60) {
-        return std::nullopt;
-    }
-    const std::uint32_t devAddr = f[1] | f[2] << 8 | f[3] << 16 | std::uint32_t(f[4]) << 24;
-    const auto mic = twin::dataMic(nwk, twin::Direction::Down, devAddr, fcnt, Bytes(f.begin(), f.end() - 4));
-    if (!std::equal(mic.begin(), mic.end(), f.end() - 4)) {
-        return std::nullopt;
-    }
-    return twin::cryptPayload(f[8] == 0 ? nwk : app, twin::Direction::Down, devAddr, fcnt,
-                              Bytes(f.begin() + 9, f.end() - 4));
-}
-
-// Three devices: 1 (class A, 26011BDA) sends two bytes on port 10 to array bytes 0..1, which go to
-// KNX 3/1/1 and down to device 2 (class A, 26011BDB) and device 3 (class C, 26011BDC) on port 20.
-SmallProject liveProject() {
-    const auto device = [](const std::string& addr, const std::string& eui, const std::string& cls,
-                           std::vector<Attributes> up, std::vector<Attributes> down, const std::string& nwk) {
-        return LoRaDevice{
-            loraDevice(
-                {{"DeviceAddress", addr}, {"DeviceEUI", eui}, {"Class", cls}, {"NetworkSessionKey", nwk}}),
-            std::move(up), std::move(down)};
-    };
-    const auto downOnChange = [] {
-        return downlinkRule({{"Port", "20"}, {"PositionBit", "0"}, {"NumberBits", "2"}, {"OnChange", "Y"}});
-    };
-    return SmallProject(
-        {knxRow({{"Destination_Address", "3/1/1"}, {"Position", "0"}, {"Length", "2"}, {"On_Change", "Y"}})},
-        {device("26011BDA", "0011223344556601", "A", {uplinkRule({{"NumberBits", "2"}})}, {},
-                "000102030405060708090A0B0C0D0E0F"),
-         device("26011BDB", "0011223344556602", "A", {}, {downOnChange()},
-                "000102030405060708090A0B0C0D0E0F"),
-         device("26011BDC", "0011223344556603", "C", {}, {downOnChange()},
-                "2B7E151628AED2A6ABF7158809CF4F3C")});
-}
-
-std::string rxpkJson(const Bytes& frame, std::uint32_t tmst) {
-    nlohmann::json p{{"tmst", tmst},
-                     {"chan", 0},
-                     {"rfch", 0},
-                     {"freq", 868.1},
-                     {"stat", 1},
-                     {"modu", "LORA"},
-                     {"datr", "SF7BW125"},
-                     {"codr", "4/5"},
-                     {"rssi", -40},
-                     {"lsnf", 7.5},
-                     {"size", frame.size()},
-                     {"data", twin::toBase64(frame)}};
-    return nlohmann::json{{"rxpk", nlohmann::json::array({p})}}.dump();
-}
-
-// The stand-in forwarder: one socket on 127.0.0.1, as the real one uses for both directions.
-class StandInForwarder {
-public:
-    explicit StandInForwarder(std::uint16_t serverPort) : m_serverPort(serverPort) {
-        auto s = UdpSocket::bind(parseIpv4("127.0.0.1"), 0);
-        EXPECT_TRUE(s.ok());
-        m_socket = std::move(*s);
-    }
-    void send(const Bytes& datagram) {
-        (void)m_socket.sendTo(*parseIpv4("127.0.0.1"), m_serverPort, datagram);
-    }
-    // The next datagram of the type (others are kept), or nothing within the time.
-    std::optional<twin::ForwarderDatagram> await(twin::ForwarderType type, int timeoutMs = 3000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-                if (it->type == type) {
-                    auto d = *it;
-                    m_kept.erase(it);
-                    return d;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) {
-                return std::nullopt;
-            }
-            const auto got = m_socket.receive(static_cast<int>(left));
-            if (!got) {
-                continue;
-            }
-            // The server's datagrams have no EUI: read their head here.
-            const Bytes& b = got->bytes;
-            if (b.size() >= 4 && b[0] == 2) {
-                twin::ForwarderDatagram d;
-                d.token = static_cast<std::uint16_t>(b[1] << 8 | b[2]);
-                d.type = static_cast<twin::ForwarderType>(b[3]);
-                d.json.assign(b.begin() + 4, b.end());
-                m_kept.push_back(std::move(d));
-            }
-        }
-    }
-    void pull() {
-        send(twin::pullData(++m_token, kGatewayEui));
-        const auto ack = await(twin::ForwarderType::PullAck);
-        ASSERT_TRUE(ack);
-        EXPECT_EQ(ack->token, m_token);
-    }
-    // PUSH_DATA with one frame, waiting for its PUSH_ACK.
-    void push(const Bytes& frame, std::uint32_t tmst) {
-        pushRaw(twin::pushData(++m_token, kGatewayEui, rxpkJson(frame, tmst)));
-    }
-    void pushRaw(const Bytes& datagram) {
-        send(datagram);
-        // Acknowledgements of earlier datagrams (a malformed PUSH_DATA is acknowledged too) are passed.
-        std::optional<twin::ForwarderDatagram> ack;
-        do {
-            ack = await(twin::ForwarderType::PushAck);
-        } while (ack && ack->token != m_token);
-        ASSERT_TRUE(ack) << "no PUSH_ACK with the token " << m_token;
-    }
-    std::uint16_t nextToken() { return ++m_token; }
-
-private:
-    UdpSocket m_socket;
-    std::uint16_t m_serverPort;
-    std::uint16_t m_token = 100;
-    std::vector<twin::ForwarderDatagram> m_kept;
-};
-
-struct Collected {
-    std::mutex mutex;
-    std::vector<twin::LiveReport> reports;
-    std::vector<twin::EventResult> results() {
-        std::lock_guard lock(mutex);
-        std::vector<twin::EventResult> out;
-        for (const auto& r : reports) {
-            if (r.result) {
-                out.push_back(*r.result);
-            }
-        }
-        return out;
-    }
-};
-
-// A live twin on 127.0.0.1, any free port.
-struct LiveOn {
-    explicit LiveOn(const SmallProject& small, twin::LiveOptions options = {}) : project(small.documents()) {
-        auto made = twin::GatewayTwin::create(project.documents(), {});
-        auto devices = twin::readLiveProject(project.documents());
-        EXPECT_TRUE(made.ok() && devices.ok());
-        options.forwarderHost = "127.0.0.1";
-        options.forwarderPort = 0;
-        auto started = twin::LiveTwin::start(std::move(*made), std::move(*devices), options,
-                                             [this](const twin::LiveReport& r) {
-                                                 std::lock_guard lock(collected.mutex);
-                                                 collected.reports.push_back(r);
-                                             });
-        EXPECT_TRUE(started.ok()) << (started.ok() ? "" : started.error());
-        live = std::move(*started);
-    }
-    // Waits (bounded) until the twin has played `count` packets.
-    bool played(std::uint64_t count) {
-        for (int i = 0; i < 300; ++i) {
-            if (live->counters().uplinks >= count) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-    Project project;
-    Collected collected;
-    std::unique_ptr<twin::LiveTwin> live;
-};
-
-twin::Txpk txpkOf(const twin::ForwarderDatagram& d) {
-    const auto j = nlohmann::json::parse(d.json).at("txpk");
-    twin::Txpk t;
-    t.imme = j.at("imme").get<bool>();
-    if (j.contains("tmst")) {
-        t.tmst = j.at("tmst").get<std::uint32_t>();
-    }
-    t.freq = j.at("freq").get<double>();
-    t.datr = j.at("datr").get<std::string>();
-    t.ipol = j.at("ipol").get<bool>();
-    t.data = twin::fromBase64(j.at("data").get<std::string>()).value();
-    EXPECT_EQ(j.at("size").get<std::size_t>(), t.data.size());
-    return t;
-}
 
 TEST(LiveTwin, AnUplinkPlaysItsRulesAndTheDownlinksGoOutInTheirDevicesWindows) {
     LiveOn on(liveProject());
@@ -467,39 +278,9 @@ TEST(LiveTwinCli, PlaysAsFramesArriveStopsCleanlyOnInterruptAndItsRecordingRepla
     const std::string state = (dir / "state.json").string();
     std::vector<std::string> words = {cliPath,  "twin",     demo,   "--live",  "--forwarder", "127.0.0.1:0",
                                       "--json", "--record", events, "--state", state};
-    std::vector<char*> argv;
-    for (std::string& w : words) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, cliPath.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    // Ends the child whatever the test's outcome.
-    struct Reaper {
-        pid_t pid;
-        int status = -1;
-        bool done = false;
-        bool wait(int ms) {
-            for (int i = 0; i < ms / 10 && !done; ++i) {
-                done = ::waitpid(pid, &status, WNOHANG) == pid;
-                if (!done) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                }
-            }
-            return done;
-        }
-        ~Reaper() {
-            if (!done) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-            }
-        }
-    } child{pid};
+    SpawnedProcess child(words, out, err);
+    ASSERT_NE(child.pid, 0);
+    const pid_t pid = child.pid;
 
     // The port it listens on, from its first line.
     const std::string marker = "listening for the packet forwarder on 127.0.0.1:";

@@ -199,7 +199,7 @@ int runTwinLive(const TwinLiveArgs& args) {
     std::cerr << name << "listening for the packet forwarder on " << options.forwarderHost << ":"
               << (*live)->forwarderPort()
               << (options.knx
-                      ? ", telegrams to " + options.knx->host + ":" + std::to_string(options.knx->port)
+                      ? ", KNX tunnel to " + options.knx->host + ":" + std::to_string(options.knx->port)
                       : std::string())
               << " (Ctrl-C ends the run)\n"
               << std::flush;
@@ -221,6 +221,42 @@ int runTwinLive(const TwinLiveArgs& args) {
               << c.downlinksSent << " downlinks sent (" << c.downlinksRetried << " in RX2 again), "
               << c.malformed() << " datagrams not taken, " << c.queue.dropped + c.knxQueue.dropped
               << " dropped in a flood\n";
+    if (options.knx) {
+        std::cerr << name << "KNX tunnel "
+                  << (c.knxConnects > 0 ? "opened " + std::to_string(c.knxConnects) + " times"
+                                        : std::string("never opened"))
+                  << " (" << c.knxReconnects << " reconnections), " << c.knxTelegramsIn
+                  << " telegrams heard on the bus, " << c.knxEventsPlayed << " played as events, "
+                  << c.knxReadsAnswered << " reads answered, " << c.knxFailures
+                  << " telegrams not sent; DISCONNECT sent\n";
+    }
+    if (args.json) {
+        // The last line: the run's figures, under "summary" so no reader takes it for an event.
+        nlohmann::ordered_json summary;
+        summary["frames"] = c.uplinks;
+        summary["refused"] = c.refused;
+        summary["telegrams"] = c.telegrams;
+        summary["downlinks_sent"] = c.downlinksSent;
+        summary["downlinks_retried"] = c.downlinksRetried;
+        summary["datagrams_not_taken"] = c.malformed();
+        summary["dropped"] = c.queue.dropped + c.knxQueue.dropped;
+        if (options.knx) {
+            nlohmann::ordered_json knx;
+            knx["connected"] = c.knxConnected;
+            knx["connects"] = c.knxConnects;
+            knx["reconnects"] = c.knxReconnects;
+            knx["telegrams_sent"] = c.telegramsSent;
+            knx["telegrams_not_sent"] = c.knxFailures;
+            knx["bus_telegrams_in"] = c.knxTelegramsIn;
+            knx["bus_events"] = c.knxEventsPlayed;
+            knx["own_ignored"] = c.knxOwnIgnored;
+            knx["reads_answered"] = c.knxReadsAnswered;
+            knx["repeats"] = c.knxRepeats;
+            knx["out_of_sequence"] = c.knxOutOfSequence;
+            summary["knx"] = std::move(knx);
+        }
+        std::cout << nlohmann::ordered_json{{"summary", std::move(summary)}}.dump() << '\n' << std::flush;
+    }
 
     int exit = kExitOk;
     const Status saved = writeFileAtomic(statePath, twin::twinStateJson((*live)->twin(), (*live)->project()));
