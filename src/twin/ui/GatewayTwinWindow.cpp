@@ -169,7 +169,7 @@ QString liveText(int index, std::initializer_list<long long> numbers,
     return qtext(fillWords(fillMessage(langText(index), numbers), words));
 }
 
-long long figure(std::uint64_t value) {
+long long liveCount(std::uint64_t value) {
     return static_cast<long long>(std::min<std::uint64_t>(value, 0x7FFFFFFFFFFFFFFFULL));
 }
 
@@ -1315,14 +1315,15 @@ void GatewayTwinWindow::showLiveFigures() {
                                   .toStdString(),
                               m_lastPull.toStdString()})
                   : text(kTextNoForwarder));
-    parts << (m_liveKnx.isEmpty() ? text(kTextNoLiveKnx)
-                                  : liveText(kTextLiveKnx, {figure(c.telegramsSent), figure(c.knxFailures)},
-                                             {m_liveKnx.toStdString()}));
-    parts << text(kTextLiveUplinks, {figure(c.uplinks)});
-    parts << text(kTextLiveTelegrams, {figure(c.telegrams)});
-    parts << text(kTextLiveDownlinks, {figure(c.downlinksSent)});
-    parts << text(kTextNotTaken, {figure(c.malformed())});
-    parts << text(kTextDropped, {figure(c.queue.dropped + c.knxQueue.dropped)});
+    parts << (m_liveKnx.isEmpty()
+                  ? text(kTextNoLiveKnx)
+                  : liveText(kTextLiveKnx, {liveCount(c.telegramsSent), liveCount(c.knxFailures)},
+                             {m_liveKnx.toStdString()}));
+    parts << text(kTextLiveUplinks, {liveCount(c.uplinks)});
+    parts << text(kTextLiveTelegrams, {liveCount(c.telegrams)});
+    parts << text(kTextLiveDownlinks, {liveCount(c.downlinksSent)});
+    parts << text(kTextNotTaken, {liveCount(c.malformed())});
+    parts << text(kTextDropped, {liveCount(c.queue.dropped + c.knxQueue.dropped)});
     QString shown = parts.join(QStringLiteral(" \u00B7 "));
     if (!m_liveMessage.isEmpty()) {
         shown += QLatin1Char('\n') + m_liveMessage;

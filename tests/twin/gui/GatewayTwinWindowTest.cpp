@@ -164,6 +164,38 @@ private:
     std::vector<Bytes> m_received;
 };
 
+// Clicks the "Go live..." button and answers its question with the forwarder's address and the
+// KNX/IP interface (none: Cancel); returns what the question offered.
+std::pair<QString, QString> answerGoLive(QPushButton* button,
+                                         const std::optional<std::pair<QString, QString>>& answer) {
+    std::pair<QString, QString> offered;
+    QTimer::singleShot(0, [&] {
+        auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->objectName(), "goLiveDialog");
+        auto* forwarder = ask->findChild<QLineEdit*>("liveForwarderEdit");
+        auto* knx = ask->findChild<QLineEdit*>("liveKnxEdit");
+        ASSERT_TRUE(forwarder != nullptr && knx != nullptr);
+        offered = {forwarder->text(), knx->text()};
+        if (answer) {
+            forwarder->setText(answer->first);
+            knx->setText(answer->second);
+            ask->accept();
+        } else {
+            ask->reject();
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return offered;
+}
+
+// The port a live run listens on, as its status line names it.
+std::uint16_t livePortOf(const QString& status) {
+    const auto match = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(status);
+    EXPECT_TRUE(match.hasMatch()) << status.toStdString();
+    return static_cast<std::uint16_t>(match.captured(1).toUInt());
+}
+
 class GatewayTwinWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -273,37 +305,12 @@ protected:
         return project.path();
     }
 
-    // Clicks "Go live..." and answers its question with the forwarder's address and the KNX/IP
-    // interface (none: Cancel); returns what the question offered.
+    // Clicks "Go live..." and answers its question (none: Cancel); returns what it offered.
     std::pair<QString, QString> goLive(const std::optional<std::pair<QString, QString>>& answer) {
-        std::pair<QString, QString> offered;
-        auto* button = child<QPushButton>("goLive"); // the window made and shown before the answer waits
-        QTimer::singleShot(0, [&] {
-            auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            ASSERT_NE(ask, nullptr);
-            EXPECT_EQ(ask->objectName(), "goLiveDialog");
-            auto* forwarder = ask->findChild<QLineEdit*>("liveForwarderEdit");
-            auto* knx = ask->findChild<QLineEdit*>("liveKnxEdit");
-            ASSERT_TRUE(forwarder != nullptr && knx != nullptr);
-            offered = {forwarder->text(), knx->text()};
-            if (answer) {
-                forwarder->setText(answer->first);
-                knx->setText(answer->second);
-                ask->accept();
-            } else {
-                ask->reject();
-            }
-        });
-        QTest::mouseClick(button, Qt::LeftButton);
-        return offered;
+        return answerGoLive(child<QPushButton>("goLive"), answer); // the window made before the answer waits
     }
     QString liveStatus() { return child<QLabel>("liveStatusLabel")->text(); }
-    // The port the live run listens on, as its status line names it.
-    std::uint16_t livePort() {
-        const auto match = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(liveStatus());
-        EXPECT_TRUE(match.hasMatch()) << liveStatus().toStdString();
-        return static_cast<std::uint16_t>(match.captured(1).toUInt());
-    }
+    std::uint16_t livePort() { return livePortOf(liveStatus()); }
     // A figure of the status line ("12 uplinks": 12; a count above one), -1 when it is not there.
     long long liveFigure(int entry) {
         const QString pattern = QRegularExpression::escape(qtext(fillMessage(langText(entry), {999999999})))
@@ -1020,6 +1027,27 @@ TEST(GatewayTwinOpening, ClosingTheMainWindowAsksBeforeTheRunIsLost) {
     EXPECT_TRUE(main->close());
     EXPECT_FALSE(twinWindow->isVisible());
     EXPECT_FALSE(main->isVisible());
+}
+
+// Closing the main window while the twin beside it is live ends the live run first: no question for
+// a run without events, the state saved, nothing listening any more.
+TEST(GatewayTwinOpening, ClosingTheMainWindowEndsALiveRun) {
+    DemoMainWindow started;
+    QTest::mouseClick(child<QPushButton>(started.main.get(), "gatewayTwinButton"), Qt::LeftButton);
+    QDialog* twinWindow = started.main->createdWindows().gatewayTwin.dialog;
+    ASSERT_NE(twinWindow, nullptr);
+    answerGoLive(twinWindow->findChild<QPushButton*>("goLive"),
+                 std::pair{QStringLiteral("127.0.0.1:0"), QString()});
+    auto* status = twinWindow->findChild<QLabel*>("liveStatusLabel");
+    ASSERT_NE(status, nullptr);
+    StandInForwarder forwarder(livePortOf(status->text()));
+    forwarder.pull();
+
+    EXPECT_TRUE(started.main->close());
+    EXPECT_TRUE(started.boxes->shown().empty());
+    EXPECT_TRUE(fs::exists(started.exe / "PROJECTS" / "Demo Plant" / "GatewayTwin.state.json"));
+    forwarder.send(twin::pullData(forwarder.nextToken(), kGatewayEui));
+    EXPECT_FALSE(forwarder.await(twin::ForwarderType::PullAck, 300));
 }
 
 } // namespace
