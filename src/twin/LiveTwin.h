@@ -202,6 +202,9 @@ public:
     void holdApplying(bool held) { m_queue.hold(held); }
     // The twin; to be read only after stop().
     const GatewayTwin& twin() const { return *m_twin; }
+    // The twin handed back to a caller that goes on playing it (a window's run); only after stop(),
+    // and twin() is not read after it.
+    std::unique_ptr<GatewayTwin> releaseTwin() { return std::move(m_twin); }
     const LiveProject& project() const { return m_project; }
 
     struct Item;

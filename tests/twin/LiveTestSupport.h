@@ -1,7 +1,8 @@
 #pragma once
-// The live twin's test helpers: a small project with devices of both classes, a stand-in packet
-// forwarder and a stand-in KNXnet/IP tunnelling server written here (both on 127.0.0.1), a live twin
-// started on any free port, and the frames' readers.
+// The live twin's test helpers: a small project with devices of both classes, a stand-in KNXnet/IP
+// tunnelling server written here (on 127.0.0.1; the stand-in packet forwarder has a header of its own), a
+// live twin started on any free port, and the frames' readers.
+#include "StandInForwarder.h"
 #include "TwinTestSupport.h"
 #include "twin/KnxNetIp.h"
 #include "twin/LiveTwin.h"
@@ -29,7 +30,6 @@
 
 namespace fabricor::test {
 
-inline constexpr std::uint64_t kGatewayEui = 0xAA555A0000000101ULL;
 inline const twin::Key kDev3Nwk = keyOf("2B7E151628AED2A6ABF7158809CF4F3C");
 
 // Reads a data frame sent down under the keys: the payload, or nothing when the MIC fails.
@@ -70,93 +70,6 @@ inline SmallProject liveProject() {
          device("26011BDC", "0011223344556603", "C", {}, {downOnChange()},
                 "2B7E151628AED2A6ABF7158809CF4F3C")});
 }
-
-inline std::string rxpkJson(const twin::Bytes& frame, std::uint32_t tmst) {
-    nlohmann::json p{{"tmst", tmst},
-                     {"chan", 0},
-                     {"rfch", 0},
-                     {"freq", 868.1},
-                     {"stat", 1},
-                     {"modu", "LORA"},
-                     {"datr", "SF7BW125"},
-                     {"codr", "4/5"},
-                     {"rssi", -40},
-                     {"lsnf", 7.5},
-                     {"size", frame.size()},
-                     {"data", twin::toBase64(frame)}};
-    return nlohmann::json{{"rxpk", nlohmann::json::array({p})}}.dump();
-}
-
-// The stand-in forwarder: one socket on 127.0.0.1, as the real one uses for both directions.
-class StandInForwarder {
-public:
-    explicit StandInForwarder(std::uint16_t serverPort) : m_serverPort(serverPort) {
-        auto s = UdpSocket::bind(parseIpv4("127.0.0.1"), 0);
-        EXPECT_TRUE(s.ok());
-        m_socket = std::move(*s);
-    }
-    void send(const twin::Bytes& datagram) {
-        (void)m_socket.sendTo(*parseIpv4("127.0.0.1"), m_serverPort, datagram);
-    }
-    // The next datagram of the type (others are kept), or nothing within the time.
-    std::optional<twin::ForwarderDatagram> await(twin::ForwarderType type, int timeoutMs = 3000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (true) {
-            for (auto it = m_kept.begin(); it != m_kept.end(); ++it) {
-                if (it->type == type) {
-                    auto d = *it;
-                    m_kept.erase(it);
-                    return d;
-                }
-            }
-            const auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now())
-                    .count();
-            if (left <= 0) {
-                return std::nullopt;
-            }
-            const auto got = m_socket.receive(static_cast<int>(left));
-            if (!got) {
-                continue;
-            }
-            // The server's datagrams have no EUI: read their head here.
-            const Bytes& b = got->bytes;
-            if (b.size() >= 4 && b[0] == 2) {
-                twin::ForwarderDatagram d;
-                d.token = static_cast<std::uint16_t>(b[1] << 8 | b[2]);
-                d.type = static_cast<twin::ForwarderType>(b[3]);
-                d.json.assign(b.begin() + 4, b.end());
-                m_kept.push_back(std::move(d));
-            }
-        }
-    }
-    void pull() {
-        send(twin::pullData(++m_token, kGatewayEui));
-        const auto ack = await(twin::ForwarderType::PullAck);
-        ASSERT_TRUE(ack);
-        EXPECT_EQ(ack->token, m_token);
-    }
-    // PUSH_DATA with one frame, waiting for its PUSH_ACK.
-    void push(const twin::Bytes& frame, std::uint32_t tmst) {
-        pushRaw(twin::pushData(++m_token, kGatewayEui, rxpkJson(frame, tmst)));
-    }
-    void pushRaw(const twin::Bytes& datagram) {
-        send(datagram);
-        // Acknowledgements of earlier datagrams (a malformed PUSH_DATA is acknowledged too) are passed.
-        std::optional<twin::ForwarderDatagram> ack;
-        do {
-            ack = await(twin::ForwarderType::PushAck);
-        } while (ack && ack->token != m_token);
-        ASSERT_TRUE(ack) << "no PUSH_ACK with the token " << m_token;
-    }
-    std::uint16_t nextToken() { return ++m_token; }
-
-private:
-    UdpSocket m_socket;
-    std::uint16_t m_serverPort;
-    std::uint16_t m_token = 100;
-    std::vector<twin::ForwarderDatagram> m_kept;
-};
 
 struct Collected {
     std::mutex mutex;

@@ -4,22 +4,26 @@
 #include "common/SharedState.h"
 #include "common/Text.h"
 #include "common/Utf8Path.h"
+#include "compiler/Compiler.h"
 #include "gui/Dialogs.h"
 #include "gui/GridModel.h"
 #include "gui/WindowLayout.h"
 #include "lang/StringTable.h"
 #include "twin/KnxTunnel.h"
+#include "twin/LiveTwin.h"
 #include "twin/TelegramLog.h"
 #include "twin/TwinNotes.h"
 #include "twin/TwinSettings.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,10 +34,14 @@
 #include <QSplitter>
 #include <QTableWidget>
 #include <QThread>
+#include <QTime>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace fabricor {
@@ -98,10 +106,44 @@ constexpr int kTextSkipped = 6218;
 constexpr int kTextPlaceholder = 6219;
 constexpr int kTextBadInterface = 6220;
 constexpr int kTextSaved = 6221;
+constexpr int kTextGoLive = 6250;
+constexpr int kTextGoLiveHint = 6251;
+constexpr int kTextStopLive = 6252;
+constexpr int kTextStopLiveHint = 6253;
+constexpr int kTextForwarderAddress = 6254;
+constexpr int kTextLiveInterface = 6255;
+constexpr int kTextBadForwarder = 6256;
+constexpr int kTextLiveCannotStart = 6257;
+constexpr int kTextLiveOn = 6258;
+constexpr int kTextNoForwarder = 6259;
+constexpr int kTextForwarderSeen = 6260;
+constexpr int kTextLiveKnx = 6261;
+constexpr int kTextNoLiveKnx = 6262;
+constexpr int kTextTunnelOpen = 6273;
+constexpr int kTextTunnelNotOpen = 6274;
+constexpr int kTextLiveUplinks = 6263;
+constexpr int kTextLiveTelegrams = 6264;
+constexpr int kTextLiveDownlinks = 6265;
+constexpr int kTextNotTaken = 6266;
+constexpr int kTextDropped = 6267;
+constexpr int kTextLiveStopped = 6268;
+constexpr int kTextStateNotSaved = 6269;
+constexpr int kTextLogShows = 6270;
+constexpr int kTextLiveEnded = 6271;
+constexpr int kTextNotListenAddress = 6272;
 // The remembered folder of "Load Events..." and interface of "Send to KNX/IP...", beside the
 // window's layout in the settings' "windows" group.
 const QString kEventsFolderPart = QStringLiteral("eventsFolder");
 const QString kInterfacePart = QStringLiteral("knxInterface");
+// The live run's forwarder address and KNX/IP interface, kept there too.
+const QString kLiveForwarderPart = QStringLiteral("liveForwarder");
+const QString kLiveInterfacePart = QStringLiteral("liveKnxInterface");
+const QString kDefaultForwarder = QStringLiteral("0.0.0.0:1700");
+// Where the live run's state is kept in the project folder, as fabricor-cli twin --live keeps it.
+constexpr const char* kLiveStateFile = "GatewayTwin.state.json";
+// How often the window takes what the live run reported, and refreshes its figures (ms).
+constexpr int kLiveTakeMs = 100;
+constexpr int kLiveFiguresMs = 500;
 // Shared with the Data Array window.
 constexpr int kTextKnxRow = 5756;
 constexpr int kTextByte = 5777;
@@ -121,6 +163,35 @@ QString text(int index) {
 
 QString text(int index, std::initializer_list<long long> numbers) {
     return qtext(fillMessage(langText(index), numbers));
+}
+
+// An entry whose "%d" take numbers and whose "%s" then take words.
+QString liveText(int index, std::initializer_list<long long> numbers,
+                 std::initializer_list<std::string> words) {
+    return qtext(fillWords(fillMessage(langText(index), numbers), words));
+}
+
+long long liveCount(std::uint64_t value) {
+    return static_cast<long long>(std::min<std::uint64_t>(value, 0x7FFFFFFFFFFFFFFFULL));
+}
+
+// The address the live run listens on: IPv4:PORT, port 0 for any free one.
+struct ListenAddress {
+    std::string host;
+    std::uint16_t port = 0;
+};
+std::optional<ListenAddress> parseListenAddress(const QString& typed) {
+    const auto colon = typed.lastIndexOf(QLatin1Char(':'));
+    if (colon <= 0) {
+        return std::nullopt;
+    }
+    const auto port = parseStrictInt(typed.mid(colon + 1).toStdString());
+    QHostAddress host;
+    if (!port || *port < 0 || *port > 65535 || !host.setAddress(typed.left(colon)) ||
+        host.protocol() != QAbstractSocket::IPv4Protocol) {
+        return std::nullopt;
+    }
+    return ListenAddress{host.toString().toStdString(), static_cast<std::uint16_t>(*port)};
 }
 
 int kindIndex(twin::EventKind kind) {
@@ -154,6 +225,43 @@ QString twinToolTip(const QString& tip) {
 const QColor kChangedBackground(0xFF, 0xF2, 0xB3);
 
 } // namespace
+
+// What the live run reports, from its threads, until the window takes it on its own thread. A
+// report only copies under the lock: the run's threads never wait on the interface. The outcomes
+// of the last kLogRowsShown events are kept (the log shows no more); each event's line, from which
+// the run's events are read back, and the array as the outcomes left it are kept whole.
+struct GatewayTwinWindow::LiveInbox {
+    struct Entry {
+        std::string line;
+        std::optional<twin::EventResult> result;
+    };
+    std::mutex mutex;
+    std::deque<Entry> entries;
+    std::array<std::uint8_t, twin::kArrayBytes> array{};
+    std::string message;
+
+    void take(const twin::LiveReport& r) {
+        std::lock_guard lock(mutex);
+        if (!r.message.empty()) {
+            message = r.message;
+        }
+        if (!r.result) {
+            return;
+        }
+        for (const twin::ArrayChange& c : r.result->arrayChanges) {
+            for (std::size_t i = 0; i < c.after.size(); ++i) {
+                const std::size_t at = static_cast<std::size_t>(c.position) + i;
+                if (at < array.size()) {
+                    array[at] = c.after[i];
+                }
+            }
+        }
+        entries.push_back({r.eventLine, *r.result});
+        if (entries.size() > kLogRowsShown) {
+            entries[entries.size() - kLogRowsShown - 1].result.reset();
+        }
+    }
+};
 
 GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayGrid> grid)
     : QDialog(parent), m_grid(std::move(grid)) {
@@ -226,8 +334,18 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     m_saveLog = button("saveTelegramLogButton");
     m_send = button("sendKnxButton");
     m_close = button("closeButton");
-    for (QLabel* label :
-         {m_modelNote, m_project, m_kindLabel, m_logTitle, m_detailsTitle, m_sendStatus, m_runStatus}) {
+    m_goLive = button("goLive");
+    m_stopLive = button("stopLive");
+    m_liveStatus = new QLabel(this);
+    m_liveStatus->setObjectName(QStringLiteral("liveStatusLabel"));
+    m_liveStatus->setWordWrap(true);
+    m_liveStatus->hide(); // shown from the first live run on
+    m_takeTimer = new QTimer(this);
+    m_takeTimer->setInterval(kLiveTakeMs);
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(kLiveFiguresMs);
+    for (QLabel* label : {m_modelNote, m_project, m_kindLabel, m_logTitle, m_detailsTitle, m_sendStatus,
+                          m_runStatus, m_liveStatus}) {
         label->setTextFormat(Qt::PlainText);
     }
 
@@ -237,6 +355,8 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     input->addWidget(m_event, 1);
     input->addWidget(m_play);
     input->addWidget(m_loadEvents);
+    input->addWidget(m_goLive);
+    input->addWidget(m_stopLive);
 
     // Left the grid above the log, right the selected event across the whole height: what it did
     // stays in view at the window's first size.
@@ -285,6 +405,7 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
     layout->addWidget(m_project);
     layout->addLayout(input);
     layout->addWidget(middle, 1);
+    layout->addWidget(m_liveStatus);
     layout->addLayout(bottom);
 
     connect(m_play, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { play(); }); });
@@ -298,6 +419,11 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
             [this] { runGuarded(this, [this] { saveTelegramLog(); }); });
     connect(m_send, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { sendToKnx(); }); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_goLive, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { goLive(); }); });
+    connect(m_stopLive, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { stopLive(); }); });
+    connect(m_takeTimer, &QTimer::timeout, this, [this] { runGuarded(this, [this] { takeLiveReports(); }); });
+    connect(m_statusTimer, &QTimer::timeout, this,
+            [this] { runGuarded(this, [this] { updateLiveStatus(); }); });
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { updateKindHint(); });
     connect(m_event, &QLineEdit::textChanged, this, [this] { recogniseKind(); });
     connect(m_log, &QTableWidget::itemSelectionChanged, this,
@@ -322,6 +448,8 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
 }
 
 GatewayTwinWindow::~GatewayTwinWindow() {
+    // The live run first: its threads joined and its state saved while the window is whole.
+    stopLive(true);
     if (m_sending != nullptr) {
         // The tunnel's waits are bounded: the send ends on its own within seconds.
         m_sending->disconnect(this);
@@ -346,6 +474,8 @@ void GatewayTwinWindow::Set_Lang() {
         {m_close, {kTextClose, kTextCloseHint}},
         {m_saveEvents, {kTextSaveEvents, kTextSaveEventsHint}},
         {m_saveLog, {kTextSaveLog, kTextSaveLogHint}},
+        {m_goLive, {kTextGoLive, kTextGoLiveHint}},
+        {m_stopLive, {kTextStopLive, kTextStopLiveHint}},
     };
     for (const auto& [b, texts] : buttons) {
         b->setText(qcaption(langText(texts.first)));
@@ -354,7 +484,8 @@ void GatewayTwinWindow::Set_Lang() {
     if (m_grid) {
         m_grid->retranslate();
     }
-    m_logTitle->setText(text(kTextLog));
+    updateLogTitle();
+    showLiveFigures();
     m_detailsTitle->setText(text(kTextEvent));
     m_log->setHorizontalHeaderLabels({QStringLiteral("#"), text(kTextEvent), text(kTextDevice),
                                       text(kTextWhere), text(kTextMic), text(kTextOutcome)});
@@ -370,7 +501,7 @@ void GatewayTwinWindow::Set_Lang() {
     }
     fitLogColumns();
     showSelected();
-    if (m_twin) {
+    if (m_twin || m_live) {
         m_project->setText(text(kTextProject) + QLatin1Char(' ') + qtext(shared().Project_Name));
     } else if (!shared().hasProject()) {
         m_project->setText(text(kTextNoProject));
@@ -413,7 +544,8 @@ void GatewayTwinWindow::recogniseKind() {
 
 void GatewayTwinWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
-    if (!event->spontaneous()) {
+    // While live the twin is the live run's: it is built again after "Stop" only.
+    if (!event->spontaneous() && !m_live) {
         runGuarded(this, [this] { reloadProject(); });
         m_event->setFocus();
     }
@@ -432,10 +564,12 @@ void GatewayTwinWindow::reject() {
         return;
     }
     // Close, Escape and the title bar's close all end here: a run is not lost without a question.
-    if (!m_results.empty() &&
-        !dialogs().askDiscard(this, text(kTextCloseRun, {static_cast<long long>(m_results.size())}))) {
+    if (!m_events.empty() &&
+        !dialogs().askDiscard(this, text(kTextCloseRun, {static_cast<long long>(m_events.size())}))) {
         return;
     }
+    // A live run ends first (its state saved); the window closes with it.
+    stopLive();
     m_events.clear();
     m_results.clear();
     m_changes.clear();
@@ -460,14 +594,20 @@ void GatewayTwinWindow::reloadProject() {
         m_grid->showProject(m_twin ? state.Project_Dir : std::filesystem::path());
     }
     if (m_twin && !m_events.empty()) {
-        // The run played again on the rules as they are now, each outcome compared with the last.
+        // The run played again on the rules as they are now, each outcome in the log compared with
+        // the last.
         std::vector<twin::EventResult> replayed;
-        m_changes.assign(m_events.size(), {});
+        const std::size_t first = firstShownEvent();
+        m_changes.assign(m_results.size(), {});
         long long changed = 0;
         for (std::size_t i = 0; i < m_events.size(); ++i) {
-            replayed.push_back(m_twin->apply(m_events[i]));
-            m_changes[i] = twin::outcomeChanges(m_results[i], replayed.back());
-            changed += m_changes[i].empty() ? 0 : 1;
+            twin::EventResult result = m_twin->apply(m_events[i]);
+            if (i >= first) {
+                std::vector<std::string>& changes = m_changes[i - first];
+                changes = twin::outcomeChanges(m_results[i - first], result);
+                changed += changes.empty() ? 0 : 1;
+                replayed.push_back(std::move(result));
+            }
         }
         m_results = std::move(replayed);
         const int row = m_log->currentRow();
@@ -535,20 +675,72 @@ void GatewayTwinWindow::play() {
 }
 
 void GatewayTwinWindow::playEvents(std::vector<twin::TwinEvent> events) {
+    std::vector<twin::EventResult> results;
     for (twin::TwinEvent& event : events) {
-        m_results.push_back(m_twin->apply(event));
+        results.push_back(m_twin->apply(event));
         m_events.push_back(std::move(event));
-        m_changes.emplace_back();
-        addLogRow(m_results.back());
     }
-    if (!events.empty()) {
-        fitLogColumns();
-        m_log->selectRow(m_log->rowCount() - 1);
-        if (m_grid) {
-            m_grid->showValues(m_twin->array());
+    showAdded(std::move(results));
+}
+
+void GatewayTwinWindow::showAdded(std::vector<twin::EventResult> added) {
+    if (added.empty()) {
+        updateButtons();
+        return;
+    }
+    // The newest event is shown when the user was looking at the newest (or at none); another
+    // row chosen stays chosen while the log grows.
+    const twin::EventResult* chosen = selected();
+    const bool follow = chosen == nullptr || chosen == &m_results.back();
+    // The log keeps the newest kLogRowsShown rows: the oldest go, those shown first.
+    if (added.size() > kLogRowsShown) {
+        added.erase(added.begin(), added.end() - static_cast<std::ptrdiff_t>(kLogRowsShown));
+    }
+    const std::size_t total = m_results.size() + added.size();
+    if (total > kLogRowsShown) {
+        const auto gone = static_cast<std::ptrdiff_t>(total - kLogRowsShown);
+        for (std::ptrdiff_t i = 0; i < gone; ++i) {
+            m_log->removeRow(0);
         }
+        m_results.erase(m_results.begin(), m_results.begin() + gone);
+        m_changes.erase(m_changes.begin(), m_changes.begin() + gone);
     }
+    const int firstNew = m_log->rowCount();
+    for (twin::EventResult& result : added) {
+        m_results.push_back(std::move(result));
+        m_changes.emplace_back();
+    }
+    for (std::size_t i = static_cast<std::size_t>(firstNew); i < m_results.size(); ++i) {
+        addLogRow(m_results[i]);
+    }
+    if (m_live) {
+        // A batch of a live run: only the new rows are fitted, the work bounded by the batch.
+        for (int column = 0; column < ColumnOutcome; ++column) {
+            m_log->resizeColumnToContents(column);
+        }
+        for (int row = firstNew; row < m_log->rowCount(); ++row) {
+            m_log->resizeRowToContents(row);
+        }
+    } else {
+        fitLogColumns();
+    }
+    if (follow) {
+        m_log->selectRow(m_log->rowCount() - 1);
+    }
+    if (m_grid) {
+        m_grid->showValues(m_twin ? m_twin->array() : m_liveArray);
+    }
+    updateLogTitle();
     updateButtons();
+}
+
+void GatewayTwinWindow::updateLogTitle() {
+    const std::size_t first = firstShownEvent();
+    m_logTitle->setText(first == 0 ? text(kTextLog)
+                                   : text(kTextLog) + QStringLiteral(" (") +
+                                         text(kTextLogShows, {static_cast<long long>(m_results.size()),
+                                                              static_cast<long long>(m_events.size())}) +
+                                         QLatin1Char(')'));
 }
 
 void GatewayTwinWindow::loadEvents() {
@@ -589,8 +781,8 @@ void GatewayTwinWindow::loadEvents() {
         return;
     }
     // Added to the run, or a fresh one: the user says which.
-    if (!m_results.empty() &&
-        !dialogs().ask(this, text(kTextAddOrFresh, {static_cast<long long>(m_results.size())}))) {
+    if (!m_events.empty() &&
+        !dialogs().ask(this, text(kTextAddOrFresh, {static_cast<long long>(m_events.size())}))) {
         clearRun();
     }
     playEvents(std::move(read).value());
@@ -631,7 +823,7 @@ QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const
     const bool lorawan = r.kind == twin::EventKind::Uplink || r.kind == twin::EventKind::Join;
     switch (column) {
     case ColumnNumber:
-        return QString::number(&r - m_results.data() + 1);
+        return QString::number(static_cast<long long>(firstShownEvent()) + (&r - m_results.data()) + 1);
     case ColumnKind:
         return text(kTextKindFirst + kindIndex(r.kind));
     case ColumnDevice:
@@ -640,7 +832,7 @@ QString GatewayTwinWindow::logText(const twin::EventResult& r, int column) const
         }
         {
             // The device by number and name, as the device table shows it.
-            const std::string name = m_twin ? m_twin->deviceName(r.device) : std::string();
+            const std::string name = deviceName(r.device);
             return QString::number(r.device) +
                    (name.empty() ? QString() : QStringLiteral(": ") + qtext(name)) +
                    (r.devAddr ? QStringLiteral(" (%1)").arg(hex32(*r.devAddr)) : QString());
@@ -828,17 +1020,22 @@ void GatewayTwinWindow::updateButtons() {
         telegrams = telegrams || !r.knx.empty();
     }
     const twin::EventResult* shown = selected();
+    const bool live = m_live != nullptr;
     m_play->setEnabled(ready);
     m_loadEvents->setEnabled(ready);
     m_event->setEnabled(ready);
     m_kind->setEnabled(ready && kindChoosable());
     m_clear->setEnabled(ready && idle);
-    m_reload->setEnabled(idle);
+    m_reload->setEnabled(idle && !live);
     m_saveEvents->setEnabled(!m_events.empty());
     m_saveLog->setEnabled(telegrams);
     // Greyed out for an event that sends no telegram.
-    m_send->setEnabled(ready && idle && shown != nullptr && !shown->knx.empty());
+    m_send->setEnabled((ready || live) && idle && shown != nullptr && !shown->knx.empty());
     m_close->setEnabled(idle);
+    // While live the twin is the live run's: what would play on it or build it anew waits
+    // (Play, Load Events, Clear are greyed out with it).
+    m_goLive->setEnabled(ready && !live);
+    m_stopLive->setEnabled(live);
 }
 
 std::filesystem::path GatewayTwinWindow::settingsFile() const {
@@ -921,6 +1118,256 @@ void GatewayTwinWindow::sendFinished(const QString& where, int count, const Stat
         dialogs().information(this, text(kTextSent, {count}) + QLatin1Char(' ') + where);
     } else {
         dialogs().error(this, text(kTextNotSent) + QLatin1Char('\n') + qtext(status.errorText));
+    }
+}
+
+std::string GatewayTwinWindow::deviceName(int number) const {
+    if (m_twin) {
+        return m_twin->deviceName(number);
+    }
+    const auto found = m_liveDeviceNames.find(number);
+    return found == m_liveDeviceNames.end() ? std::string() : found->second;
+}
+
+bool GatewayTwinWindow::rebuildTwin() {
+    // The twin of the project as saved, the run's events played on it again.
+    m_twin.reset();
+    auto created = twin::GatewayTwin::create(shared().Project_Dir, twin::TwinOptions{});
+    if (!created) {
+        m_problem = qtext(created.error());
+        return false;
+    }
+    m_twin = std::move(created).value();
+    for (const twin::TwinEvent& event : m_events) {
+        (void)m_twin->apply(event);
+    }
+    return true;
+}
+
+void GatewayTwinWindow::goLive() {
+    if (!m_twin || m_live) {
+        return;
+    }
+    QDialog ask(this);
+    ask.setObjectName(QStringLiteral("goLiveDialog"));
+    ask.setWindowTitle(text(kTextGoLive).remove(QStringLiteral("...")));
+    auto* forwarderLabel = new QLabel(text(kTextForwarderAddress), &ask);
+    auto* forwarder = new QLineEdit(&ask);
+    forwarder->setObjectName(QStringLiteral("liveForwarderEdit"));
+    const std::string keptForwarder = rememberedPart(this, kLiveForwarderPart);
+    forwarder->setText(keptForwarder.empty() ? kDefaultForwarder : qtext(keptForwarder));
+    auto* knxLabel = new QLabel(text(kTextLiveInterface), &ask);
+    auto* knx = new QLineEdit(&ask);
+    knx->setObjectName(QStringLiteral("liveKnxEdit"));
+    knx->setText(qtext(rememberedPart(this, kLiveInterfacePart)));
+    for (QLabel* label : {forwarderLabel, knxLabel}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setWordWrap(true);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &ask);
+    // The buttons in the program's language, whatever Qt's own translations hold.
+    buttons->button(QDialogButtonBox::Ok)->setText(qcaption(langText(kTextOkButton)));
+    buttons->button(QDialogButtonBox::Cancel)->setText(qcaption(langText(kTextCancelButton)));
+    connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&ask);
+    layout->addWidget(forwarderLabel);
+    layout->addWidget(forwarder);
+    layout->addWidget(knxLabel);
+    layout->addWidget(knx);
+    layout->addWidget(buttons);
+    ask.setMinimumWidth(480);
+    if (ask.exec() != QDialog::Accepted) {
+        return;
+    }
+    const QString typedForwarder = forwarder->text().trimmed();
+    const QString typedKnx = knx->text().trimmed();
+    const auto listen = parseListenAddress(typedForwarder);
+    if (!listen) {
+        dialogs().error(this, text(kTextBadForwarder) + QLatin1Char('\n') + typedForwarder +
+                                  QLatin1Char('\n') + text(kTextNotListenAddress));
+        return;
+    }
+    std::optional<twin::KnxEndpoint> endpoint;
+    if (!typedKnx.isEmpty()) {
+        auto parsed = twin::parseKnxEndpoint(typedKnx.toStdString());
+        if (!parsed) {
+            dialogs().error(this, text(kTextBadInterface) + QLatin1Char('\n') + typedKnx + QLatin1Char('\n') +
+                                      qtext(parsed.error()));
+            return;
+        }
+        endpoint = std::move(parsed).value();
+    }
+    // Remembered for the next run, with the other windows' layouts.
+    rememberPart(this, kLiveForwarderPart, typedForwarder.toStdString());
+    rememberPart(this, kLiveInterfacePart, typedKnx.toStdString());
+
+    // The devices as the project's documents give them.
+    const std::filesystem::path projectDir = shared().Project_Dir;
+    auto project = loadProjectFolder(projectDir);
+    Result<twin::LiveProject> devices = project ? twin::readLiveProject(project->documents())
+                                                : Result<twin::LiveProject>(Error{project.error()});
+    if (!devices) {
+        dialogs().error(this, text(kTextLiveCannotStart) + QLatin1Char('\n') + qtext(devices.error()));
+        return;
+    }
+    twin::LiveOptions options;
+    options.forwarderHost = listen->host;
+    options.forwarderPort = listen->port;
+    options.knx = endpoint;
+    m_liveDeviceNames.clear();
+    for (const twin::LiveDevice& device : devices->devices) {
+        m_liveDeviceNames[device.number] = m_twin->deviceName(device.number);
+    }
+    m_liveArray = m_twin->array();
+    auto inbox = std::make_shared<LiveInbox>();
+    inbox->array = m_liveArray;
+    // The run goes on with the window's twin: the array, the counters and the sessions as the run
+    // left them.
+    auto started = twin::LiveTwin::start(std::move(m_twin), std::move(devices).value(), options,
+                                         [inbox](const twin::LiveReport& report) { inbox->take(report); });
+    if (!started) {
+        // The twin went with the attempt: built again, the run's events played on it.
+        rebuildTwin();
+        Set_Lang();
+        updateButtons();
+        dialogs().error(this, text(kTextLiveCannotStart) + QLatin1Char('\n') + qtext(started.error()));
+        return;
+    }
+    m_live = std::move(started).value();
+    m_inbox = std::move(inbox);
+    m_liveProjectDir = projectDir;
+    m_liveListen = qtext(listen->host) + QLatin1Char(':') + QString::number(m_live->forwarderPort());
+    m_liveKnx =
+        endpoint ? qtext(endpoint->host) + QLatin1Char(':') + QString::number(endpoint->port) : QString();
+    m_liveMessage.clear();
+    m_pullsSeen = 0;
+    m_lastPull.clear();
+    m_runStatus->clear();
+    m_takeTimer->start();
+    m_statusTimer->start();
+    updateLiveStatus();
+    m_liveStatus->show();
+    updateButtons();
+}
+
+void GatewayTwinWindow::takeLiveReports() {
+    if (!m_inbox) {
+        return;
+    }
+    std::deque<LiveInbox::Entry> entries;
+    {
+        std::lock_guard lock(m_inbox->mutex);
+        entries.swap(m_inbox->entries);
+        m_liveArray = m_inbox->array;
+        if (!m_inbox->message.empty()) {
+            m_liveMessage = qtext(m_inbox->message);
+            m_inbox->message.clear();
+            showLiveFigures();
+        }
+    }
+    std::vector<twin::EventResult> results;
+    for (LiveInbox::Entry& entry : entries) {
+        // The event read back from its line, as an events file gives it: the run can be saved and
+        // played again whole.
+        auto read = twin::readEventFile(entry.line);
+        if (!read || read->size() != 1) {
+            continue;
+        }
+        m_events.push_back(std::move(read->front()));
+        if (entry.result) {
+            results.push_back(std::move(*entry.result));
+        } else {
+            // An outcome the log no longer shows: the rows before it are no longer the newest.
+            results.clear();
+            m_log->setRowCount(0);
+            m_results.clear();
+            m_changes.clear();
+        }
+    }
+    showAdded(std::move(results));
+}
+
+void GatewayTwinWindow::updateLiveStatus() {
+    if (!m_live) {
+        return;
+    }
+    const twin::LiveCounters counters = m_live->counters();
+    if (counters.pullData != m_pullsSeen) {
+        m_pullsSeen = counters.pullData;
+        m_lastPull = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    }
+    m_liveFigures = std::make_unique<twin::LiveCounters>(counters);
+    showLiveFigures();
+}
+
+void GatewayTwinWindow::showLiveFigures() {
+    if (!m_liveFigures) {
+        return;
+    }
+    const twin::LiveCounters& c = *m_liveFigures;
+    // One part a figure.
+    QStringList parts;
+    parts << (m_live ? liveText(kTextLiveOn, {}, {m_liveListen.toStdString()}) : text(kTextLiveEnded));
+    parts << (c.gatewayEui && !m_lastPull.isEmpty()
+                  ? liveText(kTextForwarderSeen, {},
+                             {QStringLiteral("%1")
+                                  .arg(*c.gatewayEui, 16, 16, QLatin1Char('0'))
+                                  .toUpper()
+                                  .toStdString(),
+                              m_lastPull.toStdString()})
+                  : text(kTextNoForwarder));
+    parts << (m_liveKnx.isEmpty()
+                  ? text(kTextNoLiveKnx)
+                  : liveText(kTextLiveKnx, {liveCount(c.telegramsSent), liveCount(c.knxFailures)},
+                             {m_liveKnx.toStdString()}));
+    if (!m_liveKnx.isEmpty()) {
+        parts << (c.knxConnected
+                      ? text(kTextTunnelOpen, {liveCount(c.knxTelegramsIn), liveCount(c.knxReadsAnswered)})
+                      : text(kTextTunnelNotOpen, {liveCount(c.knxReconnects)}));
+    }
+    parts << text(kTextLiveUplinks, {liveCount(c.uplinks)});
+    parts << text(kTextLiveTelegrams, {liveCount(c.telegrams)});
+    parts << text(kTextLiveDownlinks, {liveCount(c.downlinksSent)});
+    parts << text(kTextNotTaken, {liveCount(c.malformed())});
+    parts << text(kTextDropped, {liveCount(c.queue.dropped + c.knxQueue.dropped)});
+    QString shown = parts.join(QStringLiteral(" \u00B7 "));
+    if (!m_liveMessage.isEmpty()) {
+        shown += QLatin1Char('\n') + m_liveMessage;
+    }
+    m_liveStatus->setText(shown);
+}
+
+void GatewayTwinWindow::stopLive(bool quiet) {
+    if (!m_live) {
+        return;
+    }
+    m_takeTimer->stop();
+    m_statusTimer->stop();
+    m_live->stop(); // the threads joined: nothing is reported after this
+    updateLiveStatus();
+    takeLiveReports();
+    // The state kept as the command line keeps it, for the next live run there.
+    const std::filesystem::path statePath = m_liveProjectDir / kLiveStateFile;
+    const Status saved = writeFileAtomic(statePath, twin::twinStateJson(m_live->twin(), m_live->project()));
+    m_twin = m_live->releaseTwin();
+    m_live.reset();
+    m_inbox.reset();
+    m_liveDeviceNames.clear();
+    if (quiet) {
+        return;
+    }
+    showLiveFigures();
+    if (m_grid && m_twin) {
+        m_grid->showValues(m_twin->array());
+    }
+    updateButtons();
+    const QString where = qtext(pathUtf8(statePath));
+    if (saved) {
+        m_runStatus->setText(text(kTextLiveStopped) + QLatin1Char(' ') + where);
+    } else {
+        dialogs().error(this, text(kTextStateNotSaved) + QLatin1Char('\n') + where + QLatin1Char('\n') +
+                                  qtext(saved.errorText));
     }
 }
 

@@ -12,6 +12,11 @@
 // the twin anew from the documents as saved and plays the run's events again on it, marking the
 // events whose outcome changed and naming what changed. A run is never thrown away without a
 // question (Close, Escape); it can be saved as an events file and as an ETS telegram log.
+//
+// "Go live..." feeds the run from the network: a LoRaWAN gateway's packet forwarder sends the frames,
+// the twin (a LiveTwin, on threads of its own) plays them, and the window takes what it reports in
+// batches on a timer, so a flood never holds the interface. "Stop" ends the live run and the window
+// goes on with the twin as the run left it.
 #include "gui/LangWindow.h"
 #include "twin/GatewayTwin.h"
 
@@ -19,12 +24,13 @@
 #include <QString>
 
 #include <array>
-
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QComboBox;
@@ -34,6 +40,12 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QThread;
+class QTimer;
+
+namespace fabricor::twin {
+class LiveTwin;
+struct LiveCounters;
+} // namespace fabricor::twin
 
 namespace fabricor {
 
@@ -83,12 +95,16 @@ public:
     // it (none: a fresh run).
     void reloadProject();
 
+    // The log shows at most this many events, the newest; the run keeps every event.
+    static constexpr std::size_t kLogRowsShown = 1000;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
+    struct LiveInbox;
     void play();
     void playEvents(std::vector<twin::TwinEvent> events);
     void loadEvents();
@@ -102,6 +118,16 @@ private:
     void sendToKnx();
     void sendFinished(const QString& where, int count, const Status& status);
     void addLogRow(const twin::EventResult& result);
+    void showAdded(std::vector<twin::EventResult> results);
+    void updateLogTitle();
+    std::size_t firstShownEvent() const { return m_events.size() - m_results.size(); }
+    std::string deviceName(int number) const;
+    bool rebuildTwin();
+    void goLive();
+    void stopLive(bool quiet = false);
+    void takeLiveReports();
+    void updateLiveStatus();
+    void showLiveFigures();
     void showSelected();
     void updateKindHint();
     void fitLogColumns();
@@ -131,15 +157,35 @@ private:
     QPushButton* m_saveLog;
     QPushButton* m_send;
     QPushButton* m_close;
+    QPushButton* m_goLive;
+    QPushButton* m_stopLive;
+    QLabel* m_liveStatus; // the live run's figures
 
     std::unique_ptr<twin::GatewayTwin> m_twin;
-    QString m_problem;                     // why there is no twin
-    std::vector<twin::TwinEvent> m_events; // the run: each event played, and its outcome
+    QString m_problem; // why there is no twin
+    // The run: each event played, and the outcomes of the last ones (kLogRowsShown at most, one per
+    // row of the log; m_results.back() is m_events.back()'s).
+    std::vector<twin::TwinEvent> m_events;
     std::vector<twin::EventResult> m_results;
-    std::vector<std::vector<std::string>> m_changes; // per event, what the last reload changed
+    std::vector<std::vector<std::string>> m_changes; // per row, what the last reload changed
     QThread* m_sending = nullptr;
     FileChooser m_chooseFile;
     SaveChooser m_chooseSave;
+
+    // The live run: the twin is its while it runs, and comes back at "Stop".
+    std::unique_ptr<twin::LiveTwin> m_live;
+    std::shared_ptr<LiveInbox> m_inbox; // what the live run reports, taken on the GUI thread
+    QTimer* m_takeTimer;
+    QTimer* m_statusTimer;
+    std::filesystem::path m_liveProjectDir;
+    QString m_liveListen;                         // the address the run listens on, its port bound
+    QString m_liveKnx;                            // the KNX/IP interface of the run, empty: none
+    std::map<int, std::string> m_liveDeviceNames; // the twin's device names, while it is the run's
+    std::array<std::uint8_t, twin::kArrayBytes> m_liveArray{}; // the array as the reports left it
+    QString m_liveMessage;                                     // the last thing the run logged
+    std::uint64_t m_pullsSeen = 0;
+    QString m_lastPull;                                // the time a PULL_DATA was last seen
+    std::unique_ptr<twin::LiveCounters> m_liveFigures; // the run's last figures, kept after "Stop"
 };
 
 } // namespace fabricor

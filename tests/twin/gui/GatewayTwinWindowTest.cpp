@@ -4,6 +4,8 @@
 // Clear, an events file or telegram log loaded on top of a run or fresh, a rule edited and the run
 // played again, the run saved, a project that cannot be read, the telegrams sent to a loopback
 // KNXnet/IP interface, and the window opened beside the main window and from the Data Array window.
+// Live: a stand-in packet forwarder on 127.0.0.1 sends the demo's frames, which join the log as they
+// arrive; the live run's figures, "Stop", the addresses refused or remembered, and a flood.
 #include "twin/ui/GatewayTwinWindow.h"
 #include "app/ui/GatewayTwinLinks.h"
 #include "app/ui/MainWindow.h"
@@ -16,6 +18,7 @@
 #include "support/ShippedFiles.h"
 #include "support/TempDir.h"
 #include "twin/GatewayTwin.h"
+#include "twin/StandInForwarder.h"
 #include "twin/TelegramLog.h"
 #include "twin/TwinSettings.h"
 
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
@@ -39,6 +43,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <set>
@@ -61,6 +66,15 @@ enum Kind { Uplink, Join, KnxWrite, KnxResponse };
 
 QString text(int index) {
     return qtext(langText(index));
+}
+
+QString text(int index, std::initializer_list<long long> numbers) {
+    return qtext(fillMessage(langText(index), numbers));
+}
+
+// An entry whose numbers are filled, then its one word.
+QString filledText(int index, std::initializer_list<long long> numbers, const QString& word) {
+    return qtext(fillWords(fillMessage(langText(index), numbers), {word.toStdString()}));
 }
 
 fs::path demo() {
@@ -149,6 +163,38 @@ private:
     std::mutex m_mutex;
     std::vector<Bytes> m_received;
 };
+
+// Clicks the "Go live..." button and answers its question with the forwarder's address and the
+// KNX/IP interface (none: Cancel); returns what the question offered.
+std::pair<QString, QString> answerGoLive(QPushButton* button,
+                                         const std::optional<std::pair<QString, QString>>& answer) {
+    std::pair<QString, QString> offered;
+    QTimer::singleShot(0, [&] {
+        auto* ask = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->objectName(), "goLiveDialog");
+        auto* forwarder = ask->findChild<QLineEdit*>("liveForwarderEdit");
+        auto* knx = ask->findChild<QLineEdit*>("liveKnxEdit");
+        ASSERT_TRUE(forwarder != nullptr && knx != nullptr);
+        offered = {forwarder->text(), knx->text()};
+        if (answer) {
+            forwarder->setText(answer->first);
+            knx->setText(answer->second);
+            ask->accept();
+        } else {
+            ask->reject();
+        }
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    return offered;
+}
+
+// The port a live run listens on, as its status line names it.
+std::uint16_t livePortOf(const QString& status) {
+    const auto match = QRegularExpression(QStringLiteral("127\\.0\\.0\\.1:(\\d+)")).match(status);
+    EXPECT_TRUE(match.hasMatch()) << status.toStdString();
+    return static_cast<std::uint16_t>(match.captured(1).toUInt());
+}
 
 class GatewayTwinWindowTest : public ::testing::Test {
 protected:
@@ -250,10 +296,40 @@ protected:
         return offered;
     }
 
+    // A copy of the demo made the active project: a live run keeps its state in the project folder.
+    fs::path openDemoCopy() {
+        for (const auto& file : fs::directory_iterator(demo())) {
+            fs::copy(file.path(), project / file.path().filename().string());
+        }
+        openProject(project.path());
+        return project.path();
+    }
+
+    // Clicks "Go live..." and answers its question (none: Cancel); returns what it offered.
+    std::pair<QString, QString> goLive(const std::optional<std::pair<QString, QString>>& answer) {
+        return answerGoLive(child<QPushButton>("goLive"), answer); // the window made before the answer waits
+    }
+    QString liveStatus() { return child<QLabel>("liveStatusLabel")->text(); }
+    std::uint16_t livePort() { return livePortOf(liveStatus()); }
+    // A figure of the status line ("12 uplinks": 12; a count above one), -1 when it is not there.
+    long long liveFigure(int entry) {
+        const QString pattern = QRegularExpression::escape(qtext(fillMessage(langText(entry), {999999999})))
+                                    .replace(QStringLiteral("999999999"), QStringLiteral("(\\d+)"));
+        const auto match = QRegularExpression(pattern).match(liveStatus());
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    }
+    bool isLive() { return child<QPushButton>("stopLive")->isEnabled(); }
+
     TempDir data;
+    TempDir project;
     ScopedDialogs boxes;
     std::unique_ptr<GatewayTwinWindow> m_window;
 };
+
+twin::Bytes demoFrame(const char* text) {
+    const auto hex = twin::fromHex(text);
+    return hex ? *hex : twin::fromBase64(text).value();
+}
 
 TEST_F(GatewayTwinWindowTest, PlaysTheWorkedExampleAsTheCoreAndTheCommandLineDo) {
     EXPECT_EQ(window().windowTitle(), text(5850));
@@ -663,16 +739,231 @@ TEST_F(GatewayTwinWindowTest, AnInterfaceThatDoesNotAnswerGivesAClearErrorAndThe
     EXPECT_EQ(log()->rowCount(), 4);
 }
 
-TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
-    Load_Default_Strings();
-    resetShared();
+// Waits (bounded) until the condition holds, the window's events processed meanwhile.
+bool eventually(const std::function<bool()>& holds) {
+    return QTest::qWaitFor(holds, 30000);
+}
+
+TEST_F(GatewayTwinWindowTest, GoesLiveAndTheForwardersFramesJoinTheLogAsPlayedEventsDo) {
+    const fs::path dir = openDemoCopy();
+    LoopbackKnxInterface knx(true);
+    const QString interface = QStringLiteral("127.0.0.1:%1").arg(knx.port());
+    EXPECT_EQ(goLive(std::pair{QStringLiteral("127.0.0.1:0"), interface}),
+              std::pair(QStringLiteral("0.0.0.0:1700"), QString()))
+        << "the packet forwarder's own port is offered at first";
+    ASSERT_TRUE(boxes->shown().empty()) << boxes->shown().front().text.toStdString();
+    ASSERT_TRUE(isLive());
+    // What would play on the live run's twin or build it anew waits for "Stop".
+    for (const char* name :
+         {"goLive", "playButton", "loadEventsButton", "reloadProjectButton", "clearButton"}) {
+        EXPECT_FALSE(child<QPushButton>(name)->isEnabled()) << name;
+    }
+    EXPECT_TRUE(liveStatus().contains(text(6259))) << liveStatus().toStdString();
+
+    StandInForwarder forwarder(livePort());
+    forwarder.pull();
+    forwarder.push(demoFrame(kJoin), 1000000);
+    forwarder.push(demoFrame(kUplink), 9000000);
+    ASSERT_TRUE(eventually([&] { return log()->rowCount() == 2; })) << log()->rowCount();
+    // The rows a played join and frame give, the newest selected and its bytes lit.
+    EXPECT_EQ(cell(0, 1), text(5859));
+    EXPECT_EQ(cell(1, 2), "1: Office 1 (260b1001)");
+    EXPECT_EQ(cell(1, 3), "0 / 2");
+    EXPECT_EQ(cell(1, 5), "6 bytes changed, 4 KNX telegrams, 0 downlinks");
+    auto reference = twin::GatewayTwin::create(demo(), {});
+    ASSERT_TRUE(reference.ok());
+    (*reference)->apply(twin::readEvent("join", kJoin)->front());
+    const twin::EventResult uplink = (*reference)->apply(twin::readEvent("uplink", kUplink)->front());
+    EXPECT_EQ(litBytes(), changedBytes(uplink));
+    // The join accept went back to the forwarder; the telegrams to the interface.
+    EXPECT_TRUE(forwarder.await(twin::ForwarderType::PullResp));
+    std::vector<twin::Bytes> telegrams;
+    for (const twin::KnxTelegram& t : uplink.knx) {
+        telegrams.push_back(t.cemi);
+    }
+    EXPECT_TRUE(eventually([&] { return knx.received() == telegrams; }));
+
+    // The status line: the forwarder by its EUI, the interface, the run's figures.
+    ASSERT_TRUE(eventually([&] {
+        return liveStatus().contains(filledText(6261, {4, 0}, interface)) &&
+               liveStatus().contains(text(6265, {1}));
+    })) << liveStatus().toStdString();
+    EXPECT_TRUE(liveStatus().contains(QStringLiteral("AA555A0000000101"))) << liveStatus().toStdString();
+    EXPECT_TRUE(liveStatus().contains(text(6263, {2})) && liveStatus().contains(text(6264, {4})) &&
+                liveStatus().contains(text(6266, {0})) && liveStatus().contains(text(6267, {0})))
+        << liveStatus().toStdString();
+    // The tunnel is kept open to the interface: the line says so and counts what the bus said.
+    EXPECT_TRUE(liveStatus().contains(text(6273, {0, 0}))) << liveStatus().toStdString();
+
+    // "Stop": the run ends, its state is saved as the command line saves it, the log stays, and
+    // the twin goes on where the live run left it: the same frame again is a repeated counter.
+    QTest::mouseClick(child<QPushButton>("stopLive"), Qt::LeftButton);
+    ASSERT_FALSE(isLive());
+    EXPECT_TRUE(boxes->shown().empty());
+    EXPECT_TRUE(liveStatus().startsWith(text(6271))) << liveStatus().toStdString();
+    EXPECT_TRUE(child<QLabel>("runStatusLabel")->text().startsWith(text(6268)));
+    const auto state = nlohmann::json::parse(readFile(dir / "GatewayTwin.state.json"));
+    EXPECT_EQ(state["devices"][0]["fcnt_up_last"], 0);
+    forwarder.send(twin::pullData(forwarder.nextToken(), kGatewayEui));
+    EXPECT_FALSE(forwarder.await(twin::ForwarderType::PullAck, 300)) << "nothing listens any more";
+    EXPECT_EQ(log()->rowCount(), 2);
+    play(Uplink, kUplink);
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_TRUE(cell(2, 5).startsWith(text(5881) + " repeated frame counter")) << cell(2, 5).toStdString();
+    // The live events are events of the run: played again by a reload to the same outcomes.
+    QTest::mouseClick(child<QPushButton>("reloadProjectButton"), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>("runStatusLabel")->text(), qtext(fillMessage(langText(6215), {3, 0})));
+
+    // Both addresses are kept with the windows' layouts and offered again.
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("liveForwarder")), "127.0.0.1:0");
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("liveKnxInterface")), interface.toStdString());
+    EXPECT_EQ(goLive(std::nullopt), std::pair(QStringLiteral("127.0.0.1:0"), interface));
+    EXPECT_FALSE(isLive());
+    EXPECT_FALSE(fs::exists(data / std::string(twin::kTwinSettingsFileName))) << "no file of its own";
+}
+
+TEST_F(GatewayTwinWindowTest, AnAddressThatCannotBeUsedIsNamedAndNothingStarts) {
+    const QString notListen = text(6256);
+    const QString notKnx = text(6220);
+    const struct {
+        QString forwarder;
+        QString knx;
+        QString message;
+    } cases[] = {
+        {"127.0.0.1:70000", "", notListen + "\n127.0.0.1:70000\n" + text(6272)},
+        {"localhost:1700", "", notListen + "\nlocalhost:1700\n" + text(6272)},
+        {"1700", "", notListen + "\n1700\n" + text(6272)},
+        {"127.0.0.1:0", "127.0.0.1:70000",
+         notKnx + "\n127.0.0.1:70000\nthe port 70000 is out of range (1 to 65535)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.forwarder.toStdString() + " " + c.knx.toStdString());
+        boxes->clear();
+        goLive(std::pair{c.forwarder, c.knx});
+        EXPECT_EQ(boxes->texts("error"), QStringList{c.message});
+        EXPECT_FALSE(isLive());
+        EXPECT_TRUE(child<QPushButton>("goLive")->isEnabled());
+        EXPECT_FALSE(child<QLabel>("liveStatusLabel")->isVisible());
+    }
+    EXPECT_EQ(rememberedPart(&window(), QStringLiteral("liveForwarder")), "")
+        << "only what was taken is kept";
+
+    // A port in use: the run cannot start, and the window's run goes on as it was.
+    play(Join, kJoin);
+    play(Uplink, kUplink);
+    auto taken = UdpSocket::bind(*parseIpv4("127.0.0.1"), 0);
+    ASSERT_TRUE(taken.ok());
+    boxes->clear();
+    goLive(std::pair{QStringLiteral("127.0.0.1:%1").arg(taken->localPort()), QString()});
+    ASSERT_EQ(boxes->texts("error").size(), 1);
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(6257) + "\n"))
+        << boxes->texts("error").front().toStdString();
+    EXPECT_FALSE(isLive());
+    EXPECT_TRUE(child<QPushButton>("playButton")->isEnabled());
+    play(Uplink, kUplink);
+    ASSERT_EQ(log()->rowCount(), 3);
+    EXPECT_TRUE(cell(2, 5).startsWith(text(5881) + " repeated frame counter")) << cell(2, 5).toStdString();
+}
+
+TEST_F(GatewayTwinWindowTest, ClosingTheWindowWhileLiveAsksForTheRunAndStopsIt) {
+    const fs::path dir = openDemoCopy();
+    goLive(std::pair{QStringLiteral("127.0.0.1:0"), QString()});
+    ASSERT_TRUE(isLive());
+    StandInForwarder forwarder(livePort());
+    forwarder.pull();
+    forwarder.push(demoFrame(kJoin), 1000000);
+    ASSERT_TRUE(eventually([&] { return log()->rowCount() == 1; }));
+
+    // No keeps the window and the live run.
+    boxes->answers = {false};
+    window().close();
+    EXPECT_EQ(boxes->texts("ask"), QStringList{qtext(fillMessage(langText(6204), {1}))});
+    EXPECT_TRUE(window().isVisible());
+    EXPECT_TRUE(isLive());
+    forwarder.pull();
+    // Yes stops the run first: nothing answers the forwarder, the state is kept.
+    boxes->answers = {true};
+    window().close();
+    EXPECT_FALSE(window().isVisible());
+    EXPECT_TRUE(fs::exists(dir / "GatewayTwin.state.json"));
+    forwarder.send(twin::pullData(forwarder.nextToken(), kGatewayEui));
+    EXPECT_FALSE(forwarder.await(twin::ForwarderType::PullAck, 300));
+}
+
+TEST_F(GatewayTwinWindowTest, AFloodKeepsTheLogBoundedAndEveryEventCounted) {
+    openDemoCopy();
+    goLive(std::pair{QStringLiteral("127.0.0.1:0"), QString()});
+    ASSERT_TRUE(isLive());
+    StandInForwarder forwarder(livePort());
+    forwarder.pull();
+    forwarder.push(demoFrame(kJoin), 1000000);
+    // Three times the log's bound, as fast as the server takes them: a PUSH_ACK is waited for only
+    // after every hundredth datagram (the socket's buffer is not the subject here).
+    const long long flood = 3 * static_cast<long long>(GatewayTwinWindow::kLogRowsShown);
+    const twin::Bytes frame = demoFrame(kUplink);
+    for (long long i = 1; i <= flood; ++i) {
+        const auto datagram = twin::pushData(forwarder.nextToken(), kGatewayEui,
+                                             rxpkJson(frame, static_cast<std::uint32_t>(i) * 1000U));
+        if (i % 100 == 0) {
+            forwarder.pushRaw(datagram);
+        } else {
+            forwarder.send(datagram);
+        }
+    }
+    // Every frame is played or counted as dropped; every event played is numbered in the log, which
+    // holds the newest kLogRowsShown, and counted in its title.
+    const auto figureOr0 = [&](int entry) { return std::max(0LL, liveFigure(entry)); };
+    ASSERT_TRUE(eventually([&] {
+        const long long played = figureOr0(6263);
+        return played + figureOr0(6267) == flood + 1 && log()->rowCount() > 0 &&
+               cell(log()->rowCount() - 1, 0) == QString::number(played);
+    })) << liveStatus().toStdString();
+    const long long played = figureOr0(6263);
+    const auto shown = static_cast<long long>(GatewayTwinWindow::kLogRowsShown);
+    ASSERT_GT(played, shown) << liveStatus().toStdString();
+    EXPECT_EQ(log()->rowCount(), shown);
+    EXPECT_EQ(cell(0, 0), QString::number(played - shown + 1));
+    EXPECT_TRUE(child<QLabel>("eventLogTitle")->text().contains(text(6270, {shown, played})))
+        << child<QLabel>("eventLogTitle")->text().toStdString();
+    // "Stop" ends the run; the run kept every event, also those the log no longer shows.
+    QTest::mouseClick(child<QPushButton>("stopLive"), Qt::LeftButton);
+    EXPECT_FALSE(isLive());
+    EXPECT_TRUE(child<QPushButton>("saveEventsButton")->isEnabled());
+    window().setSaveFileChooser([&](QWidget*, GatewayTwinWindow::SavedFile) {
+        return QString::fromStdString((data / "flood.txt").string());
+    });
+    QTest::mouseClick(child<QPushButton>("saveEventsButton"), Qt::LeftButton);
+    const auto saved = twin::readEventFile(readFile(data / "flood.txt"));
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(static_cast<long long>(saved->size()), played);
+}
+
+// The main window on a program folder whose last project is the demo, the dialogs scripted.
+struct DemoMainWindow {
+    static bool fresh() {
+        Load_Default_Strings();
+        resetShared();
+        return true;
+    }
+    DemoMainWindow() {
+        fs::create_directories(exe / "PROJECTS");
+        fs::copy(demo(), exe / "PROJECTS" / "Demo Plant");
+        writeFile(
+            exe / "Fabricor.xml",
+            "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
+        main = startMainWindow(exe.path());
+    }
+    ~DemoMainWindow() { resetShared(); }
+    bool prepared = fresh();
     TempDir exe;
-    fs::create_directories(exe / "PROJECTS");
-    fs::copy(demo(), exe / "PROJECTS" / "Demo Plant");
-    writeFile(exe / "Fabricor.xml",
-              "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
     ScopedDialogs boxes;
-    const auto main = startMainWindow(exe.path());
+    std::unique_ptr<MainWindow> main;
+};
+
+TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
+    DemoMainWindow started;
+    ScopedDialogs& boxes = started.boxes;
+    const std::unique_ptr<MainWindow>& main = started.main;
     EXPECT_EQ(main->createdWindows().gatewayTwin.dialog, nullptr) << "created when first opened";
 
     // Each opening shows the twin of the active project.
@@ -709,21 +1000,14 @@ TEST(GatewayTwinOpening, FromTheMainWindowAndFromTheDataArrayWindow) {
     const QString expected = "gatewayTwinWindow: " + text(5854) + " Demo Plant";
     EXPECT_EQ(seen, QStringList({expected, expected}));
     EXPECT_TRUE(boxes->shown().empty());
-    resetShared();
 }
 
 // Closing the main window while the twin holds a run beside it asks the twin's question first: No
 // keeps both windows and the run, Yes closes both.
 TEST(GatewayTwinOpening, ClosingTheMainWindowAsksBeforeTheRunIsLost) {
-    Load_Default_Strings();
-    resetShared();
-    TempDir exe;
-    fs::create_directories(exe / "PROJECTS");
-    fs::copy(demo(), exe / "PROJECTS" / "Demo Plant");
-    writeFile(exe / "Fabricor.xml",
-              "<Conf_Settings><lastproj><projectname>Demo Plant</projectname></lastproj></Conf_Settings>");
-    ScopedDialogs boxes;
-    const auto main = startMainWindow(exe.path());
+    DemoMainWindow started;
+    ScopedDialogs& boxes = started.boxes;
+    const std::unique_ptr<MainWindow>& main = started.main;
     QTest::mouseClick(child<QPushButton>(main.get(), "gatewayTwinButton"), Qt::LeftButton);
     QDialog* twinWindow = main->createdWindows().gatewayTwin.dialog;
     ASSERT_NE(twinWindow, nullptr);
@@ -745,7 +1029,27 @@ TEST(GatewayTwinOpening, ClosingTheMainWindowAsksBeforeTheRunIsLost) {
     EXPECT_TRUE(main->close());
     EXPECT_FALSE(twinWindow->isVisible());
     EXPECT_FALSE(main->isVisible());
-    resetShared();
+}
+
+// Closing the main window while the twin beside it is live ends the live run first: no question for
+// a run without events, the state saved, nothing listening any more.
+TEST(GatewayTwinOpening, ClosingTheMainWindowEndsALiveRun) {
+    DemoMainWindow started;
+    QTest::mouseClick(child<QPushButton>(started.main.get(), "gatewayTwinButton"), Qt::LeftButton);
+    QDialog* twinWindow = started.main->createdWindows().gatewayTwin.dialog;
+    ASSERT_NE(twinWindow, nullptr);
+    answerGoLive(twinWindow->findChild<QPushButton*>("goLive"),
+                 std::pair{QStringLiteral("127.0.0.1:0"), QString()});
+    auto* status = twinWindow->findChild<QLabel*>("liveStatusLabel");
+    ASSERT_NE(status, nullptr);
+    StandInForwarder forwarder(livePortOf(status->text()));
+    forwarder.pull();
+
+    EXPECT_TRUE(started.main->close());
+    EXPECT_TRUE(started.boxes->shown().empty());
+    EXPECT_TRUE(fs::exists(started.exe / "PROJECTS" / "Demo Plant" / "GatewayTwin.state.json"));
+    forwarder.send(twin::pullData(forwarder.nextToken(), kGatewayEui));
+    EXPECT_FALSE(forwarder.await(twin::ForwarderType::PullAck, 300));
 }
 
 } // namespace
