@@ -1324,7 +1324,7 @@ void GatewayTwinWindow::showLiveFigures() {
     if (!m_liveKnx.isEmpty()) {
         parts << (c.knxConnected
                       ? text(kTextTunnelOpen, {liveCount(c.knxTelegramsIn), liveCount(c.knxReadsAnswered)})
-                      : text(kTextTunnelNotOpen, {liveCount(c.knxReconnects)}));
+                      : text(kTextTunnelNotOpen, {liveCount(c.knxQueue.size)}));
     }
     parts << text(kTextLiveUplinks, {liveCount(c.uplinks)});
     parts << text(kTextLiveTelegrams, {liveCount(c.telegrams)});
