@@ -53,7 +53,7 @@ OpenProjectDialog::OpenProjectDialog(QWidget* parent)
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
 
     setBody(listLabel, ListBox1);
-    Set_Lang();
+    retranslate();
     resize(377, 351);
 }
 

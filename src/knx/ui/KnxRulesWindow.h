@@ -34,7 +34,7 @@ class KnxRulesWindow : public RuleTableWindow {
 public:
     explicit KnxRulesWindow(QWidget* parent = nullptr);
 
-    void Set_Lang() override;
+    void retranslate() override;
 
     // Makes rule `row` (from 1) the current row and scrolls it into view.
     void showRule(int row);
@@ -56,18 +56,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool commitPendingEdits() override;
+    void goToFailure(const CheckFailure& failure) override;
 
 private:
-    void FormCreate();
+    void build();
     // Clears the table, rebuilds the Position list and reads the document into the rows.
     void FormShow();
     void clearTable();
 
-    void Btn_OKClick();
-    void Btn_CopyRowClick();
-    void Btn_PasteRowClick();
-    void Btn_InsRowClick();
-    void Btn_DelRowClick();
+    void onOk();
+    void onCopyRow();
+    void onPasteRow();
+    void onInsertRow();
+    void onDeleteRow();
 
     KnxEditor m_editor; // the rules; the table's model reads them and runs its commands on them
     GridModel* m_model;

@@ -35,7 +35,7 @@ public:
     explicit UpdateWindow(QWidget* parent = nullptr, Services services = {});
     ~UpdateWindow() override;
 
-    void Set_Lang() override;
+    void retranslate() override;
     // Closes the window; a running echo check ends with it.
     void reject() override;
 
@@ -54,7 +54,7 @@ protected:
 
 private:
     void FormShow();
-    void Btn_UpdateClick();
+    void onUpdate();
     bool Send_Ping();
     std::array<std::string, 4> addressTexts() const;
     void showResult(const LaunchOutcome& outcome);

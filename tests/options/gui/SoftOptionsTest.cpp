@@ -170,7 +170,7 @@ TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
     OptionsDialog* self = nullptr;
     auto dialog = openDialog([&] {
         ++changes;
-        self->Set_Lang(); // what the main window's Change_Language does for this dialog
+        self->retranslate(); // what the main window's Change_Language does for this dialog
     });
     self = dialog.get();
     const test::OptionsDialogDriver ui(dialog.get());

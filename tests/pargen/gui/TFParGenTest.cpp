@@ -126,20 +126,20 @@ TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept)
     d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1) << m_dialogs->texts().join("|").toStdString();
 
-    const ParGenLoad back = read_ParGen(docPath());
+    const auto back = readParGenDocument(docPath());
     ASSERT_TRUE(back.complete());
-    EXPECT_EQ(back.record[F::KnxIdDev], "2.3.4");
-    EXPECT_EQ(back.record[F::EthernetIp1 + 3], "77");
-    EXPECT_EQ(back.record[F::EthConnDeviceName], longName);
-    EXPECT_EQ(back.record[F::LoRaWanMode], "Gateway");
-    EXPECT_EQ(back.record[F::JoinEui], "ABC"); // hex fields are saved upper-case, as shown
-    EXPECT_EQ(back.record[F::ServerPortUp], "x");
-    EXPECT_EQ(back.record[F::ApplicationKey], "00112233445566778899AABBCCDDEEFF0011"); // whole, upper-case
-    EXPECT_EQ(back.record[F::WifiSsid], " my net ");
-    EXPECT_EQ(back.record[F::WifiPwd], "secret");
-    EXPECT_EQ(back.record[F::WifiChannel], "0");
-    EXPECT_EQ(back.record[F::WifiLeaseTime], "77");
-    EXPECT_EQ(back.record[F::WifiSecureType], "2");
+    EXPECT_EQ(back.data[F::KnxIdDev], "2.3.4");
+    EXPECT_EQ(back.data[F::EthernetIp1 + 3], "77");
+    EXPECT_EQ(back.data[F::EthConnDeviceName], longName);
+    EXPECT_EQ(back.data[F::LoRaWanMode], "Gateway");
+    EXPECT_EQ(back.data[F::JoinEui], "ABC"); // hex fields are saved upper-case, as shown
+    EXPECT_EQ(back.data[F::ServerPortUp], "x");
+    EXPECT_EQ(back.data[F::ApplicationKey], "00112233445566778899AABBCCDDEEFF0011"); // whole, upper-case
+    EXPECT_EQ(back.data[F::WifiSsid], " my net ");
+    EXPECT_EQ(back.data[F::WifiPwd], "secret");
+    EXPECT_EQ(back.data[F::WifiChannel], "0");
+    EXPECT_EQ(back.data[F::WifiLeaseTime], "77");
+    EXPECT_EQ(back.data[F::WifiSecureType], "2");
 }
 
 TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
@@ -191,10 +191,10 @@ TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
     d().choose("CB_LoRaWAN_RF_Band", "KR920");
     d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1);
-    const ParGenLoad back = read_ParGen(docPath());
-    EXPECT_EQ(back.record[F::RfBand], "KR920");
-    EXPECT_EQ(back.record[F::DataRate], "");
-    EXPECT_EQ(back.record[F::Rx2DataRate], "SF12BW125");
+    const auto back = readParGenDocument(docPath());
+    EXPECT_EQ(back.data[F::RfBand], "KR920");
+    EXPECT_EQ(back.data[F::DataRate], "");
+    EXPECT_EQ(back.data[F::Rx2DataRate], "SF12BW125");
 }
 
 TEST_F(ParGenWindow, StoredDataRateTextsFollowTheStoredBand) {
@@ -237,7 +237,7 @@ TEST_F(ParGenWindow, WifiDhcpIsAlwaysDisabledAndKeepsItsStoredState) {
     EXPECT_TRUE(d().check("CB_EthConn_En_DHCP_WiFi")->isChecked());
     EXPECT_FALSE(d().check("CB_EthConn_En_DHCP_WiFi")->isEnabled());
     d().click("Btn_OK");
-    EXPECT_EQ(read_ParGen(docPath()).record[F::EthConnDhcpWifi], "1");
+    EXPECT_EQ(readParGenDocument(docPath()).data[F::EthConnDhcpWifi], "1");
 }
 
 TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritten) {
@@ -310,7 +310,7 @@ TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
     ASSERT_EQ(m_dialogs->texts("error").size(), 1);
     EXPECT_TRUE(m_dialogs->texts("error")[0].contains("ParGen.xml"));
     EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "4.4.4");
-    EXPECT_FALSE(w().editor().loadError().empty());
+    EXPECT_FALSE(w().editor().readError().empty());
 
     m_dialogs->clear();
     m_dialogs->answers = {false};
@@ -324,9 +324,9 @@ TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
     d().click("Btn_OK");
     EXPECT_EQ(m_accepted->count(), 1);
     EXPECT_EQ(readFile(m_dir / "ParGen.xml.bak"), broken);
-    const ParGenLoad back = read_ParGen(docPath());
+    const auto back = readParGenDocument(docPath());
     ASSERT_TRUE(back.complete());
-    EXPECT_EQ(back.record[F::KnxIdDev], "4.4.4");
+    EXPECT_EQ(back.data[F::KnxIdDev], "4.4.4");
 }
 
 TEST_F(ParGenWindow, FailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
@@ -436,7 +436,7 @@ TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
     Lang_Strings.set(1337, "Funk");
     Lang_Strings.set(402, "<b>Ja</b>");
     Lang_Strings.set(1369, "<i>Band</i> & more");
-    w().Set_Lang();
+    w().retranslate();
     EXPECT_EQ(w().windowTitle(), "Kommunikation");
     EXPECT_EQ(d().panel("CP_LoRaWAN")->headerText(), "2. Funk");
     EXPECT_EQ(d().find<QPushButton>("Btn_OK")->text(), "<b>Ja</b>");
