@@ -585,7 +585,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-// FormClose: the settings are saved at every close that goes ahead; a failed write is shown once and the
+// Closing: the settings are saved at every close that goes ahead; a failed write is shown once and the
 // window still closes, since nothing the user can do in this window would make the folder writable.
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The twin open beside the main window is closed first, so its run is not lost without its

@@ -221,12 +221,12 @@ void OptionsDialog::retranslate() {
 
 void OptionsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
     QDialog::showEvent(event);
 }
 
-void OptionsDialog::FormShow() {
+void OptionsDialog::onShow() {
     m_getter->cancel();
     Language_In_Use = shared().Language_Sel;
     Create_Lang_List();

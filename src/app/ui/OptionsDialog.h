@@ -48,7 +48,7 @@ protected:
 
 private:
     // Reloads the dialog from the shared state; runs every time the dialog is shown.
-    void FormShow();
+    void onShow();
     void Create_Lang_List();
     void Update_Lang_Page(int Num_Page);
     // Next page from Btn_Next, previous page from Btn_Prev.

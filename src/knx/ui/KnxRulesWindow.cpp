@@ -170,7 +170,7 @@ void KnxRulesWindow::showRule(int row) {
 void KnxRulesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
 }
 
@@ -182,7 +182,7 @@ void KnxRulesWindow::clearTable() {
     m_editor.clear();
 }
 
-void KnxRulesWindow::FormShow() {
+void KnxRulesWindow::onShow() {
     ACG_KNX_in_Write->commitEdit();
     QStringList positions;
     positions.reserve(kKnxDataBytes);

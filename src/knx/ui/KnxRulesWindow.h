@@ -2,7 +2,7 @@
 // The "KNX Set Access" window: the KNX rule list as one table of 1024 rows, the row buttons, and OK
 // which validates the rules and writes "KNX_SetAccess.xml".
 //
-// Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
+// Created once; every showing (exec() from the main window, or show()) runs onShow, which reloads
 // the table from the document. The window is a view over a KnxEditor; every change of the table is
 // one step of the editor's undo history, and leaving without OK asks before changes are discarded.
 // Its widgets and state are its own: tests find the controls by object name.
@@ -61,7 +61,7 @@ protected:
 private:
     void build();
     // Clears the table, rebuilds the Position list and reads the document into the rows.
-    void FormShow();
+    void onShow();
     void clearTable();
 
     void onOk();

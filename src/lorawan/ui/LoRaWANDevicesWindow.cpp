@@ -311,7 +311,7 @@ void LoRaWANDevicesWindow::applyTabTexts() {
 void LoRaWANDevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
 }
 
@@ -363,7 +363,7 @@ void LoRaWANDevicesWindow::onShown(const LoRaWANEditor::Shown& shown) {
     }
 }
 
-void LoRaWANDevicesWindow::FormShow() {
+void LoRaWANDevicesWindow::onShow() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }

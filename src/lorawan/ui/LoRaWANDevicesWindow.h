@@ -6,7 +6,7 @@
 // The window shows the tables of a LoRaWANEditor, which owns the device list: its models read from
 // the editor's tables, hear of every change from them, and push their cell edits on the editor's
 // history; the row buttons ask the editor, which runs and records its own commands. Created once; every
-// showing (exec() from the main window, or show()) runs FormShow, which reloads the editor from the
+// showing (exec() from the main window, or show()) runs onShow, which reloads the editor from the
 // documents.
 //
 // Every change of any table is one step of the window's undo history; undoing a change of a rule
@@ -67,7 +67,7 @@ private:
     void build();
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
     // current device; copy flags reset.
-    void FormShow();
+    void onShow();
     // Shows in the rule tables the rules of the device in the device table's current row.
     void Show_Rules_Data();
 

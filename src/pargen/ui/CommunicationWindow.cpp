@@ -593,7 +593,7 @@ void CommunicationWindow::controlChanged(QWidget* control) {
     });
 }
 
-void CommunicationWindow::FormShow() {
+void CommunicationWindow::onShow() {
     runGuarded(this, [this] {
         m_editor.load(shared().File_ParGen); // its notice shows every field
         startHistory();
@@ -604,7 +604,7 @@ void CommunicationWindow::FormShow() {
 }
 
 int CommunicationWindow::exec() {
-    FormShow();
+    onShow();
     return QDialog::exec();
 }
 

@@ -39,7 +39,7 @@ public:
     ~CommunicationWindow() override;
 
     // Loads the document (or the defaults) into the window; exec() runs it before showing.
-    void FormShow();
+    void onShow();
     int exec() override;
     void retranslate() override;
     void setVisible(bool visible) override;

@@ -185,7 +185,7 @@ void UpdateWindow::retranslate() {
     CB_Update_Options->clear();
     CB_Update_Options->addItems({qtext(langText(kTextOptionBoth)), qtext(langText(kTextOptionFirmware)),
                                  qtext(langText(kTextOptionConfiguration))});
-    // A language change keeps the chosen option; FormShow sets it anyway.
+    // A language change keeps the chosen option; onShow sets it anyway.
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
     CB_Update_Option_Read_Back->setText(qcaption(langText(kTextReadBack)));
     Btn_Cancel->setText(qcaption(langText(kTextCancel)));
@@ -289,11 +289,11 @@ void UpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window restored from minimised keeps what the user typed; only opening it starts afresh.
     if (!event->spontaneous()) {
-        FormShow();
+        onShow();
     }
 }
 
-void UpdateWindow::FormShow() {
+void UpdateWindow::onShow() {
     runGuarded(this, [this] {
         retranslate();
         CB_Update_Options->setCurrentIndex(0);

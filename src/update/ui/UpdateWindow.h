@@ -53,7 +53,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void onShow();
     void onUpdate();
     bool Send_Ping();
     std::array<std::string, 4> addressTexts() const;

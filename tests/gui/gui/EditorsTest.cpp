@@ -116,7 +116,7 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
         {"communication",
          {[&] { return &parGen; }, [&] { return parGen.findChild<QPushButton*>("Btn_Cancel"); },
           [&] {
-              parGen.FormShow();
+              parGen.onShow();
               parGen.show();
           },
           [&] { test::CommunicationDriver(parGen).type("E_Ethernet_IP3", "7"); },
@@ -241,7 +241,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
 
 TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     CommunicationWindow window;
-    window.FormShow();
+    window.onShow();
     window.show();
     const test::CommunicationDriver driver(window);
     const QString ip = driver.text("E_Ethernet_IP3");
@@ -548,12 +548,12 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     {
         CommunicationWindow window;
         const test::CommunicationDriver driver(window);
-        window.FormShow();
+        window.onShow();
         window.show();
         QTest::mouseClick(driver.find<QPushButton>("Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_ParGen);
-        window.FormShow();
+        window.onShow();
         window.show();
         driver.type("E_KNX_IDDevice", "3.3.3");
         driver.choose("CB_LoRaWAN_RF_Band", driver.text("CB_LoRaWAN_RF_Band") == "EU868" ? "US915" : "EU868");
