@@ -142,7 +142,7 @@ BENCHMARK(BM_KnxUndoRangePaste)->Unit(benchmark::kMillisecond);
 
 void BM_LoRaWANUndoDeleteDevice(benchmark::State& state) {
     Project project;
-    if (!writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, bigList(), true)) {
+    if (!writeLoRaWANDocument(shared().File_LoRaWAN_Gateway, bigList(), true)) {
         state.SkipWithError("the document could not be written");
         return;
     }

@@ -88,7 +88,7 @@ struct BigProject {
         std::filesystem::create_directories(folder);
         shared().Project_Dir = folder;
         Set_Files(shared());
-        written = writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, bigList(), true).ok();
+        written = writeLoRaWANDocument(shared().File_LoRaWAN_Gateway, bigList(), true).ok();
         window = std::make_unique<ShownWindow<LoRaWANDevicesWindow>>();
     }
     ~BigProject() {

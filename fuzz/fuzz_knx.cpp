@@ -11,14 +11,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fabricor;
-    const KnxReadResult result =
-        readKnxDocument(fuzz::inputFile("KNX_SetAccess.xml", fuzz::asText(data, size)));
-    (void)knxReadProblemText(result);
+    const auto result = readKnxDocument(fuzz::inputFile("KNX_SetAccess.xml", fuzz::asText(data, size)));
+    (void)result.error;
     for (const char separator : {',', '.'}) {
-        if (const auto error = Controllo_dati(result.rows, separator)) {
-            (void)knxCheckMessage(*error);
+        if (const auto error = checkKnxRules(result.data, separator)) {
+            (void)error->text.size();
         }
     }
-    (void)knxDocumentText(result.rows);
+    (void)knxDocumentText(result.data);
     return 0;
 }

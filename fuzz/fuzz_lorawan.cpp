@@ -15,14 +15,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto path = fuzz::inputFile("LoRaWAN_Gateway.xml", fuzz::asText(data, size));
     {
         const bool modeMaster = size % 4 != 3;
-        const LoRaWANLoad load = readLoRaWANGateway(path, modeMaster);
+        const auto load = readLoRaWANDocument(path, modeMaster);
         if (!load.complete()) {
-            (void)load.problem.text();
+            (void)load.error;
         }
-        if (const auto failure = Check_Data(load.devices, modeMaster)) {
-            (void)failure->text();
+        if (const auto failure = checkLoRaWANDevices(load.data, modeMaster)) {
+            (void)failure->text.size();
         }
-        (void)lorawanDocumentText(load.devices, modeMaster);
+        (void)lorawanDocumentText(load.data, modeMaster);
     }
     return 0;
 }

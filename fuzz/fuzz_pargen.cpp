@@ -11,10 +11,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace fabricor;
-    const ParGenLoad load = read_ParGen(fuzz::inputFile("ParGen.xml", fuzz::asText(data, size)));
-    if (const auto message = checkParGen(load.record, parGenLayout(load.record))) {
-        (void)parGenMessageText(*message);
+    const auto load = readParGenDocument(fuzz::inputFile("ParGen.xml", fuzz::asText(data, size)));
+    if (const auto message = checkParGen(load.data, parGenLayout(load.data))) {
+        (void)message->text.size();
     }
-    (void)parGenToString(load.record);
+    (void)parGenToString(load.data);
     return 0;
 }

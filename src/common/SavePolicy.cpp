@@ -13,8 +13,9 @@ SavePolicy::Outcome SavePolicy::save(const std::filesystem::path& path, const Ch
                                      const Write& write, const std::string& writeFailedPrefix,
                                      bool replaceConfirmed) {
     if (check) {
-        if (std::optional<std::string> failure = check()) {
-            return {Step::Invalid, std::move(*failure)};
+        if (std::optional<CheckFailure> failure = check()) {
+            std::string text = failure->text;
+            return {Step::Invalid, std::move(text), std::move(failure)};
         }
     }
     const bool replacing = !m_complete;

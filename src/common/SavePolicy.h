@@ -6,6 +6,7 @@
 //   showing; its old bytes are first kept as "<file>.bak" beside it.
 // - The new document is written atomically; a failed write is reported and the window stays open
 //   with everything the user typed.
+#include "common/CheckFailure.h"
 #include "common/Result.h"
 
 #include <filesystem>
@@ -24,13 +25,15 @@ public:
                      // replaceConfirmed
         WriteFailed, // show `text`, keep the window open
     };
+    // What OK came to, the same for every editor.
     struct Outcome {
         Step step = Step::Saved;
         std::string text; // Invalid: the check's message; WriteFailed: the message to show
+        std::optional<CheckFailure> failure{}; // Invalid: what the check found, and where
     };
 
-    // The check: the message of the first failure, nothing when the values are sound.
-    using Check = std::function<std::optional<std::string>()>;
+    // The check: the first failure, nothing when the values are sound.
+    using Check = std::function<std::optional<CheckFailure>()>;
     // Writes the document (atomically).
     using Write = std::function<Status()>;
 

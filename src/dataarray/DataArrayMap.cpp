@@ -37,7 +37,6 @@ constexpr int kTextEmpty = 5766;
 constexpr int kTextMapHeading = 5767;
 constexpr int kTextFindingsNone = 5768;
 constexpr int kTextFindingsCount = 5769;
-constexpr int kTextOmitted = 5770;
 constexpr int kTextOneByte = 5777;
 constexpr int kTextBytes = 5794;
 
@@ -615,7 +614,8 @@ std::string dataArrayText(const DataArrayMap& map) {
         out += "  " + kind + range + " " + f.message + "\n";
     }
     if (map.omittedFindings > 0) {
-        out += fillMessage(langText(kTextOmitted), {static_cast<long long>(map.omittedFindings)}) + "\n";
+        out +=
+            fillMessage(langText(kTextOmittedFindings), {static_cast<long long>(map.omittedFindings)}) + "\n";
     }
     return out;
 }

@@ -94,6 +94,10 @@ struct DataArrayMap {
     std::size_t count(FindingKind kind) const;
 };
 
+// "... and %d more {finding|findings} not listed": the line under a list cut at
+// kMaxDataArrayFindings, in the text form and the window.
+inline constexpr int kTextOmittedFindings = 5770;
+
 // A project at the limits has at most a few thousand findings; a hand-made document with more
 // lists this many and counts the rest.
 inline constexpr std::size_t kMaxDataArrayFindings = 20000;

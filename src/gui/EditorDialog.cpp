@@ -111,6 +111,11 @@ void EditorDialog::reject() {
     }
 }
 
+void EditorDialog::showCheckFailure(const CheckFailure& failure) {
+    goToFailure(failure);
+    dialogs().error(this, qtext(failure.text));
+}
+
 bool EditorDialog::saveWithPolicy(int replaceQuestion,
                                   const std::function<SavePolicy::Outcome(bool)>& attempt) {
     SavePolicy::Outcome outcome = attempt(false);
@@ -125,6 +130,12 @@ bool EditorDialog::saveWithPolicy(int replaceQuestion,
         m_history->setClean();
         return true;
     case SavePolicy::Step::Invalid:
+        if (outcome.failure) {
+            showCheckFailure(*outcome.failure);
+            return false;
+        }
+        dialogs().error(this, qtext(outcome.text));
+        return false;
     case SavePolicy::Step::WriteFailed:
         dialogs().error(this, qtext(outcome.text));
         return false;

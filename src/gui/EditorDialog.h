@@ -75,6 +75,11 @@ protected:
     // the question `replaceQuestion` is put, and on Yes it is run again. A refusal is shown. On
     // success the history is marked clean; returns true then.
     bool saveWithPolicy(int replaceQuestion, const std::function<SavePolicy::Outcome(bool)>& attempt);
+    // Shows a failure of the check: the cursor goes to its place (goToFailure), then its text is shown.
+    void showCheckFailure(const CheckFailure& failure);
+    // Puts the cursor on the cell or field a failure of the check is about, so the user sees what the
+    // message says; a window without such a place leaves it as it is.
+    virtual void goToFailure(const CheckFailure&) {}
 
 private:
     void updateActions();

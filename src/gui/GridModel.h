@@ -40,10 +40,10 @@ using CellCheck = std::function<std::string(const std::string& text)>;
 struct GridColumn {
     int headerText = -1; // string-table index of the header text; -1: none
     int width = 64;      // pixels
-    QColor tint;         // cell background; invalid: none
+    QColor tint{};       // cell background; invalid: none
     CellEditor editor = CellEditor::Text;
-    QStringList values; // drop-down lists: the items, refreshed with GridModel::setValues
-    int hintText = -1;  // string-table index of the header hint; -1: none
+    QStringList values{}; // drop-down lists: the items, refreshed with GridModel::setValues
+    int hintText = -1;    // string-table index of the header hint; -1: none
     bool hidden = false;
     int maxLength = 0; // text editors: longest text, 0 for no limit
     CellCheck check{}; // refuses a typed or pasted value at once; none: every value is taken

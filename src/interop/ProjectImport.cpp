@@ -3,6 +3,7 @@
 
 #include "common/AtomicFile.h"
 #include "common/Text.h"
+#include "interop/InteropTexts.h"
 #include "knx/KnxDocument.h"
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
@@ -15,7 +16,6 @@ namespace fabricor {
 namespace {
 
 constexpr int kTextKnxIncomplete = 5741;
-constexpr int kTextLoRaIncomplete = 5742;
 constexpr int kTextUnreadable = 5743;
 
 constexpr const char* kParGenName = "ParGen.xml";
@@ -27,18 +27,18 @@ constexpr std::uintmax_t kMaxImportBytes = 64U * 1024U * 1024U;
 constexpr std::uintmax_t kMaxProjectBytes = 512U * 1024U * 1024U;
 
 Result<std::vector<KnxRow>> readKnxRows(const std::filesystem::path& projectDir) {
-    const KnxReadResult read = readKnxDocument(projectDir / kKnxDocumentName);
+    auto read = readKnxDocument(projectDir / kKnxDocumentName);
     if (!read.complete()) {
-        return Error{langText(kTextKnxIncomplete) + " " + knxReadProblemText(read)};
+        return Error{langText(kTextKnxIncomplete) + " " + read.error};
     }
-    return read.rows;
+    return std::move(read.data);
 }
 
-Result<LoRaWANLoad> readLoRa(const std::filesystem::path& projectDir) {
+Result<DocumentLoad<DeviceList>> readLoRa(const std::filesystem::path& projectDir) {
     const bool modeMaster = Is_a_Master(projectDir / kParGenName);
-    LoRaWANLoad load = readLoRaWANGateway(projectDir / kLoRaWANName, modeMaster);
+    auto load = readLoRaWANDocument(projectDir / kLoRaWANName, modeMaster);
     if (!load.complete()) {
-        return Error{langText(kTextLoRaIncomplete) + " " + load.problem.text()};
+        return Error{langText(kTextLoRaIncomplete) + " " + load.error};
     }
     return load;
 }
@@ -84,8 +84,8 @@ Result<KnxImportPlan> planGroupAddressImport(const std::filesystem::path& projec
     if (!lora) {
         return Error{lora.error()};
     }
-    return planKnxImport(*rows, file, loraUsedBytes(lora->devices),
-                         gatewayKnxAddress(projectDir / kParGenName), options);
+    return planKnxImport(*rows, file, loraUsedBytes(lora->data), gatewayKnxAddress(projectDir / kParGenName),
+                         options);
 }
 
 Status writeGroupAddressImport(const std::filesystem::path& projectDir, const KnxImportPlan& plan) {
@@ -110,7 +110,7 @@ Result<DeviceImportPlan> planDeviceFileImport(const std::filesystem::path& proje
     if (!lora) {
         return Error{lora.error()};
     }
-    return planDeviceImport(lora->devices, *rows, Is_a_Master(projectDir / kParGenName));
+    return planDeviceImport(lora->data, *rows, Is_a_Master(projectDir / kParGenName));
 }
 
 Status writeDeviceFileImport(const std::filesystem::path& projectDir, const DeviceImportPlan& plan) {
@@ -121,9 +121,8 @@ Status writeDeviceFileImport(const std::filesystem::path& projectDir, const Devi
     if (!lora) {
         return Status::failure(lora.error());
     }
-    applyDeviceImport(lora->devices, plan);
-    return writeLoRaWANGateway(projectDir / kLoRaWANName, lora->devices,
-                               Is_a_Master(projectDir / kParGenName));
+    applyDeviceImport(lora->data, plan);
+    return writeLoRaWANDocument(projectDir / kLoRaWANName, lora->data, Is_a_Master(projectDir / kParGenName));
 }
 
 Result<int> exportProjectDevices(const std::filesystem::path& projectDir,
@@ -132,10 +131,10 @@ Result<int> exportProjectDevices(const std::filesystem::path& projectDir,
     if (!lora) {
         return Error{lora.error()};
     }
-    if (const Status written = writeFileAtomic(target, deviceCsvText(lora->devices)); !written) {
+    if (const Status written = writeFileAtomic(target, deviceCsvText(lora->data)); !written) {
         return Error{written.errorText};
     }
-    return usedDeviceCount(lora->devices);
+    return usedDeviceCount(lora->data);
 }
 
 } // namespace fabricor

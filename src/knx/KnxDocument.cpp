@@ -37,8 +37,13 @@ bool isPriorityWord(const std::string& text) {
 
 } // namespace
 
-KnxReadResult readKnxDocument(const std::filesystem::path& path) {
-    KnxReadResult result;
+DocumentLoad<std::vector<KnxRow>> readKnxDocument(const std::filesystem::path& path) {
+    DocumentLoad<std::vector<KnxRow>> result;
+    const auto fail = [&result](int problem, std::string text) {
+        result.problem = problem;
+        result.error = std::move(text);
+        return result;
+    };
     pugi::xml_document doc;
     const XmlLoad load = loadXmlFile(path, doc);
     if (load.state == LoadState::Missing) {
@@ -46,14 +51,11 @@ KnxReadResult readKnxDocument(const std::filesystem::path& path) {
     }
     result.exists = true;
     if (load.state == LoadState::Broken) {
-        result.problem = KnxReadProblem::NotXml;
-        result.detail = load.errorText;
-        return result;
+        return fail(kTextKnxNotXml, langText(kTextKnxNotXml) + load.errorText);
     }
     const pugi::xml_node list = firstNode(doc).child("KNX_in_Write");
     if (!list) {
-        result.problem = KnxReadProblem::NoRuleList;
-        return result;
+        return fail(kTextKnxNoRuleList, langText(kTextKnxNoRuleList));
     }
     int position = 0;
     for (pugi::xml_node node = list.first_child(); node; node = node.next_sibling()) {
@@ -62,8 +64,7 @@ KnxReadResult readKnxDocument(const std::filesystem::path& path) {
         }
         ++position;
         if (position > kKnxMaxRows) {
-            result.problem = KnxReadProblem::TooManyRows;
-            return result;
+            return fail(kTextKnxTooManyRows, fillMessage(langText(kTextKnxTooManyRows), {kKnxMaxRows}));
         }
         KnxRow row;
         for (int c = 1; c <= kKnxFieldCount; ++c) {
@@ -74,35 +75,16 @@ KnxReadResult readKnxDocument(const std::filesystem::path& path) {
             } else if (const char* fallback = kDefaults[static_cast<std::size_t>(c - 1)]) {
                 row[c] = fallback;
             } else {
-                result.problem = KnxReadProblem::MissingAttribute;
-                result.problemRow = position;
-                result.attribute = name;
-                return result;
+                return fail(kTextKnxMissingAttribute,
+                            fillMessage(langText(kTextKnxMissingAttribute), {position}) + "\"" + name + "\"");
             }
         }
         if (!isPriorityWord(row[kKnxPriority])) {
             row[kKnxPriority] = "Normal";
         }
-        result.rows.push_back(std::move(row));
+        result.data.push_back(std::move(row));
     }
     return result;
-}
-
-std::string knxReadProblemText(const KnxReadResult& result) {
-    switch (result.problem) {
-    case KnxReadProblem::None:
-        return {};
-    case KnxReadProblem::NotXml:
-        return langText(kTextKnxNotXml) + result.detail;
-    case KnxReadProblem::MissingAttribute:
-        return fillMessage(langText(kTextKnxMissingAttribute), {result.problemRow}) + "\"" +
-               result.attribute + "\"";
-    case KnxReadProblem::TooManyRows:
-        return fillMessage(langText(kTextKnxTooManyRows), {kKnxMaxRows});
-    case KnxReadProblem::NoRuleList:
-        return langText(kTextKnxNoRuleList);
-    }
-    return {};
 }
 
 std::string knxDocumentText(std::span<const KnxRow> rows) {

@@ -5,6 +5,7 @@
 // followed by the version comment. Each "row" carries the 18 fields as attributes in column order,
 // exactly as typed.
 #include "common/AtomicFile.h"
+#include "common/DocumentLoad.h"
 #include "common/Result.h"
 #include "knx/KnxRules.h"
 
@@ -25,33 +26,16 @@ inline constexpr int kTextKnxTooManyRows = 5370;      // "%d" the row limit
 inline constexpr int kTextKnxWriteFailed = 5371;      // followed by the reason
 inline constexpr int kTextKnxNoRuleList = 5617;       // the document has no "KNX_in_Write"
 
-enum class KnxReadProblem {
-    None,
-    NotXml,           // not well-formed or unreadable; no rows
-    MissingAttribute, // a row lacks a required attribute; the rows before it were read
-    TooManyRows,      // more rows than the table holds; the first kKnxMaxRows were read
-    NoRuleList        // a document without the rule list "KNX_in_Write"; no rows
-};
-
-struct KnxReadResult {
-    bool exists = false;
-    std::vector<KnxRow> rows; // document order; row i is table row i + 1
-    KnxReadProblem problem = KnxReadProblem::None;
-    std::string detail;    // NotXml: file, line and column and the parser's reason
-    int problemRow = 0;    // MissingAttribute: the document row, from 1
-    std::string attribute; // MissingAttribute: the attribute's name
-
-    bool complete() const { return problem == KnxReadProblem::None; }
-};
-
 // Reads the rules. A missing document gives no rows and no problem; a document without the rule list
 // is not read completely (it may be some other document, which OK must not overwrite unasked). Absent
 // optional attributes take their defaults; a "Priority" that is not exactly one of the four words becomes
 // "Normal".
-KnxReadResult readKnxDocument(const std::filesystem::path& path);
-
-// The message of an incomplete read, from the string table; empty when the read was complete.
-std::string knxReadProblemText(const KnxReadResult& result);
+//
+// The rows come in document order, row i being table row i + 1. The `problem` of an incomplete read is
+// one of the texts above: kTextKnxNotXml (not well-formed or unreadable; no rows),
+// kTextKnxMissingAttribute (a row lacks a required attribute; the rows before it were read),
+// kTextKnxTooManyRows (the first kKnxMaxRows were read) or kTextKnxNoRuleList (no rows).
+DocumentLoad<std::vector<KnxRow>> readKnxDocument(const std::filesystem::path& path);
 
 // The document's bytes for these rows: every used row, in order.
 std::string knxDocumentText(std::span<const KnxRow> rows);

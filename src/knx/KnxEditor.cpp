@@ -26,13 +26,14 @@ void KnxEditor::clear() {
 
 void KnxEditor::load(const std::filesystem::path& documentPath) {
     m_history.clear(); // its steps belong to the rules read before
-    m_loaded = readKnxDocument(documentPath);
-    m_policy.loaded(m_loaded.complete());
+    const auto loaded = readKnxDocument(documentPath);
+    m_readError = loaded.error;
+    m_policy.loaded(loaded.complete());
     clear();
-    m_table.load([this](Grid& grid) {
-        for (std::size_t i = 0; i < m_loaded.rows.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
+    m_table.load([&loaded](Grid& grid) {
+        for (std::size_t i = 0; i < loaded.data.size() && static_cast<int>(i) < grid.lastRow(); ++i) {
             for (int c = 1; c <= kKnxFieldCount; ++c) {
-                grid.setText(static_cast<int>(i) + 1, c, m_loaded.rows[i][c]);
+                grid.setText(static_cast<int>(i) + 1, c, loaded.data[i][c]);
             }
         }
     });
@@ -93,10 +94,10 @@ PasteResult KnxEditor::pasteRow(std::string name, int row, bool copyFlag, const 
     return result;
 }
 
-std::optional<KnxCheckError> KnxEditor::check(char separator, int maxBytes) const {
+std::optional<CheckFailure> KnxEditor::check(char separator, int maxBytes) const {
     if (m_checked.revision != m_table.revision() || m_checked.separator != separator ||
         m_checked.maxBytes != maxBytes) {
-        m_checked = {m_table.revision(), separator, maxBytes, Controllo_dati(rules(), separator, maxBytes)};
+        m_checked = {m_table.revision(), separator, maxBytes, checkKnxRules(rules(), separator, maxBytes)};
     }
     return m_checked.failure;
 }
@@ -104,12 +105,7 @@ std::optional<KnxCheckError> KnxEditor::check(char separator, int maxBytes) cons
 SavePolicy::Outcome KnxEditor::confirm(const std::filesystem::path& documentPath, char separator,
                                        int maxBytes, bool replaceConfirmed) {
     const std::vector<KnxRow>& rows = rules();
-    const auto checkRows = [&]() -> std::optional<std::string> {
-        if (const auto error = check(separator, maxBytes)) {
-            return knxCheckMessage(*error);
-        }
-        return std::nullopt;
-    };
+    const auto checkRows = [&] { return check(separator, maxBytes); };
     const auto write = [&] { return writeKnxDocument(documentPath, rows); };
     return m_policy.save(documentPath, checkRows, write, langText(kTextKnxWriteFailed), replaceConfirmed);
 }

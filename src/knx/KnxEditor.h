@@ -31,10 +31,9 @@ public:
     // to show.
     void load(const std::filesystem::path& documentPath);
 
-    const KnxReadResult& loaded() const { return m_loaded; }
     bool readCompletely() const { return m_policy.readCompletely(); }
     // The message of an incomplete read, empty otherwise.
-    std::string readProblemText() const { return knxReadProblemText(m_loaded); }
+    const std::string& readError() const { return m_readError; }
 
     // The rules as a table: grid row r is rule r, columns as KnxColumn.
     const GridTable& table() const { return m_table; }
@@ -70,9 +69,9 @@ public:
     EditHistory& history() { return m_history; }
     const EditHistory& history() const { return m_history; }
 
-    // The first failure of the check of the rules (Controllo_dati). The result is kept until the
+    // The first failure of the check of the rules (checkKnxRules). The result is kept until the
     // rules change, so OK checks them once.
-    std::optional<KnxCheckError> check(char separator, int maxBytes) const;
+    std::optional<CheckFailure> check(char separator, int maxBytes) const;
     // OK: checks the rules, then writes them (see SavePolicy; the question is kTextKnxReplaceDocument).
     SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, char separator, int maxBytes,
                                 bool replaceConfirmed = false);
@@ -83,12 +82,12 @@ private:
         unsigned long long revision = ~0ULL;
         char separator = 0;
         int maxBytes = -1;
-        std::optional<KnxCheckError> failure;
+        std::optional<CheckFailure> failure;
     };
     mutable CheckKept m_checked;
     mutable std::vector<KnxRow> m_rules; // the rules as of m_rulesRevision
     mutable unsigned long long m_rulesRevision = ~0ULL;
-    KnxReadResult m_loaded;
+    std::string m_readError;
     SavePolicy m_policy;
     EditHistory m_history; // last: its commands refer to the table
 };

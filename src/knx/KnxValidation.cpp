@@ -54,18 +54,30 @@ bool between(long long value, long long low, long long high) {
     return value >= low && value <= high;
 }
 
-std::optional<KnxCheckError> fail(int text, std::optional<long long> number = std::nullopt) {
-    return KnxCheckError{0, text, number, {}, {}};
+// What is wrong with a field: the string-table entry of its message, a number appended to it, and
+// for a refused source or destination address the address as written and what is wrong with it, so
+// the message can name the part.
+struct KnxFault {
+    int text = 0;
+    std::optional<long long> number{};
+    std::string address{};
+    KnxAddressCheck addressFault{};
+};
+
+std::optional<KnxFault> fail(int text, std::optional<long long> number = std::nullopt) {
+    return KnxFault{text, number, {}, {}};
 }
 
-std::optional<KnxCheckError> failAddress(int text, std::string_view address, const KnxAddressCheck& check) {
-    return KnxCheckError{0, text, std::nullopt, trim(address), check};
+std::optional<KnxFault> failAddress(int text, std::string_view address, const KnxAddressCheck& check) {
+    return KnxFault{text, std::nullopt, trim(address), check};
 }
+
+std::optional<KnxFault> fieldFault(int column, std::string_view text, int maxNumByte);
 
 // The first failure of one enabled row, without its row number.
-std::optional<KnxCheckError> checkRow(const KnxRow& row, char separator, int maxNumByte) {
+std::optional<KnxFault> checkRow(const KnxRow& row, char separator, int maxNumByte) {
     for (const int column : {kKnxSource, kKnxDestination, kKnxApci, kKnxPriority, kKnxFormat}) {
-        if (auto error = checkKnxField(column, row[column], maxNumByte)) {
+        if (auto error = fieldFault(column, row[column], maxNumByte)) {
             return error;
         }
     }
@@ -77,7 +89,7 @@ std::optional<KnxCheckError> checkRow(const KnxRow& row, char separator, int max
         return fail(kTextPollTime);
     }
     for (const int column : {kKnxPosition, kKnxBitMode}) {
-        if (auto error = checkKnxField(column, row[column], maxNumByte)) {
+        if (auto error = fieldFault(column, row[column], maxNumByte)) {
             return error;
         }
     }
@@ -101,23 +113,7 @@ std::optional<KnxCheckError> checkRow(const KnxRow& row, char separator, int max
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<KnxCheckError> Controllo_dati(std::span<const KnxRow> rows, char separator, int maxNumByte) {
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        const KnxRow& row = rows[i];
-        if (!isUsedKnxRow(row) || toUpperAscii(trim(row[kKnxEnable])) != "Y") {
-            continue;
-        }
-        if (auto error = checkRow(row, separator, maxNumByte)) {
-            error->row = static_cast<int>(i) + 1;
-            return error;
-        }
-    }
-    return std::nullopt;
-}
-
-std::optional<KnxCheckError> checkKnxField(int column, std::string_view text, int maxNumByte) {
+std::optional<KnxFault> fieldFault(int column, std::string_view text, int maxNumByte) {
     const std::string value(text);
     switch (column) {
     case kKnxSource:
@@ -167,7 +163,8 @@ std::optional<KnxCheckError> checkKnxField(int column, std::string_view text, in
     }
 }
 
-int knxCheckColumn(const KnxCheckError& error) {
+// The table column (KnxColumn) of the field a fault is about.
+int faultColumn(const KnxFault& error) {
     switch (error.text) {
     case kTextSource:
         return kKnxSource;
@@ -198,11 +195,8 @@ int knxCheckColumn(const KnxCheckError& error) {
     }
 }
 
-std::string knxCheckMessage(const KnxCheckError& error) {
-    return langText(kTextKnxErrorRow) + std::to_string(error.row) + knxFieldMessage(error);
-}
-
-std::string knxFieldMessage(const KnxCheckError& error) {
+// The message of a fault without the row.
+std::string faultMessage(const KnxFault& error) {
     std::string text = langText(error.text);
     if (error.number) {
         text += std::to_string(*error.number);
@@ -211,6 +205,30 @@ std::string knxFieldMessage(const KnxCheckError& error) {
         text += "\n\"" + error.address + "\": " + fault;
     }
     return text;
+}
+
+} // namespace
+
+std::optional<CheckFailure> checkKnxRules(std::span<const KnxRow> rows, char separator, int maxNumByte) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const KnxRow& row = rows[i];
+        if (!isUsedKnxRow(row) || toUpperAscii(trim(row[kKnxEnable])) != "Y") {
+            continue;
+        }
+        if (const auto error = checkRow(row, separator, maxNumByte)) {
+            const int number = static_cast<int>(i) + 1;
+            return CheckFailure{kKnxDocumentName, kKnxRuleListName, number, faultColumn(*error),
+                                langText(kTextKnxErrorRow) + std::to_string(number) + faultMessage(*error)};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<CheckFailure> checkKnxField(int column, std::string_view text, int maxNumByte) {
+    if (const auto error = fieldFault(column, text, maxNumByte)) {
+        return CheckFailure{kKnxDocumentName, kKnxRuleListName, -1, column, faultMessage(*error)};
+    }
+    return std::nullopt;
 }
 
 std::string knxAddressFaultText(const KnxAddressCheck& check) {
@@ -252,12 +270,12 @@ std::string knxAddressFaultText(const KnxAddressCheck& check) {
 
 std::vector<std::string> checkKnxDocument(const std::filesystem::path& projectDir) {
     std::vector<std::string> messages;
-    const KnxReadResult read = readKnxDocument(projectDir / kKnxDocumentName);
+    const auto read = readKnxDocument(projectDir / kKnxDocumentName);
     if (!read.complete()) {
-        messages.push_back(knxReadProblemText(read));
+        messages.push_back(read.error);
     }
-    if (const auto error = Controllo_dati(read.rows, '.')) {
-        messages.push_back(knxCheckMessage(*error));
+    if (const auto error = checkKnxRules(read.data, '.')) {
+        messages.push_back(error->text);
     }
     return messages;
 }

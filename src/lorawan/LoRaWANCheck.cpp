@@ -2,6 +2,7 @@
 
 #include "common/Text.h"
 #include "lang/StringTable.h"
+#include "lorawan/LoRaWANDocument.h"
 
 #include <limits>
 
@@ -9,7 +10,12 @@ namespace fabricor {
 
 namespace {
 
-using Failure = std::optional<LoRaWANMessage>;
+// A failed check: the string-table entry of its message and the numbers for its "%d".
+struct LoRaFinding {
+    int index = 0;
+    std::vector<long long> args{};
+};
+using Failure = std::optional<LoRaFinding>;
 
 // An integer as the checks read it: a text that is not a strict integer counts as -1.
 long long number(const std::string& text) {
@@ -25,9 +31,9 @@ bool inRange(const std::string& text, long long low, long long high) {
 Failure hexField(std::string_view text, long long count, int lengthText, int charText, long long device) {
     switch (CheckStringHex(text, count)) {
     case 1:
-        return LoRaWANMessage{lengthText, {device}};
+        return LoRaFinding{lengthText, {device}};
     case 2:
-        return LoRaWANMessage{charText, {device}};
+        return LoRaFinding{charText, {device}};
     default:
         return std::nullopt;
     }
@@ -41,7 +47,7 @@ Failure checkIdentity(const TDeviceLoRa& d, long long n) {
         return f;
     }
     if (trim(d.ActMethod).empty()) {
-        return LoRaWANMessage{5489, {n}};
+        return LoRaFinding{5489, {n}};
     }
     if (d.ActMethod == kActMethodAbp) {
         if (auto f = hexField(d.NetSessKey, 32, 5490, 5491, n)) {
@@ -57,7 +63,7 @@ Failure checkIdentity(const TDeviceLoRa& d, long long n) {
         return f;
     }
     if (!inRange(d.DiagTimeOut, 0, kLoRaMaxDiagTimeOut)) {
-        return LoRaWANMessage{5497, {n}};
+        return LoRaFinding{5497, {n}};
     }
     return std::nullopt;
 }
@@ -66,35 +72,35 @@ Failure checkIdentity(const TDeviceLoRa& d, long long n) {
 // of the start-byte message (the next three follow it).
 Failure checkPlacement(const TRuleLoRa& r, long long n, long long k, int base) {
     if (!inRange(r.StartBit, 0, kLoRaMaxStartByte)) {
-        return LoRaWANMessage{base, {n, k}};
+        return LoRaFinding{base, {n, k}};
     }
     if (!inRange(r.NumBits, 1, kLoRaDataArraySize)) {
-        return LoRaWANMessage{base + 1, {n, k, kLoRaDataArraySize}};
+        return LoRaFinding{base + 1, {n, k, kLoRaDataArraySize}};
     }
     return std::nullopt;
 }
 
 Failure checkPosition(const TRuleLoRa& r, long long n, long long k, int positionText, int sumText) {
     if (!inRange(r.PosBit, 0, kLoRaDataArraySize - 1)) {
-        return LoRaWANMessage{positionText, {n, k, kLoRaDataArraySize - 1}};
+        return LoRaFinding{positionText, {n, k, kLoRaDataArraySize - 1}};
     }
     if (number(r.PosBit) + number(r.NumBits) > kLoRaDataArraySize) {
-        return LoRaWANMessage{sumText, {n, k, kLoRaDataArraySize}};
+        return LoRaFinding{sumText, {n, k, kLoRaDataArraySize}};
     }
     return std::nullopt;
 }
 
 Failure checkUplink(const TRuleLoRa& r, long long n, long long k) {
     if (!inRange(r.Port, 0, kLoRaMaxPort)) {
-        return LoRaWANMessage{5498, {n, k}};
+        return LoRaFinding{5498, {n, k}};
     }
     if (!trim(r.StartTest).empty()) {
         if (number(r.StartTest) < 0) {
-            return LoRaWANMessage{5499, {n, k}};
+            return LoRaFinding{5499, {n, k}};
         }
         const long long length = number(r.LenTest);
         if (length < 0) {
-            return LoRaWANMessage{5500, {n, k}};
+            return LoRaFinding{5500, {n, k}};
         }
         if (r.HexTest) {
             const long long digits = length > std::numeric_limits<long long>::max() / 2
@@ -102,14 +108,14 @@ Failure checkUplink(const TRuleLoRa& r, long long n, long long k) {
                                          : 2 * length;
             switch (CheckStringHex(r.ValueTest, digits)) {
             case 1:
-                return LoRaWANMessage{5501, {n, k, length, digits}};
+                return LoRaFinding{5501, {n, k, length, digits}};
             case 2:
-                return LoRaWANMessage{5502, {n, k}};
+                return LoRaFinding{5502, {n, k}};
             default:
                 break;
             }
         } else if (static_cast<long long>(utf8Length(r.ValueTest)) != length) {
-            return LoRaWANMessage{5503, {n, k, length}};
+            return LoRaFinding{5503, {n, k, length}};
         }
     }
     if (auto f = checkPlacement(r, n, k, 5504)) {
@@ -120,13 +126,13 @@ Failure checkUplink(const TRuleLoRa& r, long long n, long long k) {
 
 Failure checkDownlink(const TRuleLoRa& r, long long n, long long k) {
     if (!inRange(r.Port, 0, kLoRaMaxPort)) {
-        return LoRaWANMessage{5508, {n, k}};
+        return LoRaFinding{5508, {n, k}};
     }
     if (auto f = checkPlacement(r, n, k, 5509)) {
         return f;
     }
     if (r.OnTimer && !inRange(r.Time, 0, kLoRaMaxTimer)) {
-        return LoRaWANMessage{5511, {n, k}};
+        return LoRaFinding{5511, {n, k}};
     }
     return checkPosition(r, n, k, 5512, 5513);
 }
@@ -147,10 +153,6 @@ Failure checkRules(const std::vector<TRuleLoRa>& rules, long long n, CheckRule c
 
 } // namespace
 
-std::string LoRaWANMessage::text() const {
-    return fillMessage(langText(index), args);
-}
-
 int CheckStringHex(std::string_view text, long long count) {
     const std::string value = toUpperAscii(trim(text));
     if (static_cast<long long>(utf8Length(value)) != count) {
@@ -164,7 +166,9 @@ int CheckStringHex(std::string_view text, long long count) {
     return 0;
 }
 
-std::optional<LoRaWANMessage> Check_Data(const DeviceList& devices, bool modeMaster) {
+namespace {
+
+Failure findFailure(const DeviceList& devices, bool modeMaster) {
     const int count = modeMaster ? DeviceList::size() : 1;
     for (int i = 0; i < count; ++i) {
         const TDeviceLoRa& device = devices[i];
@@ -187,7 +191,8 @@ std::optional<LoRaWANMessage> Check_Data(const DeviceList& devices, bool modeMas
     return std::nullopt;
 }
 
-LoRaCheckPlace loraCheckPlace(const LoRaWANMessage& message) {
+// The failure as the window shows it: its text and the cell it is about.
+CheckFailure failureOf(const LoRaFinding& message) {
     struct Place {
         int text;
         LoRaTable table;
@@ -204,22 +209,38 @@ LoRaCheckPlace loraCheckPlace(const LoRaWANMessage& message) {
         {5508, T::Downlink, 2}, {5509, T::Downlink, 3}, {5510, T::Downlink, 4}, {5511, T::Downlink, 8},
         {5512, T::Downlink, 9}, {5513, T::Downlink, 9},
     };
-    LoRaCheckPlace place;
     const auto arg = [&message](std::size_t i) {
         return i < message.args.size() ? static_cast<int>(message.args[i]) : 1;
     };
-    place.device = arg(0);
-    place.row = place.device;
+    CheckFailure failure{kLoRaWANDocumentName, kLoRaDeviceTableName, arg(0), -1,
+                         fillMessage(langText(message.index), message.args)};
     for (const Place& p : kPlaces) {
         if (p.text == message.index) {
-            place.table = p.table;
-            place.column = p.column;
+            failure.column = p.column;
             if (p.table != T::Devices) {
-                place.row = arg(1);
+                failure.table = p.table == T::Uplink ? kLoRaUplinkTableName : kLoRaDownlinkTableName;
+                failure.owner = arg(0);
+                failure.row = arg(1);
             }
         }
     }
-    return place;
+    return failure;
+}
+
+} // namespace
+
+std::optional<CheckFailure> checkLoRaWANDevices(const DeviceList& devices, bool modeMaster) {
+    if (const Failure found = findFailure(devices, modeMaster)) {
+        return failureOf(*found);
+    }
+    return std::nullopt;
+}
+
+LoRaTable loraCheckTable(const CheckFailure& failure) {
+    if (failure.table == kLoRaUplinkTableName) {
+        return LoRaTable::Uplink;
+    }
+    return failure.table == kLoRaDownlinkTableName ? LoRaTable::Downlink : LoRaTable::Devices;
 }
 
 } // namespace fabricor

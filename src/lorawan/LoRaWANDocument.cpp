@@ -55,16 +55,27 @@ private:
     std::string m_missing;
 };
 
-struct Reader {
-    LoRaWANLoad& load;
+// The message of a read problem: the text with its numbers, then, after a blank, the parser's located
+// reason as it is or an attribute's name in quotes (one line).
+std::string readProblemText(int index, const std::vector<long long>& args, const std::string& detail) {
+    std::string out = fillMessage(langText(index), args);
+    if (!detail.empty()) {
+        out += ' ';
+        out += index == kTextDocumentUnreadable ? detail : "\"" + detail + "\"";
+    }
+    return out;
+}
 
-    bool failed() const { return load.state == LoadState::Broken; }
-    void fail(int index, std::vector<long long> args, std::string detail = {}) {
+struct Reader {
+    DocumentLoad<DeviceList>& load;
+
+    bool failed() const { return load.problem != 0; }
+    void fail(int index, const std::vector<long long>& args, const std::string& detail = {}) {
         if (failed()) {
             return; // the first problem is the one reported
         }
-        load.state = LoadState::Broken;
-        load.problem = {index, std::move(args), std::move(detail)};
+        load.problem = index;
+        load.error = readProblemText(index, args, detail);
     }
 
     // Reads one rule list; false when a required attribute was missing (reading stops there).
@@ -132,7 +143,7 @@ struct Reader {
             return false;
         }
         // The device is kept with the rules read before a failing rule, so the user sees them.
-        TDeviceLoRa& entry = load.devices[index];
+        TDeviceLoRa& entry = load.data[index];
         entry = std::move(device);
         // Every device written by this program carries both lists, empty or not: a missing one means
         // rules that were not read.
@@ -240,24 +251,14 @@ void buildDocument(pugi::xml_document& doc, const DeviceList& devices, bool mode
 
 } // namespace
 
-std::string LoRaWANReadProblem::text() const {
-    std::string out = fillMessage(langText(index), args);
-    if (!detail.empty()) {
-        // One line: the parser's located reason as it is, an attribute name in quotes.
-        out += ' ';
-        out += index == kTextDocumentUnreadable ? detail : "\"" + detail + "\"";
-    }
-    return out;
-}
-
-LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaster) {
-    LoRaWANLoad load;
+DocumentLoad<DeviceList> readLoRaWANDocument(const std::filesystem::path& path, bool modeMaster) {
+    DocumentLoad<DeviceList> load;
     pugi::xml_document doc;
     const XmlLoad xml = loadXmlFile(path, doc);
-    load.state = xml.state;
+    load.exists = xml.state != LoadState::Missing;
     Reader reader{load};
     if (xml.state == LoadState::Broken) {
-        load.problem = {kTextDocumentUnreadable, {}, xml.errorText};
+        reader.fail(kTextDocumentUnreadable, {}, xml.errorText);
     } else if (xml.state == LoadState::Loaded) {
         const pugi::xml_node list = firstNode(doc).child(kDevicesList);
         if (!list) {
@@ -278,7 +279,7 @@ LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaste
         }
     }
     if (!modeMaster && xml.state == LoadState::Missing) {
-        load.devices[0].DeviceEUI = std::string(kEndNodePlaceholderEui);
+        load.data[0].DeviceEUI = std::string(kEndNodePlaceholderEui);
     }
     return load;
 }
@@ -299,8 +300,8 @@ std::filesystem::path lorawanBackupPath(const std::filesystem::path& path) {
     return backupPath(path);
 }
 
-Status writeLoRaWANGateway(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
-                           bool keepBackup) {
+Status writeLoRaWANDocument(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
+                            bool keepBackup) {
     if (keepBackup) {
         if (Status backup = fabricor::keepBackup(path); !backup) {
             return backup;

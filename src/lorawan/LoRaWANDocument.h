@@ -7,6 +7,7 @@
 //     <LoRaWAN_DownLink_Rules><Rule .../>...</LoRaWAN_DownLink_Rules>
 //   </LoRaWAN_Rules></LoRaWAN_Device>...
 // </LoRaWAN_Devices_List></LoRaWAN_Gateway><!--SW_VERSION = 1.001-->
+#include "common/DocumentLoad.h"
 #include "common/Result.h"
 #include "common/XmlDoc.h"
 #include "lorawan/LoRaWANModel.h"
@@ -16,6 +17,8 @@
 #include <vector>
 
 namespace fabricor {
+
+inline constexpr const char* kLoRaWANDocumentName = "LoRaWAN_Gateway.xml";
 
 // Texts of the reading and saving problems (string table).
 inline constexpr int kTextReplaceBrokenDocument = 3349; // question: replace a document not read completely?
@@ -30,29 +33,14 @@ inline constexpr int kTextTooManyDownlinkRules = 3357;     // device %d, %d rule
 inline constexpr int kTextSaveFailed = 3358;               // followed by the system's reason
 inline constexpr int kTextDeviceListMissing = 5618;        // device %d, followed by the element name
 
-// A problem met while reading: a string-table text with its "%d" numbers and a detail appended
-// (attribute name or the parser's located reason).
-struct LoRaWANReadProblem {
-    int index = 0;
-    std::vector<long long> args;
-    std::string detail;
-    std::string text() const;
-};
-
-struct LoRaWANLoad {
-    DeviceList devices;
-    LoadState state = LoadState::Missing; // Broken: the document was not read completely (see problem)
-    LoRaWANReadProblem problem;
-    bool complete() const { return state != LoadState::Broken; }
-};
-
 // Reads the document into a fresh device list. Gateway mode reads every device (at most
 // kLoRaDeviceCount), end-node mode only the first. In end-node mode without a document, entry 1 gets
 // the placeholder Device EUI so that the node's rules are written by the next save. A document that
 // is not well-formed, lacks a required attribute or holds more than the tables can show, or a device
 // without "LoRaWAN_Rules" or one of its two rule lists, is reported as Broken; what was read before
-// stays in the list.
-LoRaWANLoad readLoRaWANGateway(const std::filesystem::path& path, bool modeMaster);
+// stays in the list. The `problem` of an incomplete read is one of the texts above; its message holds
+// its numbers and, after a blank, the parser's located reason or the missing attribute's name in quotes.
+DocumentLoad<DeviceList> readLoRaWANDocument(const std::filesystem::path& path, bool modeMaster);
 
 // The document of a device list: every used entry in list order (end-node mode: entry 1 only), with
 // its used rules; both rule lists are always present.
@@ -64,10 +52,10 @@ std::string lorawanTablesText(const DeviceList& devices, bool modeMaster);
 
 // Writes the document atomically. With keepBackup the present file is first copied to "<file>.bak"
 // (used when replacing a document that was not read completely).
-Status writeLoRaWANGateway(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
-                           bool keepBackup = false);
+Status writeLoRaWANDocument(const std::filesystem::path& path, const DeviceList& devices, bool modeMaster,
+                            bool keepBackup = false);
 
-// Path of the backup copy written by writeLoRaWANGateway with keepBackup.
+// Path of the backup copy written by writeLoRaWANDocument with keepBackup.
 std::filesystem::path lorawanBackupPath(const std::filesystem::path& path);
 
 } // namespace fabricor

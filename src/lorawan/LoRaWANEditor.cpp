@@ -254,11 +254,10 @@ LoRaWANEditor::~LoRaWANEditor() = default;
 void LoRaWANEditor::load(const std::filesystem::path& parGenPath, const std::filesystem::path& documentPath) {
     m_modeMaster = Is_a_Master(parGenPath);
     m_rx2List = rx2ListFromParGen(parGenPath);
-    LoRaWANLoad loaded = readLoRaWANGateway(documentPath, m_modeMaster);
-    m_loadState = loaded.state;
-    m_readProblem = loaded.complete() ? LoRaWANReadProblem{} : std::move(loaded.problem);
+    const auto loaded = readLoRaWANDocument(documentPath, m_modeMaster);
+    m_readError = loaded.error;
     m_policy.loaded(loaded.complete());
-    loadList(loaded.devices);
+    loadList(loaded.data);
 }
 
 void LoRaWANEditor::loadList(const DeviceList& devices) {
@@ -468,29 +467,15 @@ bool LoRaWANEditor::applyImport(std::string name, const DeviceList& after) {
                                                            std::move(entries)));
 }
 
-std::optional<LoRaWANMessage> LoRaWANEditor::check() const {
-    return Check_Data(devices(), m_modeMaster);
+std::optional<CheckFailure> LoRaWANEditor::check() const {
+    return checkLoRaWANDevices(devices(), m_modeMaster);
 }
 
-LoRaWANEditor::ConfirmResult LoRaWANEditor::confirm(const std::filesystem::path& documentPath,
-                                                    bool replaceConfirmed) {
-    ConfirmResult result;
+SavePolicy::Outcome LoRaWANEditor::confirm(const std::filesystem::path& documentPath, bool replaceConfirmed) {
     const DeviceList& list = devices();
-    const auto checkList = [&]() -> std::optional<std::string> {
-        result.message = Check_Data(list, m_modeMaster);
-        return result.message ? std::optional<std::string>(result.message->text()) : std::nullopt;
-    };
-    const auto write = [&] { return writeLoRaWANGateway(documentPath, list, m_modeMaster); };
-    SavePolicy::Outcome outcome =
-        m_policy.save(documentPath, checkList, write, langText(kTextSaveFailed) + " ", replaceConfirmed);
-    result.step = outcome.step;
-    if (outcome.step == ConfirmStep::WriteFailed) {
-        result.errorText = std::move(outcome.text);
-    }
-    if (outcome.step != ConfirmStep::Invalid) {
-        result.message.reset();
-    }
-    return result;
+    const auto checkList = [&] { return checkLoRaWANDevices(list, m_modeMaster); };
+    const auto write = [&] { return writeLoRaWANDocument(documentPath, list, m_modeMaster); };
+    return m_policy.save(documentPath, checkList, write, langText(kTextSaveFailed) + " ", replaceConfirmed);
 }
 
 } // namespace fabricor

@@ -43,15 +43,15 @@ public:
     LoRaWANEditor& operator=(const LoRaWANEditor&) = delete;
 
     // The show sequence: decides the mode from "ParGen.xml", rebuilds the RX2 list and reads the
-    // document. A read problem is kept (readProblem) for the window to show. In gateway mode no
+    // document. A read problem is kept (readError) for the window to show. In gateway mode no
     // device is shown until showDevice; an end node always shows its one entry.
     void load(const std::filesystem::path& parGenPath, const std::filesystem::path& documentPath);
 
     bool modeMaster() const { return m_modeMaster; } // the window's ModeMaster
     const std::vector<std::string>& rx2List() const { return m_rx2List; }
-    LoadState loadState() const { return m_loadState; }
     bool readCompletely() const { return m_policy.readCompletely(); }
-    const LoRaWANReadProblem& readProblem() const { return m_readProblem; }
+    // The message of an incomplete read, empty otherwise.
+    const std::string& readError() const { return m_readError; }
 
     // The tables (device rows from 1, rule rows from 1); the window's models show them, listen to
     // them and push the cell edits they make on the history (nothing else can put data into them).
@@ -102,21 +102,15 @@ public:
     bool applyImport(std::string name, const DeviceList& after);
 
     // The first failure of the check of the list, if any.
-    std::optional<LoRaWANMessage> check() const;
+    std::optional<CheckFailure> check() const;
 
     // The undo history of the devices and their rules.
     EditHistory& history() { return m_history; }
 
-    // The steps of OK are those of the shared save policy (the question is kTextReplaceBrokenDocument).
-    using ConfirmStep = SavePolicy::Step;
-    struct ConfirmResult {
-        ConfirmStep step = ConfirmStep::Saved;
-        std::optional<LoRaWANMessage> message;
-        std::string errorText;
-    };
-    // OK: checks the list, then writes it through the shared save policy: a document that was not read
-    // completely is replaced only after the user agreed, and its old file is kept as "<file>.bak".
-    ConfirmResult confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);
+    // OK: checks the list, then writes it through the shared save policy (the question is
+    // kTextReplaceBrokenDocument): a document that was not read completely is replaced only after the
+    // user agreed, and its old file is kept as "<file>.bak".
+    SavePolicy::Outcome confirm(const std::filesystem::path& documentPath, bool replaceConfirmed = false);
 
 private:
     class RuleStep;
@@ -159,8 +153,7 @@ private:
     int m_shown = -1;
     bool m_modeMaster = true;
     std::vector<std::string> m_rx2List = rx2ListForBand("");
-    LoadState m_loadState = LoadState::Missing;
-    LoRaWANReadProblem m_readProblem;
+    std::string m_readError;
     SavePolicy m_policy;
     Notifier<Shown> m_shownNotices;
 

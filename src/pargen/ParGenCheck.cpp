@@ -13,6 +13,12 @@ using F = ParGenField;
 
 constexpr long long kMaxDiagnosticPosition = 1536;
 
+// A failed check: the string-table entry of its message and the numbers for its "%d".
+struct ParGenFinding {
+    int index = 0;
+    std::vector<long long> args{};
+};
+
 bool selected(const ParGenRecord& record, F field) {
     return !trim(record[field]).empty();
 }
@@ -23,10 +29,10 @@ bool inRange(const ParGenRecord& record, F field, long long low, long long high)
 }
 
 // The four octets of a group, octet 1 first; the failing octet's message is firstMessage + octet.
-std::optional<ParGenMessage> octets(const ParGenRecord& record, F first, int firstMessage) {
+std::optional<ParGenFinding> octets(const ParGenRecord& record, F first, int firstMessage) {
     for (int i = 0; i < 4; ++i) {
         if (!inRange(record, first + i, 0, 255)) {
-            return ParGenMessage{firstMessage + i, {}};
+            return ParGenFinding{firstMessage + i, {}};
         }
     }
     return std::nullopt;
@@ -56,8 +62,10 @@ ParGenLayout parGenLayout(const ParGenRecord& record) {
     return layout;
 }
 
-std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGenLayout& layout) {
-    const ParGenMessage diagnosticMessage{1408, {kMaxDiagnosticPosition}};
+namespace {
+
+std::optional<ParGenFinding> firstParGenFailure(const ParGenRecord& record, const ParGenLayout& layout) {
+    const ParGenFinding diagnosticMessage{1408, {kMaxDiagnosticPosition}};
     if (record.checked(F::EthConnEnableDns)) {
         if (auto m = octets(record, F::PrimaryDns1, 1051)) {
             return m;
@@ -67,49 +75,49 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
         }
     }
     if (!selected(record, F::RfBand)) {
-        return ParGenMessage{1396, {}};
+        return ParGenFinding{1396, {}};
     }
     if (layout.serverRowsShown) {
         if (!inRange(record, F::ServerPortUp, 0, 65535)) {
-            return ParGenMessage{1343, {}};
+            return ParGenFinding{1343, {}};
         }
         if (!inRange(record, F::ServerPortDown, 0, 65535)) {
-            return ParGenMessage{1344, {}};
+            return ParGenFinding{1344, {}};
         }
         if (!inRange(record, F::KeepAliveInterval, 0, 10000000)) {
-            return ParGenMessage{1345, {}};
+            return ParGenFinding{1345, {}};
         }
     }
     if (layout.networkTypeShown && !selected(record, F::NetworkType)) {
-        return ParGenMessage{1397, {}};
+        return ParGenFinding{1397, {}};
     }
     if (layout.diagnosticPositionShown &&
         !inRange(record, F::DiagnosticPosition, 0, kMaxDiagnosticPosition)) {
         return diagnosticMessage;
     }
     if (layout.dataRateShown && !selected(record, F::DataRate)) {
-        return ParGenMessage{1398, {}};
+        return ParGenFinding{1398, {}};
     }
     if (layout.transmissionTypeShown && !selected(record, F::TransmissionType)) {
-        return ParGenMessage{1399, {}};
+        return ParGenFinding{1399, {}};
     }
     if (layout.joinEuiShown && utf8Length(record[F::JoinEui]) < 16) {
-        return ParGenMessage{1400, {}};
+        return ParGenFinding{1400, {}};
     }
     if (layout.activationMethodShown && !selected(record, F::ActivationMethod)) {
-        return ParGenMessage{1401, {}};
+        return ParGenFinding{1401, {}};
     }
     if (layout.deviceAddressShown && utf8Length(record[F::DeviceAddress]) != 8) {
-        return ParGenMessage{1402, {}};
+        return ParGenFinding{1402, {}};
     }
     if (layout.networkSessionKeyShown && utf8Length(record[F::NetworkSessionKey]) != 32) {
-        return ParGenMessage{1403, {}};
+        return ParGenFinding{1403, {}};
     }
     if (layout.applicationSessionKeyShown && utf8Length(record[F::ApplicationSessionKey]) != 32) {
-        return ParGenMessage{1404, {}};
+        return ParGenFinding{1404, {}};
     }
     if (layout.applicationKeyShown && utf8Length(record[F::ApplicationKey]) != 32) {
-        return ParGenMessage{1405, {}};
+        return ParGenFinding{1405, {}};
     }
     // The diagnostic position is checked a second time after the end-node rows.
     if (layout.diagnosticPositionShown &&
@@ -128,7 +136,7 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
         }
     }
     if (Check_KNX_Address(trim(record[F::KnxIdDev]), false, false) != 0) {
-        return ParGenMessage{1354, {}};
+        return ParGenFinding{1354, {}};
     }
     if (record[F::WifiType] == "0") { // access point
         if (auto m = octets(record, F::WifiIp1, 1184)) {
@@ -150,7 +158,7 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
                 return m;
             }
             if (!inRange(record, F::WifiLeaseTime, 1, 99999999)) {
-                return ParGenMessage{1204, {}};
+                return ParGenFinding{1204, {}};
             }
         }
         return std::nullopt;
@@ -185,24 +193,30 @@ std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGe
     return std::nullopt;
 }
 
-std::string parGenMessageText(const ParGenMessage& message) {
-    return fillMessage(langText(message.index), message.args);
+} // namespace
+
+std::optional<CheckFailure> checkParGen(const ParGenRecord& record, const ParGenLayout& layout) {
+    if (const auto found = firstParGenFailure(record, layout)) {
+        return CheckFailure{std::string(kParGenFileName), kParGenRecordName, -1, -1,
+                            fillMessage(langText(found->index), found->args)};
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> checkParGenDocument(const std::filesystem::path& projectDir) {
-    const ParGenLoad load = read_ParGen(projectDir / kParGenFileName);
-    if (!load.fileExists) {
+    const auto load = readParGenDocument(projectDir / kParGenFileName);
+    if (!load.exists) {
         return {};
     }
     if (!load.complete()) {
-        return {load.errorText};
+        return {load.error};
     }
-    const ParGenRecord record = parGenAsEdited(load.record); // as the window holds it
+    const ParGenRecord record = parGenAsEdited(load.data); // as the window holds it
     const auto failure = checkParGen(record, parGenLayout(record));
     if (!failure) {
         return {};
     }
-    return {parGenMessageText(*failure)};
+    return {failure->text};
 }
 
 } // namespace fabricor

@@ -1,5 +1,6 @@
 #pragma once
 // The checks the communication parameters must pass before "ParGen.xml" is written.
+#include "common/CheckFailure.h"
 #include "pargen/ParGenRecord.h"
 
 #include <filesystem>
@@ -32,21 +33,15 @@ struct ParGenLayout {
 // shown and enabled.
 ParGenLayout parGenLayout(const ParGenRecord& record);
 
-// A failed check: the string-table entry of its message and the numbers for its "%d".
-struct ParGenMessage {
-    int index = 0;
-    std::vector<long long> args;
-    bool operator==(const ParGenMessage&) const = default;
-};
-
 // The number value of a text: a strict decimal integer, or -1 when the text is not one.
 long long parGenNumber(std::string_view text);
 
-// Runs the checks in order and returns the first failure, or nothing when every check holds.
-std::optional<ParGenMessage> checkParGen(const ParGenRecord& record, const ParGenLayout& layout);
+// The field list a failure of the check is in: the document's root element (a failure names no
+// row or column; its text names the field).
+inline constexpr const char* kParGenRecordName = "Par_Gen";
 
-// The message text in the current language.
-std::string parGenMessageText(const ParGenMessage& message);
+// Runs the checks in order and returns the first failure, or nothing when every check holds.
+std::optional<CheckFailure> checkParGen(const ParGenRecord& record, const ParGenLayout& layout);
 
 // The check of a project folder's "ParGen.xml" as the window would run it on OK right after
 // opening: no messages when the document is absent or passes; otherwise the read error of a

@@ -79,26 +79,26 @@ ParGenRecord parGenFromXml(const pugi::xml_node& root) {
     return record;
 }
 
-ParGenLoad read_ParGen(const std::filesystem::path& path) {
-    ParGenLoad load;
+DocumentLoad<ParGenRecord> readParGenDocument(const std::filesystem::path& path) {
+    DocumentLoad<ParGenRecord> load;
     pugi::xml_document probe;
     const XmlLoad state = loadXmlFile(path, probe);
     if (state.state == LoadState::Missing) {
         return load;
     }
-    load.fileExists = true;
-    load.errorText = state.errorText;
+    load.exists = true;
+    load.error = state.errorText;
     // Parse again keeping whitespace-only values; a document that breaks off keeps the
     // elements that stood before the fault, so the window can show what was read.
     std::ifstream in(path, std::ios::binary);
     const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     pugi::xml_document doc;
     const pugi::xml_parse_result parsed = doc.load_buffer(bytes.data(), bytes.size(), kParseOptions);
-    if (!parsed && load.errorText.empty()) {
-        load.errorText =
+    if (!parsed && load.error.empty()) {
+        load.error =
             "\"" + pathUtf8(path.filename()) + "\" is not a valid XML document: " + parsed.description();
     }
-    load.record = parGenFromXml(firstNode(doc));
+    load.data = parGenFromXml(firstNode(doc));
     return load;
 }
 
@@ -116,7 +116,7 @@ std::string parGenToString(const ParGenRecord& record) {
     return xmlToString(doc);
 }
 
-Status write_ParGen(const std::filesystem::path& path, const ParGenRecord& record) {
+Status writeParGenDocument(const std::filesystem::path& path, const ParGenRecord& record) {
     return writeFileAtomic(path, parGenToString(record));
 }
 

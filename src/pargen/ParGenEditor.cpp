@@ -59,10 +59,10 @@ bool ParGenChange::mergeWith(const EditCommand& next) {
 }
 
 void ParGenEditor::load(const std::filesystem::path& documentPath) {
-    ParGenLoad load = read_ParGen(documentPath);
-    m_record = parGenAsEdited(std::move(load.record));
-    m_loadError = std::move(load.errorText);
-    m_policy.loaded(m_loadError.empty());
+    auto load = readParGenDocument(documentPath);
+    m_record = parGenAsEdited(std::move(load.data));
+    m_readError = std::move(load.error);
+    m_policy.loaded(m_readError.empty());
     m_notices.notify(ParGenFieldsChanged{{}, true});
 }
 
@@ -98,18 +98,15 @@ std::unique_ptr<ParGenChange> ParGenEditor::setChecked(ParGenField field, bool o
 
 SavePolicy::Outcome ParGenEditor::confirm(const std::filesystem::path& documentPath, bool replaceConfirmed) {
     // The document holds the gateway's mode whatever the record says; the check sees it so.
-    const auto check = [this]() -> std::optional<std::string> {
+    const auto check = [this] {
         ParGenRecord written = m_record;
         written[F::LoRaWanMode] = std::string(kLoRaWanGatewayMode);
-        if (const auto failure = checkParGen(written, parGenLayout(written))) {
-            return parGenMessageText(*failure);
-        }
-        return std::nullopt;
+        return checkParGen(written, parGenLayout(written));
     };
-    const auto write = [&] { return write_ParGen(documentPath, m_record); };
+    const auto write = [&] { return writeParGenDocument(documentPath, m_record); };
     SavePolicy::Outcome outcome = m_policy.save(documentPath, check, write, {}, replaceConfirmed);
     if (outcome.step == SavePolicy::Step::Saved) {
-        m_loadError.clear();
+        m_readError.clear();
     }
     return outcome;
 }

@@ -75,7 +75,7 @@ public:
 
     const ParGenRecord& record() const { return m_record; }
     // The reason the document was not read completely; empty otherwise.
-    const std::string& loadError() const { return m_loadError; }
+    const std::string& readError() const { return m_readError; }
     bool readCompletely() const { return m_policy.readCompletely(); }
 
     // ---- Changes, as commands not yet run (run one with redo(), take it back with undo()) ----
@@ -97,7 +97,7 @@ public:
 
 private:
     ParGenRecord m_record;
-    std::string m_loadError;
+    std::string m_readError;
     SavePolicy m_policy;
     Notifier<ParGenFieldsChanged> m_notices;
     EditHistory m_history; // last: its steps refer to the record and the notices

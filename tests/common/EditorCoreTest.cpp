@@ -30,7 +30,7 @@ protected:
     TempDir dir;
     std::filesystem::path file = dir / "doc.xml";
     SavePolicy policy;
-    std::optional<std::string> checkFailure;
+    std::optional<CheckFailure> checkFailure;
     int writes = 0;
 };
 
@@ -45,10 +45,11 @@ TEST_F(SavePolicyTest, ACompleteDocumentIsWrittenWithoutAQuestionOrBackup) {
 TEST_F(SavePolicyTest, TheCheckComesFirstAndAFailureWritesNothing) {
     writeFile(file, "old");
     policy.loaded(false);
-    checkFailure = "row 3 is wrong";
+    checkFailure = CheckFailure{"doc.xml", "rows", 3, 2, "row 3 is wrong"};
     const SavePolicy::Outcome outcome = save(true);
     EXPECT_EQ(outcome.step, SavePolicy::Step::Invalid);
     EXPECT_EQ(outcome.text, "row 3 is wrong");
+    EXPECT_EQ(outcome.failure, checkFailure); // the window goes to its place
     EXPECT_EQ(writes, 0);
     EXPECT_FALSE(std::filesystem::exists(backupPath(file)));
 }

@@ -50,7 +50,7 @@ std::vector<SavedFile> savedFiles() {
          [](const fs::path& folder) {
              ParGenRecord record;
              record[ParGenField::RfBand] = "US915";
-             return write_ParGen(folder / "ParGen.xml", record);
+             return writeParGenDocument(folder / "ParGen.xml", record);
          },
          {"ParGen.xml"}},
         {"LoRaWAN devices",
@@ -58,7 +58,7 @@ std::vector<SavedFile> savedFiles() {
              DeviceList devices;
              devices[0].DeviceEUI = "0011223344556677";
              devices[0].DeviceName = "new";
-             return writeLoRaWANGateway(folder / "LoRaWAN_Gateway.xml", devices, true);
+             return writeLoRaWANDocument(folder / "LoRaWAN_Gateway.xml", devices, true);
          },
          {"LoRaWAN_Gateway.xml"}},
         {"KNX rules",

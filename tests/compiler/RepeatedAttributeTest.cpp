@@ -62,17 +62,17 @@ TEST(RepeatedAttribute, EveryReaderRefusesTheDocumentNamingElementAndAttribute) 
 
         // The document's own reader: an incomplete read the window shows before asking to replace it.
         if (c.file == layout::kParGenFile) {
-            const ParGenLoad read = read_ParGen(path);
-            EXPECT_TRUE(read.fileExists);
-            expectNames(read.errorText, c);
+            const auto read = readParGenDocument(path);
+            EXPECT_TRUE(read.exists);
+            expectNames(read.error, c);
         } else if (c.file == layout::kKnxFile) {
-            const KnxReadResult read = readKnxDocument(path);
-            EXPECT_EQ(read.problem, KnxReadProblem::NotXml);
-            expectNames(knxReadProblemText(read), c);
+            const auto read = readKnxDocument(path);
+            EXPECT_EQ(read.problem, kTextKnxNotXml);
+            expectNames(read.error, c);
         } else {
-            const LoRaWANLoad read = readLoRaWANGateway(path, true);
-            EXPECT_EQ(read.state, LoadState::Broken);
-            expectNames(read.problem.text(), c);
+            const auto read = readLoRaWANDocument(path, true);
+            EXPECT_FALSE(read.complete());
+            expectNames(read.error, c);
         }
 
         const auto compiled = compileProjectFolder(project.path(), {});

@@ -108,8 +108,8 @@ std::string parGenDocument(const std::vector<std::pair<F, std::string>>& values,
 
 // An end node's LoRaWAN document as its window writes it when none exists yet: the placeholder entry.
 std::string endNodeLoRaWANDocument() {
-    const LoRaWANLoad fresh = readLoRaWANGateway("/nonexistent/LoRaWAN_Gateway.xml", false);
-    return lorawanDocumentText(fresh.devices, false);
+    const auto fresh = readLoRaWANDocument("/nonexistent/LoRaWAN_Gateway.xml", false);
+    return lorawanDocumentText(fresh.data, false);
 }
 
 const std::string kKey1 = "000102030405060708090A0B0C0D0E0F";
@@ -551,13 +551,13 @@ INSTANTIATE_TEST_SUITE_P(
 // End-node mode: the window keeps the node's rules in its single entry; the compiler takes the
 // identity from the communication parameters and the rules from that entry.
 TEST(LoRaWANWriterToCompiler, EndNodeRulesCompileUnderTheNodeIdentity) {
-    LoRaWANLoad fresh = readLoRaWANGateway("/nonexistent/LoRaWAN_Gateway.xml", false);
-    TDeviceLoRa& node = fresh.devices[0];
+    auto fresh = readLoRaWANDocument("/nonexistent/LoRaWAN_Gateway.xml", false);
+    TDeviceLoRa& node = fresh.data[0];
     node.UpLinkRules = baseDevice().UpLinkRules;
     node.UpLinkRules[0].PosBit = "42";
     node.DownLinkRules = baseDevice().DownLinkRules;
     node.DownLinkRules[0].OnCMD = true;
-    const std::string xml = lorawanDocumentText(fresh.devices, false);
+    const std::string xml = lorawanDocumentText(fresh.data, false);
     const Images images = compileOk(
         {Doc(parGenDocument({{F::JoinEui, "0102030405060708"}, {F::DeviceAddress, "26011BDA"}}, true)), Doc(),
          Doc(xml)});

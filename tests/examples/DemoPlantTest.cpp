@@ -70,22 +70,22 @@ TEST_F(DemoPlant, FilesAreExactlyWhatTheWritersProduce) {
 }
 
 TEST_F(DemoPlant, PassesTheWindowsChecks) {
-    const ParGenLoad parGen = read_ParGen(demoFolder() / "ParGen.xml");
-    ASSERT_TRUE(parGen.complete()) << parGen.errorText;
-    const auto parGenFailure = checkParGen(parGen.record, parGenLayout(parGen.record));
-    EXPECT_FALSE(parGenFailure) << parGenMessageText(*parGenFailure);
+    const auto parGen = readParGenDocument(demoFolder() / "ParGen.xml");
+    ASSERT_TRUE(parGen.complete()) << parGen.error;
+    const auto parGenFailure = checkParGen(parGen.data, parGenLayout(parGen.data));
+    EXPECT_FALSE(parGenFailure) << parGenFailure->text;
 
-    const LoRaWANLoad lorawan = readLoRaWANGateway(demoFolder() / "LoRaWAN_Gateway.xml", true);
-    ASSERT_TRUE(lorawan.complete()) << lorawan.problem.text();
-    const auto lorawanFailure = Check_Data(lorawan.devices, true);
-    EXPECT_FALSE(lorawanFailure) << lorawanFailure->text();
+    const auto lorawan = readLoRaWANDocument(demoFolder() / "LoRaWAN_Gateway.xml", true);
+    ASSERT_TRUE(lorawan.complete()) << lorawan.error;
+    const auto lorawanFailure = checkLoRaWANDevices(lorawan.data, true);
+    EXPECT_FALSE(lorawanFailure) << lorawanFailure->text;
 
-    const KnxReadResult knx = readKnxDocument(demoFolder() / "KNX_SetAccess.xml");
-    ASSERT_TRUE(knx.complete()) << knxReadProblemText(knx);
-    EXPECT_EQ(knx.rows.size(), 36U);
+    const auto knx = readKnxDocument(demoFolder() / "KNX_SetAccess.xml");
+    ASSERT_TRUE(knx.complete()) << knx.error;
+    EXPECT_EQ(knx.data.size(), 36U);
     for (const char separator : {'.', ','}) {
-        const auto knxFailure = Controllo_dati(knx.rows, separator);
-        EXPECT_FALSE(knxFailure) << knxCheckMessage(*knxFailure);
+        const auto knxFailure = checkKnxRules(knx.data, separator);
+        EXPECT_FALSE(knxFailure) << knxFailure->text;
     }
 }
 

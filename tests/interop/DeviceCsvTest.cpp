@@ -50,7 +50,7 @@ TEST_F(DeviceCsv, TheAliasAndTheSessionColumnsOfPersonalizedDevices) {
     EXPECT_EQ(list[0].ActMethod, kActMethodAbp);
     EXPECT_EQ(list[0].DevAdd, "26011BDA");
     EXPECT_EQ(list[0].NetSessKey, "1112131415161718191A1B1C1D1E1F20");
-    EXPECT_EQ(Check_Data(list, true), std::nullopt);
+    EXPECT_EQ(checkLoRaWANDevices(list, true), std::nullopt);
 }
 
 TEST_F(DeviceCsv, ABadRowRefusesTheWholeFileNamingItsLine) {
@@ -118,8 +118,8 @@ TEST_F(DeviceCsv, AListedDeviceIsUpdatedNotDuplicated) {
     EXPECT_EQ(list[1].ActMethod, kActMethodOtaa);
     EXPECT_EQ(list[1].DeviceName, "Valve; \"south\"");
     EXPECT_FALSE(list[2].isUsed());
-    const auto failure = Check_Data(list, true);
-    EXPECT_FALSE(failure.has_value()) << failure->text();
+    const auto failure = checkLoRaWANDevices(list, true);
+    EXPECT_FALSE(failure.has_value()) << failure->text;
 
     const DeviceImportPlan again = planDeviceImport(list, readFixture("tts_otaa.csv"), true);
     EXPECT_TRUE(again.changes.empty());

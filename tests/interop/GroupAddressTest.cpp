@@ -291,7 +291,7 @@ TEST_F(GroupAddresses, NewRulesTakeTheFreeBytesAndTheMappedFields) {
     EXPECT_EQ(light[kKnxTimeOut], "0");
     EXPECT_EQ(light[kKnxMnemonic], "Light");
     expectNoOverlap(rows, lora);
-    EXPECT_EQ(Controllo_dati(rows, '.'), std::nullopt);
+    EXPECT_EQ(checkKnxRules(rows, '.'), std::nullopt);
 }
 
 TEST_F(GroupAddresses, AddressesWithoutUsableTypeAreListedWithTheReason) {
@@ -431,7 +431,7 @@ TEST_F(GroupAddresses, AsManyAddressesAsRowsFitAndOneMoreDoesNot) {
     applyKnxImport(rows, plan);
     EXPECT_EQ(rows.size(), static_cast<std::size_t>(kKnxMaxRows));
     expectNoOverlap(rows, {});
-    EXPECT_EQ(Controllo_dati(rows, '.'), std::nullopt);
+    EXPECT_EQ(checkKnxRules(rows, '.'), std::nullopt);
 }
 
 TEST_F(GroupAddresses, GatewayAddressComesFromTheCommunicationParameters) {

@@ -92,10 +92,10 @@ TEST_F(KnxProjectCli, ThePasswordFileOpensTheProjectAndRangesAndSecureChooseWhat
     const CliRun all = import({password, right, "--include-secure"});
     ASSERT_EQ(all.exitCode, 0) << all.err;
     EXPECT_NE(all.err.find(fillMessage(langText(6105), {1})), std::string::npos) << all.err;
-    const KnxReadResult read = readKnxDocument(project / kKnxDocumentName);
+    const auto read = readKnxDocument(project / kKnxDocumentName);
     ASSERT_TRUE(read.complete());
     int imported = 0;
-    for (const KnxRow& row : read.rows) {
+    for (const KnxRow& row : read.data) {
         imported += row[kKnxDestination] == "1/0/1" || row[kKnxDestination] == "1/0/2" ||
                     (row[kKnxDestination] == "2/0/1" && row[kKnxLength] == "2" && row[kKnxBitMode] == "No");
     }

@@ -53,7 +53,7 @@ protected:
         up.NumBits = "4";
         up.PosBit = "0";
         d.UpLinkRules.push_back(up);
-        ASSERT_TRUE(writeLoRaWANGateway(project / "LoRaWAN_Gateway.xml", devices, true));
+        ASSERT_TRUE(writeLoRaWANDocument(project / "LoRaWAN_Gateway.xml", devices, true));
     }
 
     std::string documents() const {
@@ -76,14 +76,14 @@ TEST_F(ProjectImport, ImportedProjectPassesTheChecksAndCompiles) {
     const CliRun abp = cli({"import-devices", project.path().string(), interop("tts_abp.csv")});
     ASSERT_EQ(abp.exitCode, 0) << abp.err;
 
-    const KnxReadResult knx = readKnxDocument(project / kKnxDocumentName);
+    const auto knx = readKnxDocument(project / kKnxDocumentName);
     ASSERT_TRUE(knx.complete());
     // 1 present + 5 + 3 + 2 + 2 + 3 imported.
-    ASSERT_EQ(knx.rows.size(), 16U);
-    for (std::size_t i = 1; i < knx.rows.size(); ++i) {
-        EXPECT_EQ(knx.rows[i][kKnxSource], "1.1.200");
-        const int position = std::stoi(knx.rows[i][kKnxPosition]);
-        EXPECT_GE(position, 6) << knx.rows[i][kKnxDestination]; // 0..3 LoRaWAN's, 4..5 the present rule's
+    ASSERT_EQ(knx.data.size(), 16U);
+    for (std::size_t i = 1; i < knx.data.size(); ++i) {
+        EXPECT_EQ(knx.data[i][kKnxSource], "1.1.200");
+        const int position = std::stoi(knx.data[i][kKnxPosition]);
+        EXPECT_GE(position, 6) << knx.data[i][kKnxDestination]; // 0..3 LoRaWAN's, 4..5 the present rule's
     }
     const CliRun check = cli({"check", project.path().string()});
     EXPECT_EQ(check.exitCode, 0) << check.out << check.err;

@@ -45,12 +45,12 @@ TEST(KnxDocument, RoundTripKeepsEveryTextAsTyped) {
     ASSERT_TRUE(writeKnxDocument(path, rows));
     const std::string first = readFile(path);
 
-    const KnxReadResult read = readKnxDocument(path);
-    ASSERT_TRUE(read.complete()) << knxReadProblemText(read);
+    const auto read = readKnxDocument(path);
+    ASSERT_TRUE(read.complete()) << read.error;
     EXPECT_TRUE(read.exists);
-    EXPECT_EQ(read.rows, rows);
+    EXPECT_EQ(read.data, rows);
 
-    ASSERT_TRUE(writeKnxDocument(path, read.rows));
+    ASSERT_TRUE(writeKnxDocument(path, read.data));
     EXPECT_EQ(readFile(path), first);
 }
 
@@ -63,20 +63,20 @@ TEST(KnxDocument, RowsAfterAnEmptyRowAreWrittenAndTheListClosesUp) {
     table[4][kKnxMnemonic] = "only a mnemonic"; // in use although its source is empty
     TempDir dir;
     ASSERT_TRUE(writeKnxDocument(dir / "k.xml", table));
-    const KnxReadResult read = readKnxDocument(dir / "k.xml");
-    ASSERT_EQ(read.rows.size(), 4U);
-    EXPECT_EQ(read.rows[0][kKnxMnemonic], "row 1");
-    EXPECT_EQ(read.rows[1][kKnxMnemonic], "row 2");
-    EXPECT_EQ(read.rows[2][kKnxMnemonic], "row 4");
-    EXPECT_EQ(read.rows[3][kKnxMnemonic], "only a mnemonic");
-    EXPECT_EQ(read.rows[3][kKnxSource], "");
+    const auto read = readKnxDocument(dir / "k.xml");
+    ASSERT_EQ(read.data.size(), 4U);
+    EXPECT_EQ(read.data[0][kKnxMnemonic], "row 1");
+    EXPECT_EQ(read.data[1][kKnxMnemonic], "row 2");
+    EXPECT_EQ(read.data[2][kKnxMnemonic], "row 4");
+    EXPECT_EQ(read.data[3][kKnxMnemonic], "only a mnemonic");
+    EXPECT_EQ(read.data[3][kKnxSource], "");
 }
 
 TEST(KnxDocument, OlderDocumentsGetDefaultsAndPriorityIsCorrected) {
-    const KnxReadResult read = readKnxDocument(fixture("knx/older_version.xml"));
-    ASSERT_TRUE(read.complete()) << knxReadProblemText(read);
-    ASSERT_EQ(read.rows.size(), 3U);
-    const KnxRow& old = read.rows[0];
+    const auto read = readKnxDocument(fixture("knx/older_version.xml"));
+    ASSERT_TRUE(read.complete()) << read.error;
+    ASSERT_EQ(read.data.size(), 3U);
+    const KnxRow& old = read.data[0];
     EXPECT_EQ(old[kKnxEnable], "Y");
     EXPECT_EQ(old[kKnxPriority], "Normal");
     EXPECT_EQ(old[kKnxFormat], "None");
@@ -87,57 +87,55 @@ TEST(KnxDocument, OlderDocumentsGetDefaultsAndPriorityIsCorrected) {
     EXPECT_EQ(old[kKnxPosition], "10");
     EXPECT_EQ(old[kKnxMnemonic], "old row");
     // Present values are kept, except a priority that is not one of the four exact words.
-    EXPECT_EQ(read.rows[1][kKnxPriority], "Normal");
-    EXPECT_EQ(read.rows[1][kKnxFormat], "Swap16");
-    EXPECT_EQ(read.rows[1][kKnxTimeOut], "100");
-    EXPECT_EQ(read.rows[2][kKnxPriority], "Normal");
+    EXPECT_EQ(read.data[1][kKnxPriority], "Normal");
+    EXPECT_EQ(read.data[1][kKnxFormat], "Swap16");
+    EXPECT_EQ(read.data[1][kKnxTimeOut], "100");
+    EXPECT_EQ(read.data[2][kKnxPriority], "Normal");
 }
 
 TEST(KnxDocument, MissingAndBrokenDocuments) {
     Load_Default_Strings();
     TempDir dir;
-    const KnxReadResult missing = readKnxDocument(dir / "KNX_SetAccess.xml");
+    const auto missing = readKnxDocument(dir / "KNX_SetAccess.xml");
     EXPECT_FALSE(missing.exists);
     EXPECT_TRUE(missing.complete());
-    EXPECT_TRUE(missing.rows.empty());
+    EXPECT_TRUE(missing.data.empty());
 
     writeFile(dir / "broken.xml", "<BACnet_to_KNX><KNX_in_Write>\n<row Enable=\"Y\"\n");
-    const KnxReadResult broken = readKnxDocument(dir / "broken.xml");
+    const auto broken = readKnxDocument(dir / "broken.xml");
     EXPECT_TRUE(broken.exists);
-    EXPECT_EQ(broken.problem, KnxReadProblem::NotXml);
-    EXPECT_TRUE(broken.rows.empty());
-    EXPECT_NE(broken.detail.find("broken.xml"), std::string::npos);
-    EXPECT_NE(broken.detail.find("line "), std::string::npos) << broken.detail;
-    EXPECT_EQ(knxReadProblemText(broken), langText(kTextKnxNotXml) + broken.detail);
+    EXPECT_EQ(broken.problem, kTextKnxNotXml);
+    EXPECT_TRUE(broken.data.empty());
+    EXPECT_EQ(broken.error.rfind(langText(kTextKnxNotXml), 0), 0U) << broken.error;
+    EXPECT_NE(broken.error.find("broken.xml"), std::string::npos);
+    EXPECT_NE(broken.error.find("line "), std::string::npos) << broken.error;
 
     // A root without the rule list is not a rule document read completely: OK must ask before it
     // replaces it. Text and comments between rows are not rows.
     writeFile(dir / "norules.xml", "<Other><Something/></Other>");
-    const KnxReadResult noList = readKnxDocument(dir / "norules.xml");
+    const auto noList = readKnxDocument(dir / "norules.xml");
     EXPECT_TRUE(noList.exists);
-    EXPECT_EQ(noList.problem, KnxReadProblem::NoRuleList);
-    EXPECT_TRUE(noList.rows.empty());
-    EXPECT_EQ(knxReadProblemText(noList), langText(kTextKnxNoRuleList));
+    EXPECT_EQ(noList.problem, kTextKnxNoRuleList);
+    EXPECT_TRUE(noList.data.empty());
+    EXPECT_EQ(noList.error, langText(kTextKnxNoRuleList));
     writeFile(dir / "emptylist.xml", "<BACnet_to_KNX><KNX_in_Write/></BACnet_to_KNX>");
     EXPECT_TRUE(readKnxDocument(dir / "emptylist.xml").complete());
     std::string mixed = kOneRow;
     mixed.insert(mixed.find("<row"), "stray text<!--note-->");
     writeFile(dir / "mixed.xml", mixed);
-    const KnxReadResult read = readKnxDocument(dir / "mixed.xml");
+    const auto read = readKnxDocument(dir / "mixed.xml");
     EXPECT_TRUE(read.complete());
-    ASSERT_EQ(read.rows.size(), 1U);
-    EXPECT_EQ(read.rows[0], rule("1.1.20", "a"));
+    ASSERT_EQ(read.data.size(), 1U);
+    EXPECT_EQ(read.data[0], rule("1.1.20", "a"));
 }
 
 TEST(KnxDocument, MissingRequiredAttributeKeepsTheRowsBefore) {
     Load_Default_Strings();
-    const KnxReadResult read = readKnxDocument(fixture("knx/missing_attribute.xml"));
-    EXPECT_EQ(read.problem, KnxReadProblem::MissingAttribute);
-    EXPECT_EQ(read.problemRow, 2);
-    EXPECT_EQ(read.attribute, "APCI");
-    ASSERT_EQ(read.rows.size(), 1U);
-    EXPECT_EQ(read.rows[0][kKnxMnemonic], "first");
-    EXPECT_EQ(knxReadProblemText(read), fillMessage(langText(kTextKnxMissingAttribute), {2}) + "\"APCI\"");
+    const auto read = readKnxDocument(fixture("knx/missing_attribute.xml"));
+    EXPECT_EQ(read.problem, kTextKnxMissingAttribute);
+    ASSERT_EQ(read.data.size(), 1U);
+    EXPECT_EQ(read.data[0][kKnxMnemonic], "first");
+    EXPECT_EQ(read.error, fillMessage(langText(kTextKnxMissingAttribute), {2}) + "\"APCI\"");
 }
 
 TEST(KnxDocument, MoreRowsThanTheTableHoldsAreReportedNotDropped) {
@@ -147,10 +145,11 @@ TEST(KnxDocument, MoreRowsThanTheTableHoldsAreReportedNotDropped) {
         rows.push_back(rule("1.1." + std::to_string(i % 256), "rule " + std::to_string(i + 1)));
     }
     ASSERT_TRUE(writeKnxDocument(dir / "big.xml", rows));
-    const KnxReadResult read = readKnxDocument(dir / "big.xml");
-    EXPECT_EQ(read.problem, KnxReadProblem::TooManyRows);
-    ASSERT_EQ(read.rows.size(), static_cast<std::size_t>(kKnxMaxRows));
-    EXPECT_EQ(read.rows.back()[kKnxMnemonic], "rule 1024");
+    const auto read = readKnxDocument(dir / "big.xml");
+    EXPECT_EQ(read.problem, kTextKnxTooManyRows);
+    EXPECT_EQ(read.error, fillMessage(langText(kTextKnxTooManyRows), {kKnxMaxRows}));
+    ASSERT_EQ(read.data.size(), static_cast<std::size_t>(kKnxMaxRows));
+    EXPECT_EQ(read.data.back()[kKnxMnemonic], "rule 1024");
 }
 
 TEST(KnxDocument, FailedWriteKeepsTheOldDocumentAndBackupCopiesIt) {

@@ -29,9 +29,15 @@ struct Case {
     std::optional<long long> number = std::nullopt;
 };
 
-// What a failure says, leaving out the address detail (tested on its own below).
-auto summary(const KnxCheckError& error) {
-    return std::tuple(error.row, error.text, error.number);
+// The message of a failure in `row`: text 5348, the row, the field's message and its number; an
+// address's detail may follow on a second line (tested on its own below).
+std::string rowMessage(int row, int text, std::optional<long long> number = std::nullopt) {
+    return langText(5348) + std::to_string(row) + langText(text) + (number ? std::to_string(*number) : "");
+}
+
+// Whether a failure says `expected`, leaving out the address detail.
+bool says(const CheckFailure& failure, const std::string& expected) {
+    return failure.text == expected || failure.text.starts_with(expected + "\n");
 }
 
 const std::vector<Case>& cases() {
@@ -134,14 +140,17 @@ TEST(KnxValidation, StepsOfOneRule) {
             row[column] = text;
         }
         for (const char separator : {',', '.'}) {
-            const auto error = Controllo_dati(std::vector<KnxRow>{row}, separator);
+            const auto error = checkKnxRules(std::vector<KnxRow>{row}, separator);
             if (c.text == 0) {
-                EXPECT_FALSE(error.has_value()) << (error ? error->text : 0);
+                EXPECT_FALSE(error.has_value()) << error->text;
             } else {
                 ASSERT_TRUE(error.has_value());
-                EXPECT_EQ(summary(*error), std::tuple(1, c.text, c.number));
+                EXPECT_TRUE(says(*error, rowMessage(1, c.text, c.number))) << error->text;
+                EXPECT_EQ(error->row, 1);
+                EXPECT_EQ(error->document, "KNX_SetAccess.xml");
+                EXPECT_EQ(error->table, "KNX_in_Write");
                 // The window makes the refused cell current: one of the cells the case changed.
-                const int column = knxCheckColumn(*error);
+                const int column = error->column;
                 EXPECT_TRUE(
                     std::ranges::any_of(c.cells, [column](const auto& cell) { return cell.first == column; }))
                     << "column " << column;
@@ -159,25 +168,32 @@ TEST(KnxValidation, RowsAreExaminedInOrderAndEmptyRowsSkipped) {
     rows[3][kKnxLength] = "15";
     rows[4] = validRule();
     rows[4][kKnxSource] = "16.1.1";
-    const auto error = Controllo_dati(rows, ',');
+    const auto error = checkKnxRules(rows, ',');
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(*error, (KnxCheckError{4, 5358, 14}));
+    EXPECT_EQ(*error,
+              (CheckFailure{"KNX_SetAccess.xml", "KNX_in_Write", 4, kKnxLength, rowMessage(4, 5358, 14)}));
 
     // A used row with an empty source is examined and refused, not dropped.
     rows[3] = validRule();
     rows[4] = KnxRow{};
     rows[4][kKnxEnable] = "Y";
     rows[4][kKnxMnemonic] = "forgotten source";
-    const auto noSource = Controllo_dati(rows, ',');
+    const auto noSource = checkKnxRules(rows, ',');
     ASSERT_TRUE(noSource.has_value());
-    EXPECT_EQ(summary(*noSource), std::tuple(5, 5349, std::optional<long long>()));
-    EXPECT_FALSE(Controllo_dati(std::vector<KnxRow>(1024), ',').has_value());
+    EXPECT_EQ(noSource->row, 5);
+    EXPECT_EQ(noSource->column, kKnxSource);
+    EXPECT_EQ(noSource->text, rowMessage(5, 5349)) << "a blank source has no part to name";
+    EXPECT_FALSE(checkKnxRules(std::vector<KnxRow>(1024), ',').has_value());
 }
 
 TEST(KnxValidation, MessageText) {
     Load_Default_Strings();
-    EXPECT_EQ(knxCheckMessage({3, 5349, std::nullopt}), langText(5348) + "3" + langText(5349));
-    EXPECT_EQ(knxCheckMessage({12, 5358, 14}), langText(5348) + "12" + langText(5358) + "14");
+    std::vector<KnxRow> rows(12, validRule());
+    rows[11][kKnxLength] = "15";
+    EXPECT_EQ(checkKnxRules(rows, '.')->text, langText(5348) + "12" + langText(5358) + "14");
+    rows[11] = validRule();
+    rows[2][kKnxFormat] = " ";
+    EXPECT_EQ(checkKnxRules(rows, '.')->text, langText(5348) + "3" + langText(5354));
 }
 
 // A refused address names the part at fault and its range, at OK as in the window while typing.
@@ -212,16 +228,18 @@ TEST(KnxValidation, AddressFailuresNameThePartOutOfRange) {
         SCOPED_TRACE(std::string(c.text) + " in column " + std::to_string(c.column));
         KnxRow row = validRule();
         row[c.column] = c.text;
-        const auto error = Controllo_dati(std::vector<KnxRow>{row}, '.');
+        const auto error = checkKnxRules(std::vector<KnxRow>{row}, '.');
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->text, c.message);
-        EXPECT_EQ(knxCheckColumn(*error), c.column);
-        // The field's own check, which the window runs as the value is typed, says the same.
-        EXPECT_EQ(
-            checkKnxField(c.column, c.text),
-            std::optional(KnxCheckError{0, error->text, error->number, error->address, error->addressFault}));
-        const std::string message = knxCheckMessage(*error);
+        EXPECT_EQ(error->column, c.column);
+        const std::string message = error->text;
         const std::string base = langText(5348) + "1" + langText(c.message);
+        // The field's own check, which the window runs as the value is typed, says the same without
+        // the row.
+        const auto field = checkKnxField(c.column, c.text);
+        ASSERT_TRUE(field.has_value());
+        EXPECT_EQ(field->row, -1);
+        EXPECT_EQ(field->column, c.column);
+        EXPECT_EQ(langText(5348) + "1" + field->text, message);
         if (c.reason == 0) {
             EXPECT_EQ(message, base) << "a blank address has no part to name";
             continue;
@@ -230,16 +248,15 @@ TEST(KnxValidation, AddressFailuresNameThePartOutOfRange) {
                                langText(c.forms));
     }
     // Fields that need no other field are checked on their own, as typed; the others pass here.
-    EXPECT_EQ(checkKnxField(kKnxPosition, "1500")->text, 5356);
-    EXPECT_EQ(checkKnxField(kKnxPosition, "1500")->number, 1499);
+    EXPECT_EQ(checkKnxField(kKnxPosition, "1500")->text, langText(5356) + "1499");
     EXPECT_FALSE(checkKnxField(kKnxPosition, "48").has_value());
-    EXPECT_EQ(checkKnxField(kKnxBitMode, "8")->text, 5357);
+    EXPECT_EQ(checkKnxField(kKnxBitMode, "8")->text, langText(5357));
     EXPECT_FALSE(checkKnxField(kKnxBitMode, "no").has_value());
-    EXPECT_EQ(checkKnxField(kKnxPriority, "normal")->text, 5353);
-    EXPECT_EQ(checkKnxField(kKnxApci, "1024")->text, 5352);
+    EXPECT_EQ(checkKnxField(kKnxPriority, "normal")->text, langText(5353));
+    EXPECT_EQ(checkKnxField(kKnxApci, "1024")->text, langText(5352));
     EXPECT_FALSE(checkKnxField(kKnxApci, "17").has_value());
     EXPECT_FALSE(checkKnxField(kKnxLength, "999").has_value()) << "the length depends on other fields";
-    EXPECT_EQ(knxFieldMessage(*checkKnxField(kKnxPosition, "x")), langText(5356) + "1499");
+    EXPECT_EQ(checkKnxField(kKnxPosition, "x")->text, langText(5356) + "1499");
 }
 
 TEST(KnxValidation, ProjectCheckGivesTheWindowsMessages) {
@@ -250,8 +267,7 @@ TEST(KnxValidation, ProjectCheckGivesTheWindowsMessages) {
     std::vector<KnxRow> rows{validRule(), validRule(), validRule()};
     rows[2][kKnxFactor] = "1.5.2";
     ASSERT_TRUE(writeKnxDocument(dir / "KNX_SetAccess.xml", rows));
-    EXPECT_EQ(checkKnxDocument(dir.path()),
-              (std::vector<std::string>{knxCheckMessage({3, 5365, std::nullopt})}));
+    EXPECT_EQ(checkKnxDocument(dir.path()), (std::vector<std::string>{rowMessage(3, 5365)}));
 
     rows[2][kKnxFactor] = "0,5";
     ASSERT_TRUE(writeKnxDocument(dir / "KNX_SetAccess.xml", rows));

@@ -38,8 +38,8 @@ CliRun runCheck(const std::filesystem::path& projectDir) {
 }
 
 // The output expected for one failure of the document.
-std::vector<std::string> lines(const LoRaWANMessage& message) {
-    return {"LoRaWAN_Gateway.xml: " + message.text()};
+std::vector<std::string> lines(int index, std::initializer_list<long long> numbers) {
+    return {"LoRaWAN_Gateway.xml: " + fillMessage(langText(index), numbers)};
 }
 
 DeviceList oneDevice() {
@@ -71,7 +71,7 @@ TEST_F(CheckLoRaWANCli, ValidOrAbsentDocumentPasses) {
     CliRun run = runCheck(m_project.path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(run.lorawanLines.empty());
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, oneDevice(), true));
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, oneDevice(), true));
     run = runCheck(m_project.path());
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("OK"), std::string::npos);
@@ -82,11 +82,11 @@ TEST_F(CheckLoRaWANCli, ReportsTheWindowsMessageForTheFirstFailure) {
     list[2] = list[0]; // row 3, after an empty row 2
     list[2].JoinEUI = "";
     list[2].DownLinkRules[0].Port = "";
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, list, true));
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, list, true));
     const CliRun run = runCheck(m_project.path());
     EXPECT_EQ(run.exitCode, 2) << run.output;
     // The saved list closed up: the device is row 2 when the document is read back.
-    EXPECT_EQ(run.lorawanLines, lines(LoRaWANMessage{5487, {2}}));
+    EXPECT_EQ(run.lorawanLines, lines(5487, {2}));
 }
 
 TEST_F(CheckLoRaWANCli, EndNodeModeFromTheCommunicationParametersChecksOnlyRules) {
@@ -103,7 +103,7 @@ TEST_F(CheckLoRaWANCli, EndNodeModeFromTheCommunicationParametersChecksOnlyRules
     writeFile(m_file, lorawanDocumentText(list, true));
     run = runCheck(m_project.path());
     EXPECT_EQ(run.exitCode, 2);
-    EXPECT_EQ(run.lorawanLines, lines(LoRaWANMessage{5510, {1, 1, 1536}}));
+    EXPECT_EQ(run.lorawanLines, lines(5510, {1, 1, 1536}));
 }
 
 TEST_F(CheckLoRaWANCli, UnreadableDocumentIsAFailure) {

@@ -81,26 +81,26 @@ TRuleLoRa& down(DeviceList& l) {
 struct Case {
     const char* name;
     Edit edit;
-    std::optional<LoRaWANMessage> expected; // nothing: the list passes
+    std::optional<std::string> expected; // the message; nothing: the list passes
 };
 
 void runCases(const std::vector<Case>& cases, bool modeMaster) {
     for (const auto& c : cases) {
         DeviceList list = validList();
         c.edit(list);
-        const auto result = Check_Data(list, modeMaster);
+        const auto result = checkLoRaWANDevices(list, modeMaster);
         if (c.expected) {
             ASSERT_TRUE(result.has_value()) << c.name;
-            EXPECT_EQ(result->index, c.expected->index) << c.name;
-            EXPECT_EQ(result->args, c.expected->args) << c.name;
+            EXPECT_EQ(result->text, *c.expected) << c.name;
+            EXPECT_EQ(result->document, "LoRaWAN_Gateway.xml") << c.name;
         } else {
-            EXPECT_FALSE(result.has_value()) << c.name << ": got " << result->index;
+            EXPECT_FALSE(result.has_value()) << c.name << ": got " << result->text;
         }
     }
 }
 
-LoRaWANMessage msg(int index, std::vector<long long> args) {
-    return {index, std::move(args)};
+std::string msg(int index, const std::vector<long long>& args) {
+    return fillMessage(langText(index), args);
 }
 
 TEST(LoRaWANCheckData, DeviceIdentity) {
@@ -356,10 +356,76 @@ TEST(LoRaWANCheckData, MessageTextFillsTheNumbersInOrder) {
     Lang_Strings.set(5501, "Error Device %d, UpLink Rule %d!! Value Test must have %d bytes (%d characters)");
     DeviceList list = validList();
     up(list).ValueTest = "A0";
-    const auto failure = Check_Data(list, true);
+    const auto failure = checkLoRaWANDevices(list, true);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->text(), "Error Device 1, UpLink Rule 1!! Value Test must have 4 bytes (8 characters)");
+    EXPECT_EQ(failure->text, "Error Device 1, UpLink Rule 1!! Value Test must have 4 bytes (8 characters)");
     Load_Default_Strings();
+}
+
+// A refusal points at the cell it is about: the device table's row, or the rule table's row with its
+// device as the owner, and the column.
+TEST(LoRaWANCheckData, NamesTheCellOfEachKindOfFailure) {
+    struct Case {
+        const char* name;
+        Edit edit;
+        const char* table;
+        int owner;
+        int row;
+        int column;
+        LoRaTable shown;
+    };
+    const auto secondDevice = [](DeviceList& l) {
+        l[1] = l[0];
+        l[1].DeviceEUI = "0011223344556688";
+        l[1].UpLinkRules.push_back(l[1].UpLinkRules[0]);
+        l[1].DownLinkRules.push_back(l[1].DownLinkRules[0]);
+    };
+    const Case cases[] = {
+        {"device EUI length", [](DeviceList& l) { dev(l).DeviceEUI = "00"; }, "LoRaWAN_Devices_List", -1, 1,
+         2, LoRaTable::Devices},
+        {"diagnostic time-out", [](DeviceList& l) { dev(l).DiagTimeOut = "x"; }, "LoRaWAN_Devices_List", -1,
+         1, 11, LoRaTable::Devices},
+        {"hex value test", [](DeviceList& l) { up(l).ValueTest = "A0"; }, "LoRaWAN_UpLink_Rules", 1, 1, 6,
+         LoRaTable::Uplink},
+        {"uplink position and size",
+         [](DeviceList& l) {
+             up(l).PosBit = "1535";
+             up(l).NumBits = "4";
+         },
+         "LoRaWAN_UpLink_Rules", 1, 1, 9, LoRaTable::Uplink},
+        {"downlink timer", [](DeviceList& l) { down(l).Time = "x"; }, "LoRaWAN_DownLink_Rules", 1, 1, 8,
+         LoRaTable::Downlink},
+        {"second device's second uplink rule",
+         [&](DeviceList& l) {
+             secondDevice(l);
+             l[1].UpLinkRules[1].Port = "70000";
+         },
+         "LoRaWAN_UpLink_Rules", 2, 2, 2, LoRaTable::Uplink},
+        {"second device's second downlink rule",
+         [&](DeviceList& l) {
+             secondDevice(l);
+             l[1].DownLinkRules[1].NumBits = "0";
+         },
+         "LoRaWAN_DownLink_Rules", 2, 2, 4, LoRaTable::Downlink},
+        {"second device's identity",
+         [&](DeviceList& l) {
+             secondDevice(l);
+             l[1].JoinEUI = "x";
+         },
+         "LoRaWAN_Devices_List", -1, 2, 3, LoRaTable::Devices},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeviceList list = validList();
+        c.edit(list);
+        const auto failure = checkLoRaWANDevices(list, true);
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->table, c.table);
+        EXPECT_EQ(failure->owner, c.owner);
+        EXPECT_EQ(failure->row, c.row);
+        EXPECT_EQ(failure->column, c.column);
+        EXPECT_EQ(loraCheckTable(*failure), c.shown);
+    }
 }
 
 } // namespace

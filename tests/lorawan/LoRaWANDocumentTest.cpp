@@ -122,12 +122,12 @@ TEST_F(LoRaWANDocument, RoundTripKeepsDevicesRulesAndTextsAsTyped) {
     list[1].Enable = false; // disabled devices are written with their rules
     list[1].ActMethod = std::string(kActMethodAbp);
     list[1].DownLinkRules.clear();
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, list, true));
-    const LoRaWANLoad load = readLoRaWANGateway(m_file, true);
-    ASSERT_EQ(load.state, LoadState::Loaded);
-    EXPECT_EQ(load.devices, list);
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, list, true));
+    const auto load = readLoRaWANDocument(m_file, true);
+    ASSERT_TRUE(load.complete() && load.exists);
+    EXPECT_EQ(load.data, list);
     // Writing what was read gives the same bytes.
-    EXPECT_EQ(lorawanDocumentText(load.devices, true), readFile(m_file));
+    EXPECT_EQ(lorawanDocumentText(load.data, true), readFile(m_file));
 }
 
 TEST_F(LoRaWANDocument, GapsCloseUpInsteadOfDroppingWhatFollows) {
@@ -137,23 +137,23 @@ TEST_F(LoRaWANDocument, GapsCloseUpInsteadOfDroppingWhatFollows) {
     list[3] = fullDevice("0000000000000004"); // row 3 empty
     list[5].Mnemonic = "typed without an EUI";
     list[1].UpLinkRules.insert(list[1].UpLinkRules.begin() + 1, TRuleLoRa{}); // blank rule row between
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, list, true));
-    const LoRaWANLoad load = readLoRaWANGateway(m_file, true);
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, list, true));
+    const auto load = readLoRaWANDocument(m_file, true);
     ASSERT_TRUE(load.complete());
-    EXPECT_EQ(load.devices[0].DeviceEUI, "0000000000000001");
-    EXPECT_EQ(load.devices[1].DeviceEUI, "0000000000000002");
-    EXPECT_EQ(load.devices[2].DeviceEUI, "0000000000000004");
-    EXPECT_EQ(load.devices[2].UpLinkRules, list[3].UpLinkRules);
-    EXPECT_EQ(load.devices[3].Mnemonic, "typed without an EUI");
-    EXPECT_FALSE(load.devices[4].isUsed());
-    ASSERT_EQ(load.devices[1].UpLinkRules.size(), 2U);
-    EXPECT_EQ(load.devices[1].UpLinkRules[1], list[1].UpLinkRules[2]);
+    EXPECT_EQ(load.data[0].DeviceEUI, "0000000000000001");
+    EXPECT_EQ(load.data[1].DeviceEUI, "0000000000000002");
+    EXPECT_EQ(load.data[2].DeviceEUI, "0000000000000004");
+    EXPECT_EQ(load.data[2].UpLinkRules, list[3].UpLinkRules);
+    EXPECT_EQ(load.data[3].Mnemonic, "typed without an EUI");
+    EXPECT_FALSE(load.data[4].isUsed());
+    ASSERT_EQ(load.data[1].UpLinkRules.size(), 2U);
+    EXPECT_EQ(load.data[1].UpLinkRules[1], list[1].UpLinkRules[2]);
 }
 
 TEST_F(LoRaWANDocument, OlderDocumentLoadsWithOptionalValuesEmpty) {
-    const LoRaWANLoad load = readLoRaWANGateway(test::fixture("lorawan/older_document.xml"), true);
-    ASSERT_EQ(load.state, LoadState::Loaded) << load.problem.text();
-    const TDeviceLoRa& d = load.devices[0];
+    const auto load = readLoRaWANDocument(test::fixture("lorawan/older_document.xml"), true);
+    ASSERT_TRUE(load.complete() && load.exists) << load.error;
+    const TDeviceLoRa& d = load.data[0];
     EXPECT_FALSE(d.Enable); // a device needs exactly "Y"
     EXPECT_EQ(d.DeviceName, "Old sensor");
     EXPECT_EQ(d.ClassLoRa, "");
@@ -174,40 +174,40 @@ TEST_F(LoRaWANDocument, OlderDocumentLoadsWithOptionalValuesEmpty) {
     EXPECT_FALSE(down.OnCMD);
     EXPECT_TRUE(down.OnTimer);
     EXPECT_EQ(down.Time, "5000");
-    EXPECT_FALSE(load.devices[1].isUsed());
+    EXPECT_FALSE(load.data[1].isUsed());
 }
 
 TEST_F(LoRaWANDocument, EndNodeReadsAndWritesOnlyTheFirstDevice) {
     writeFile(m_file, document(deviceElement("0000000000000001", "<LoRaWAN_UpLink_Rules>" + uplinkRule("7") +
                                                                      "</LoRaWAN_UpLink_Rules>") +
                                deviceElement("0000000000000002") + deviceElement("0000000000000003")));
-    LoRaWANLoad load = readLoRaWANGateway(m_file, false);
+    auto load = readLoRaWANDocument(m_file, false);
     ASSERT_TRUE(load.complete());
-    EXPECT_EQ(load.devices[0].DeviceEUI, "0000000000000001");
-    ASSERT_EQ(load.devices[0].UpLinkRules.size(), 1U);
-    EXPECT_FALSE(load.devices[1].isUsed());
+    EXPECT_EQ(load.data[0].DeviceEUI, "0000000000000001");
+    ASSERT_EQ(load.data[0].UpLinkRules.size(), 1U);
+    EXPECT_FALSE(load.data[1].isUsed());
 
     // Even with other entries filled, an end node's document holds its one entry.
-    load.devices[4].DeviceEUI = "0000000000000005";
-    const std::string text = lorawanDocumentText(load.devices, false);
+    load.data[4].DeviceEUI = "0000000000000005";
+    const std::string text = lorawanDocumentText(load.data, false);
     EXPECT_NE(text.find("0000000000000001"), std::string::npos);
     EXPECT_EQ(text.find("0000000000000005"), std::string::npos);
 }
 
 TEST_F(LoRaWANDocument, EndNodeWithoutDocumentGetsThePlaceholderSoItsRulesAreSaved) {
-    LoRaWANLoad load = readLoRaWANGateway(m_file, false);
-    EXPECT_EQ(load.state, LoadState::Missing);
-    EXPECT_EQ(load.devices[0].DeviceEUI, "0001020304050607");
-    load.devices[0].DownLinkRules.push_back(portRule("9"));
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, load.devices, false));
-    const LoRaWANLoad again = readLoRaWANGateway(m_file, false);
-    EXPECT_EQ(again.devices, load.devices);
+    auto load = readLoRaWANDocument(m_file, false);
+    EXPECT_FALSE(load.exists);
+    EXPECT_EQ(load.data[0].DeviceEUI, "0001020304050607");
+    load.data[0].DownLinkRules.push_back(portRule("9"));
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, load.data, false));
+    const auto again = readLoRaWANDocument(m_file, false);
+    EXPECT_EQ(again.data, load.data);
 
     // Gateway mode without a document: all entries empty.
-    EXPECT_EQ(readLoRaWANGateway(m_dir / "absent.xml", true).devices, DeviceList{});
+    EXPECT_EQ(readLoRaWANDocument(m_dir / "absent.xml", true).data, DeviceList{});
     // An end-node document whose device has no EUI keeps it so.
     writeFile(m_file, document(deviceElement("")));
-    EXPECT_EQ(readLoRaWANGateway(m_file, false).devices[0].DeviceEUI, "");
+    EXPECT_EQ(readLoRaWANDocument(m_file, false).data[0].DeviceEUI, "");
 }
 
 TEST_F(LoRaWANDocument, ReadFailuresKeepWhatWasReadAndNameThePlace) {
@@ -222,7 +222,11 @@ TEST_F(LoRaWANDocument, ReadFailuresKeepWhatWasReadAndNameThePlace) {
     struct Case {
         const char* name;
         std::string content;
-        LoRaWANReadProblem problem;
+        struct {
+            int index;
+            std::vector<long long> args;
+            std::string detail; // the attribute's name, in quotes after the text
+        } problem;
         int devicesKept;
         std::size_t uplinkRulesOfFirst;
     };
@@ -268,34 +272,34 @@ TEST_F(LoRaWANDocument, ReadFailuresKeepWhatWasReadAndNameThePlace) {
     };
     for (const auto& c : cases) {
         writeFile(m_file, c.content);
-        const LoRaWANLoad load = readLoRaWANGateway(m_file, true);
-        EXPECT_EQ(load.state, LoadState::Broken) << c.name;
-        EXPECT_EQ(load.problem.index, c.problem.index) << c.name;
-        EXPECT_EQ(load.problem.args, c.problem.args) << c.name;
-        EXPECT_EQ(load.problem.detail, c.problem.detail) << c.name;
+        const auto load = readLoRaWANDocument(m_file, true);
+        EXPECT_FALSE(load.complete()) << c.name;
+        EXPECT_EQ(load.problem, c.problem.index) << c.name;
+        const std::string detail = c.problem.detail.empty() ? "" : " \"" + c.problem.detail + "\"";
+        EXPECT_EQ(load.error, fillMessage(langText(c.problem.index), c.problem.args) + detail) << c.name;
         int kept = 0;
-        for (const auto& d : load.devices) {
+        for (const auto& d : load.data) {
             kept += d.isUsed() ? 1 : 0;
         }
         EXPECT_EQ(kept, c.devicesKept) << c.name;
-        EXPECT_EQ(load.devices[0].UpLinkRules.size(), c.uplinkRulesOfFirst) << c.name;
+        EXPECT_EQ(load.data[0].UpLinkRules.size(), c.uplinkRulesOfFirst) << c.name;
     }
 }
 
 TEST_F(LoRaWANDocument, NotWellFormedNamesLineAndColumn) {
     writeFile(m_file, document(deviceElement("0000000000000001")) + "\n<broken");
-    LoRaWANLoad load = readLoRaWANGateway(m_file, true);
-    EXPECT_EQ(load.state, LoadState::Broken);
-    EXPECT_EQ(load.problem.index, kTextDocumentUnreadable);
-    EXPECT_NE(load.problem.detail.find("LoRaWAN_Gateway.xml"), std::string::npos);
-    EXPECT_NE(load.problem.detail.find("line 2"), std::string::npos);
-    EXPECT_NE(load.problem.text().find(load.problem.detail), std::string::npos);
+    auto load = readLoRaWANDocument(m_file, true);
+    EXPECT_FALSE(load.complete());
+    EXPECT_EQ(load.problem, kTextDocumentUnreadable);
+    EXPECT_EQ(load.error.rfind(langText(kTextDocumentUnreadable) + " ", 0), 0U) << load.error;
+    EXPECT_NE(load.error.find("LoRaWAN_Gateway.xml"), std::string::npos);
+    EXPECT_NE(load.error.find("line 2"), std::string::npos);
     // In end-node mode a broken document is not a missing one: no placeholder.
-    load = readLoRaWANGateway(m_file, false);
-    EXPECT_EQ(load.devices[0].DeviceEUI, "");
+    load = readLoRaWANDocument(m_file, false);
+    EXPECT_EQ(load.data[0].DeviceEUI, "");
     // An empty file is a broken document too, not a missing one.
     writeFile(m_file, "");
-    EXPECT_EQ(readLoRaWANGateway(m_file, true).problem.index, kTextDocumentUnreadable);
+    EXPECT_EQ(readLoRaWANDocument(m_file, true).problem, kTextDocumentUnreadable);
 }
 
 TEST_F(LoRaWANDocument, MoreThanTheTablesHoldIsReadUpToTheLimitAndReported) {
@@ -309,21 +313,23 @@ TEST_F(LoRaWANDocument, MoreThanTheTablesHoldIsReadUpToTheLimitAndReported) {
         devices += deviceElement(std::to_string(i));
     }
     writeFile(m_file, document(devices));
-    const LoRaWANLoad load = readLoRaWANGateway(m_file, true);
-    EXPECT_EQ(load.state, LoadState::Broken);
+    const auto load = readLoRaWANDocument(m_file, true);
+    EXPECT_FALSE(load.complete());
     // The first excess met is reported; reading goes on past it.
-    EXPECT_EQ(load.problem.index, kTextTooManyUplinkRules);
-    EXPECT_EQ(load.problem.args, (std::vector<long long>{1, kLoRaRuleRows + 1, kLoRaRuleRows}));
-    ASSERT_EQ(load.devices[0].UpLinkRules.size(), static_cast<std::size_t>(kLoRaRuleRows));
-    EXPECT_EQ(load.devices[0].UpLinkRules.back().Port, std::to_string(kLoRaRuleRows - 1));
-    EXPECT_EQ(load.devices[kLoRaDeviceCount - 1].DeviceEUI, std::to_string(kLoRaDeviceCount - 1));
+    EXPECT_EQ(load.problem, kTextTooManyUplinkRules);
+    EXPECT_EQ(load.error,
+              fillMessage(langText(kTextTooManyUplinkRules), {1, kLoRaRuleRows + 1, kLoRaRuleRows}));
+    ASSERT_EQ(load.data[0].UpLinkRules.size(), static_cast<std::size_t>(kLoRaRuleRows));
+    EXPECT_EQ(load.data[0].UpLinkRules.back().Port, std::to_string(kLoRaRuleRows - 1));
+    EXPECT_EQ(load.data[kLoRaDeviceCount - 1].DeviceEUI, std::to_string(kLoRaDeviceCount - 1));
 
     writeFile(m_file,
               document(devices.substr(devices.find("</LoRaWAN_Device>") + 17) + deviceElement("extra")));
-    const LoRaWANLoad many = readLoRaWANGateway(m_file, true);
-    EXPECT_EQ(many.problem.index, kTextTooManyDevices);
-    EXPECT_EQ(many.problem.args, (std::vector<long long>{kLoRaDeviceCount + 1, kLoRaDeviceCount}));
-    EXPECT_EQ(many.devices[kLoRaDeviceCount - 1].DeviceEUI, std::to_string(kLoRaDeviceCount));
+    const auto many = readLoRaWANDocument(m_file, true);
+    EXPECT_EQ(many.problem, kTextTooManyDevices);
+    EXPECT_EQ(many.error,
+              fillMessage(langText(kTextTooManyDevices), {kLoRaDeviceCount + 1, kLoRaDeviceCount}));
+    EXPECT_EQ(many.data[kLoRaDeviceCount - 1].DeviceEUI, std::to_string(kLoRaDeviceCount));
 }
 
 TEST_F(LoRaWANDocument, ChildrenAreTakenByPositionWhateverTheirNames) {
@@ -332,9 +338,9 @@ TEST_F(LoRaWANDocument, ChildrenAreTakenByPositionWhateverTheirNames) {
     element.replace(element.rfind("</LoRaWAN_Device>"), 17, "</Other>");
     writeFile(m_file, "<?xml version=\"1.0\"?><!-- note --><Any><LoRaWAN_Devices_List>text" + element +
                           "</LoRaWAN_Devices_List></Any>");
-    const LoRaWANLoad load = readLoRaWANGateway(m_file, true);
-    ASSERT_TRUE(load.complete()) << load.problem.text();
-    EXPECT_EQ(load.devices[0].DeviceEUI, "0000000000000001");
+    const auto load = readLoRaWANDocument(m_file, true);
+    ASSERT_TRUE(load.complete()) << load.error;
+    EXPECT_EQ(load.data[0].DeviceEUI, "0000000000000001");
 }
 
 TEST_F(LoRaWANDocument, FailedWriteLeavesTheOldFile) {
@@ -342,20 +348,20 @@ TEST_F(LoRaWANDocument, FailedWriteLeavesTheOldFile) {
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
     DeviceList list;
     list[0] = fullDevice("0011223344556677");
-    EXPECT_FALSE(writeLoRaWANGateway(m_file, list, true));
+    EXPECT_FALSE(writeLoRaWANDocument(m_file, list, true));
     EXPECT_EQ(readFile(m_file), "old content");
 }
 
 TEST_F(LoRaWANDocument, ReplacingKeepsABackupOfTheOldFile) {
     DeviceList list;
     list[0] = fullDevice("0011223344556677");
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, list, true, true)); // nothing to back up yet
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, list, true, true)); // nothing to back up yet
     EXPECT_FALSE(std::filesystem::exists(lorawanBackupPath(m_file)));
     writeFile(m_file, "<not read completely");
-    ASSERT_TRUE(writeLoRaWANGateway(m_file, list, true, true));
+    ASSERT_TRUE(writeLoRaWANDocument(m_file, list, true, true));
     EXPECT_EQ(lorawanBackupPath(m_file).filename(), "LoRaWAN_Gateway.xml.bak");
     EXPECT_EQ(readFile(lorawanBackupPath(m_file)), "<not read completely");
-    EXPECT_EQ(readLoRaWANGateway(m_file, true).devices, list);
+    EXPECT_EQ(readLoRaWANDocument(m_file, true).data, list);
 }
 
 } // namespace

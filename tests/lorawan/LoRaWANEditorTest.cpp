@@ -128,7 +128,7 @@ TEST_F(LoRaWANEditorTest, ShowSequenceTakesModeBandAndDocument) {
     EXPECT_TRUE(m_editor.modeMaster());
     EXPECT_EQ(m_editor.devices(), DeviceList{});
     EXPECT_FALSE(m_editor.readCompletely());
-    EXPECT_EQ(m_editor.readProblem().index, kTextDocumentUnreadable);
+    EXPECT_EQ(m_editor.readError().rfind(langText(kTextDocumentUnreadable), 0), 0U) << m_editor.readError();
     EXPECT_EQ(m_editor.shownDevice(), -1);
     // No device shown: a rule table change belongs to nobody and is not made.
     EXPECT_FALSE(run(typeRules(kUp, {"99"})));
@@ -304,7 +304,7 @@ TEST_F(LoRaWANEditorTest, PasteRowAsksBeforeOverwritingAndIsOneStep) {
 // Edit, then undo: the document OK writes is the very one that was read.
 TEST_F(LoRaWANEditorTest, DocumentBytesUnchangedAfterEditAndUndo) {
     threeDevicesWithRules();
-    ASSERT_EQ(m_editor.confirm(m_file).step, LoRaWANEditor::ConfirmStep::Saved);
+    ASSERT_EQ(m_editor.confirm(m_file).step, SavePolicy::Step::Saved);
     const std::string saved = readFile(m_file);
     load();
     m_editor.showDevice(0);
@@ -315,7 +315,7 @@ TEST_F(LoRaWANEditorTest, DocumentBytesUnchangedAfterEditAndUndo) {
     while (m_editor.history().canUndo()) {
         undo();
     }
-    ASSERT_EQ(m_editor.confirm(m_file).step, LoRaWANEditor::ConfirmStep::Saved);
+    ASSERT_EQ(m_editor.confirm(m_file).step, SavePolicy::Step::Saved);
     EXPECT_EQ(readFile(m_file), saved);
 }
 
@@ -326,23 +326,26 @@ TEST_F(LoRaWANEditorTest, OkChecksThenWrites) {
     m_editor.showDevice(0);
     run(typeRules(kUp, {"70000"}));
     auto result = m_editor.confirm(m_file);
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::Invalid);
-    EXPECT_EQ(result.message, (LoRaWANMessage{5498, {1, 1}}));
-    EXPECT_EQ(m_editor.check(), result.message);
+    EXPECT_EQ(result.step, SavePolicy::Step::Invalid);
+    ASSERT_TRUE(result.failure.has_value());
+    EXPECT_EQ(result.failure->text, fillMessage(langText(5498), {1, 1}));
+    EXPECT_EQ(result.text, result.failure->text);
+    EXPECT_EQ(m_editor.check(), result.failure);
     EXPECT_EQ(readFile(m_file), "<LoRaWAN_Gateway><LoRaWAN_Devices_List/></LoRaWAN_Gateway>");
 
     run(m_editor.setCells("x", kUp, {text(1, 2, "7")}));
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
     result = m_editor.confirm(m_file);
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::WriteFailed);
-    EXPECT_FALSE(result.errorText.empty());
+    EXPECT_EQ(result.step, SavePolicy::Step::WriteFailed);
+    EXPECT_FALSE(result.text.empty());
+    EXPECT_FALSE(result.failure.has_value());
     EXPECT_EQ(readFile(m_file), "<LoRaWAN_Gateway><LoRaWAN_Devices_List/></LoRaWAN_Gateway>");
 
     setAtomicWriteHook(nullptr);
     result = m_editor.confirm(m_file);
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::Saved);
+    EXPECT_EQ(result.step, SavePolicy::Step::Saved);
     EXPECT_FALSE(std::filesystem::exists(lorawanBackupPath(m_file)));
-    EXPECT_EQ(readLoRaWANGateway(m_file, true).devices, m_editor.devices());
+    EXPECT_EQ(readLoRaWANDocument(m_file, true).data, m_editor.devices());
 }
 
 TEST_F(LoRaWANEditorTest, DocumentNotReadCompletelyIsReplacedOnlyAfterAskingOnce) {
@@ -350,44 +353,23 @@ TEST_F(LoRaWANEditorTest, DocumentNotReadCompletelyIsReplacedOnlyAfterAskingOnce
                             "</LoRaWAN_Devices_List></LoRaWAN_Gateway>";
     writeFile(m_file, old);
     m_editor.load(m_parGen, m_file);
-    EXPECT_EQ(m_editor.readProblem().index, kTextDeviceAttributeMissing);
+    EXPECT_EQ(m_editor.readError(), fillMessage(langText(kTextDeviceAttributeMissing), {1}) + " \"JoinEUI\"");
     run(typeDevices(1));
     auto result = m_editor.confirm(m_file);
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::AskReplace);
+    EXPECT_EQ(result.step, SavePolicy::Step::AskReplace);
     EXPECT_EQ(readFile(m_file), old); // the user said No: nothing written
     result = m_editor.confirm(m_file);
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::AskReplace);
+    EXPECT_EQ(result.step, SavePolicy::Step::AskReplace);
 
     setAtomicWriteHook([](const std::filesystem::path& target) { return target.extension() == ".bak"; });
     result = m_editor.confirm(m_file, true); // Yes, but the disk refuses the document
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::WriteFailed);
+    EXPECT_EQ(result.step, SavePolicy::Step::WriteFailed);
     EXPECT_EQ(readFile(m_file), old);
     setAtomicWriteHook(nullptr);
     result = m_editor.confirm(m_file); // not asked again
-    EXPECT_EQ(result.step, LoRaWANEditor::ConfirmStep::Saved);
+    EXPECT_EQ(result.step, SavePolicy::Step::Saved);
     EXPECT_EQ(readFile(lorawanBackupPath(m_file)), old);
-    EXPECT_EQ(readLoRaWANGateway(m_file, true).devices[0].DeviceName, "dev1");
-}
-
-// A refusal points at the cell it is about: table, device, row and column.
-TEST(LoRaWANCheckPlace, NamesTheCellOfEachKindOfFailure) {
-    struct Case {
-        LoRaWANMessage message;
-        LoRaCheckPlace place;
-    };
-    const Case cases[] = {
-        {{5485, {4}}, {LoRaTable::Devices, 4, 4, 2}},         // device EUI length
-        {{5497, {7}}, {LoRaTable::Devices, 7, 7, 11}},        // diag. timeout
-        {{5495, {2}}, {LoRaTable::Devices, 2, 2, 8}},         // application key character
-        {{5501, {3, 9, 2, 4}}, {LoRaTable::Uplink, 3, 9, 6}}, // hex value test
-        {{5507, {1, 2, 1536}}, {LoRaTable::Uplink, 1, 2, 9}},
-        {{5511, {5, 6}}, {LoRaTable::Downlink, 5, 6, 8}}, // timer
-        {{5510, {1, 1, 1536}}, {LoRaTable::Downlink, 1, 1, 4}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.message.index);
-        EXPECT_EQ(loraCheckPlace(c.message), c.place);
-    }
+    EXPECT_EQ(readLoRaWANDocument(m_file, true).data[0].DeviceName, "dev1");
 }
 
 } // namespace

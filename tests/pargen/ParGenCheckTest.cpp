@@ -40,10 +40,11 @@ TEST_P(ParGenChecks, FirstFailingStepGivesItsMessage) {
     }
     const auto failure = checkParGen(record, layout);
     if (c.expected == 0) {
-        EXPECT_FALSE(failure.has_value()) << "message " << failure->index;
+        EXPECT_FALSE(failure.has_value()) << failure->text;
     } else {
         ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->index, c.expected);
+        // Only the diagnostic position's message has a number: the limit.
+        EXPECT_EQ(failure->text, fillMessage(langText(c.expected), {1536}));
     }
 }
 
@@ -249,20 +250,20 @@ TEST(ParGenCheck, DiagnosticMessageCarriesTheLimit) {
     record[F::DiagnosticPosition] = "1537";
     const auto failure = checkParGen(record, parGenLayout(record));
     ASSERT_TRUE(failure.has_value());
-    EXPECT_EQ(*failure, (ParGenMessage{1408, {1536}}));
-    EXPECT_EQ(parGenMessageText(*failure), fillMessage(Lang_Strings[1408], {1536}));
+    EXPECT_EQ(*failure,
+              (CheckFailure{"ParGen.xml", "Par_Gen", -1, -1, fillMessage(Lang_Strings[1408], {1536})}));
 }
 
 TEST(ParGenCheck, HandEditedStationDocumentIsRefusedOnEveryAttempt) {
     test::TempDir dir;
     test::writeFile(dir / "ParGen.xml",
                     "<Par_Gen><WiFi_Type>1</WiFi_Type><WiFi_IP2_IP1>300</WiFi_IP2_IP1></Par_Gen>");
-    const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
+    const auto load = readParGenDocument(dir / "ParGen.xml");
     ASSERT_TRUE(load.complete());
     for (int attempt = 0; attempt < 2; ++attempt) {
-        const auto failure = checkParGen(load.record, parGenLayout(load.record));
+        const auto failure = checkParGen(load.data, parGenLayout(load.data));
         ASSERT_TRUE(failure.has_value());
-        EXPECT_EQ(failure->index, 1217);
+        EXPECT_EQ(failure->text, langText(1217));
     }
 }
 

@@ -19,17 +19,17 @@ std::string doc(const std::string& children) {
 
 ParGenRecord readText(const TempDir& dir, const std::string& text) {
     test::writeFile(dir / "ParGen.xml", text);
-    const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
-    EXPECT_TRUE(load.complete()) << load.errorText;
-    return load.record;
+    const auto load = readParGenDocument(dir / "ParGen.xml");
+    EXPECT_TRUE(load.complete()) << load.error;
+    return load.data;
 }
 
 TEST(ParGenDocument, MissingFileGivesEveryDefault) {
     TempDir dir;
-    const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
+    const auto load = readParGenDocument(dir / "ParGen.xml");
     EXPECT_TRUE(load.complete());
-    EXPECT_FALSE(load.fileExists);
-    const ParGenRecord& r = load.record;
+    EXPECT_FALSE(load.exists);
+    const ParGenRecord& r = load.data;
     EXPECT_EQ(r, ParGenRecord());
     EXPECT_EQ(r[F::KnxType], "0");
     EXPECT_EQ(r[F::KnxIdDev], "1.1.200");
@@ -49,7 +49,7 @@ TEST(ParGenDocument, MissingFileGivesEveryDefault) {
 
 TEST(ParGenDocument, DefaultRecordWritesTheExpectedBytes) {
     TempDir dir;
-    ASSERT_TRUE(write_ParGen(dir / "ParGen.xml", ParGenRecord()));
+    ASSERT_TRUE(writeParGenDocument(dir / "ParGen.xml", ParGenRecord()));
     EXPECT_EQ(test::readFile(dir / "ParGen.xml"), test::readFile(test::fixture("pargen/defaults.xml")));
 }
 
@@ -70,12 +70,12 @@ TEST(ParGenDocument, RoundTripKeepsEveryValueAndEveryByte) {
     r[F::KnxIdDev] = " 1.1.20 ";
     r[F::WifiPwd] = "pass phrase";
     r[F::WifiChannel] = "11";
-    ASSERT_TRUE(write_ParGen(dir / "ParGen.xml", r));
+    ASSERT_TRUE(writeParGenDocument(dir / "ParGen.xml", r));
     const std::string first = test::readFile(dir / "ParGen.xml");
-    const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
-    ASSERT_TRUE(load.complete()) << load.errorText;
-    EXPECT_EQ(load.record, r);
-    ASSERT_TRUE(write_ParGen(dir / "ParGen.xml", load.record));
+    const auto load = readParGenDocument(dir / "ParGen.xml");
+    ASSERT_TRUE(load.complete()) << load.error;
+    EXPECT_EQ(load.data, r);
+    ASSERT_TRUE(writeParGenDocument(dir / "ParGen.xml", load.data));
     EXPECT_EQ(test::readFile(dir / "ParGen.xml"), first);
 }
 
@@ -215,20 +215,20 @@ TEST(ParGenDocument, BrokenDocumentKeepsWhatStoodBeforeTheFault) {
     TempDir dir;
     test::writeFile(dir / "ParGen.xml",
                     "<Par_Gen>\n<KNX_ID_DEV>4.4.4</KNX_ID_DEV>\n<Ethernet_IP1>10</Ethernet_IP");
-    const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
+    const auto load = readParGenDocument(dir / "ParGen.xml");
     EXPECT_FALSE(load.complete());
-    EXPECT_TRUE(load.fileExists);
-    EXPECT_NE(load.errorText.find("ParGen.xml"), std::string::npos) << load.errorText;
-    EXPECT_NE(load.errorText.find("line 3"), std::string::npos) << load.errorText;
-    EXPECT_EQ(load.record[F::KnxIdDev], "4.4.4");
-    EXPECT_EQ(load.record[F::WifiChannel], "1");
+    EXPECT_TRUE(load.exists);
+    EXPECT_NE(load.error.find("ParGen.xml"), std::string::npos) << load.error;
+    EXPECT_NE(load.error.find("line 3"), std::string::npos) << load.error;
+    EXPECT_EQ(load.data[F::KnxIdDev], "4.4.4");
+    EXPECT_EQ(load.data[F::WifiChannel], "1");
 }
 
 TEST(ParGenDocument, EmptyOrNonXmlFileIsReportedNotCrashed) {
     TempDir dir;
     for (const char* bytes : {"", "not xml at all", "\xff\xfe\x00<", "<a><b></a>"}) {
         test::writeFile(dir / "ParGen.xml", bytes);
-        const ParGenLoad load = read_ParGen(dir / "ParGen.xml");
+        const auto load = readParGenDocument(dir / "ParGen.xml");
         EXPECT_FALSE(load.complete()) << bytes;
     }
 }
@@ -237,7 +237,7 @@ TEST(ParGenDocument, FailedWriteKeepsTheOldFile) {
     TempDir dir;
     test::writeFile(dir / "ParGen.xml", "old");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
-    const Status status = write_ParGen(dir / "ParGen.xml", ParGenRecord());
+    const Status status = writeParGenDocument(dir / "ParGen.xml", ParGenRecord());
     setAtomicWriteHook({});
     EXPECT_FALSE(status);
     EXPECT_EQ(test::readFile(dir / "ParGen.xml"), "old");

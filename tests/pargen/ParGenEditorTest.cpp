@@ -26,7 +26,7 @@ protected:
         stored.applyBand("US915");
         stored[F::Rx2DataRate] = "SF9BW500";
         stored[F::KnxIdDev] = "1.1.7";
-        ASSERT_TRUE(write_ParGen(document, stored));
+        ASSERT_TRUE(writeParGenDocument(document, stored));
         editor.load(document);
         ASSERT_TRUE(editor.readCompletely());
         original = editor.record();

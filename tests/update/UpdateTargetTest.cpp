@@ -84,7 +84,7 @@ TEST(UpdateTarget, ImageOneTellsAddressMaskGatewayAndWhereTheyCameFrom) {
             // What OK of the communication window writes for the form as shown, then edited.
             ParGenRecord record = parGenAsEdited(ParGenRecord());
             c.edit(record);
-            ASSERT_TRUE(write_ParGen(dir / "ParGen.xml", record));
+            ASSERT_TRUE(writeParGenDocument(dir / "ParGen.xml", record));
         }
         const UpdateTarget target = compiledTarget(dir.path());
         EXPECT_EQ(target.network, c.expected);

@@ -12,16 +12,16 @@ const CheckRegistration kCheckLoRaWAN{
     30, DocumentCheck{"LoRaWAN_Gateway.xml", [](const std::filesystem::path& projectDir) {
                           std::vector<std::string> messages;
                           const bool modeMaster = Is_a_Master(projectDir / "ParGen.xml");
-                          const LoRaWANLoad load =
-                              readLoRaWANGateway(projectDir / "LoRaWAN_Gateway.xml", modeMaster);
-                          if (load.state == LoadState::Missing) {
+                          const auto load =
+                              readLoRaWANDocument(projectDir / "LoRaWAN_Gateway.xml", modeMaster);
+                          if (!load.exists) {
                               return messages;
                           }
                           if (!load.complete()) {
-                              messages.push_back(load.problem.text());
+                              messages.push_back(load.error);
                           }
-                          if (const auto failure = Check_Data(load.devices, modeMaster)) {
-                              messages.push_back(failure->text());
+                          if (const auto failure = checkLoRaWANDevices(load.data, modeMaster)) {
+                              messages.push_back(failure->text);
                           }
                           return messages;
                       }}};

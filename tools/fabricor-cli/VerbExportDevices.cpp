@@ -4,6 +4,7 @@
 #include "CliVerbs.h"
 #include "common/Utf8Path.h"
 
+#include "interop/InteropTexts.h"
 #include "interop/ProjectImport.h"
 #include "lang/StringTable.h"
 
@@ -37,10 +38,11 @@ const VerbRegistration kExportDevices{
             auto count = exportProjectDevices(projectDir, args->file);
             if (!count) {
                 std::cerr << "fabricor-cli export-devices: " << count.error() << '\n';
-                exitCode = count.error().rfind(langText(5742), 0) == 0 ? kExitInvalid : kExitIo;
+                exitCode =
+                    count.error().rfind(langText(kTextLoRaIncomplete), 0) == 0 ? kExitInvalid : kExitIo;
                 return;
             }
-            std::cout << fillMessage(langText(5744), {*count}) << '\n';
+            std::cout << fillMessage(langText(kTextDevicesExported), {*count}) << '\n';
             exitCode = kExitOk;
         });
     }};

@@ -114,10 +114,10 @@ AboutBox::AboutBox(QWidget* parent)
     LbButton1->setDefault(true);
     connect(LbButton1, &QPushButton::clicked, this, &QDialog::accept);
 
-    FormShow();
+    onShow();
 }
 
-void AboutBox::FormShow() {
+void AboutBox::onShow() {
     setFixedSize(kClientWidth, kClientHeight);
     const SharedState& state = shared();
     setWindowTitle(qtext(langText(kTextAboutTitle)));
@@ -150,7 +150,7 @@ void AboutBox::openHomePage() {
 
 void AboutBox::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        FormShow();
+        onShow();
     }
     QDialog::showEvent(event);
 }

@@ -26,7 +26,7 @@ protected:
 
 private:
     // Sets the client size and the texts that come from the shared state; runs at every showing.
-    void FormShow();
+    void onShow();
     // Opens the maker's home page (clicks on the logo and on the web address).
     void openHomePage();
 

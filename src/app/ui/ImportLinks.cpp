@@ -13,7 +13,7 @@ namespace fabricor {
 void attachKnxImport(KnxRulesWindow& window) {
     KnxRulesWindow* w = &window;
     window.addButton("Btn_ImportEts", kTextImportEtsButton, kTextImportEtsHint, [w] {
-        Import_ETS(w, w->currentRows(), [w](const KnxImportPlan& plan) {
+        importGroupAddresses(w, w->currentRows(), [w](const KnxImportPlan& plan) {
             // The whole import is one step of the window's history.
             w->applyRuleChanges(qtext(langText(kTextImportEtsButton)), plan.changes);
         });
@@ -23,7 +23,7 @@ void attachKnxImport(KnxRulesWindow& window) {
 void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
     LoRaWANDevicesWindow* w = &window;
     window.addButton("Btn_ImportDevices", kTextImportDevicesButton, kTextImportDevicesHint, [w] {
-        Import_Devices(w, w->currentDevices(), w->editor().modeMaster(), [w](const DeviceImportPlan& plan) {
+        importDeviceFile(w, w->currentDevices(), w->editor().modeMaster(), [w](const DeviceImportPlan& plan) {
             // The whole import is one step of the window's history: undo takes every added and
             // updated device back at once.
             DeviceList after = w->currentDevices();
@@ -32,7 +32,7 @@ void attachDeviceImportExport(LoRaWANDevicesWindow& window) {
         });
     });
     window.addButton("Btn_ExportDevices", kTextExportDevicesButton, kTextExportDevicesHint,
-                     [w] { Export_Devices(w, w->currentDevices()); });
+                     [w] { exportDeviceFile(w, w->currentDevices()); });
 }
 
 } // namespace fabricor

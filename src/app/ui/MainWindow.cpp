@@ -65,6 +65,16 @@ std::filesystem::path userDataFolder() {
 
 constexpr int kTextMainTitle = 5963;   // the window's title
 constexpr int kTextProductLine = 5964; // the product line under the code
+constexpr int kTextBegin = 0;
+constexpr int kTextFirstStep = 1; // "Step 1" .. "Step 8" follow it
+constexpr int kTextNoConfiguration = 9;
+constexpr int kTextNoConfigurationHint = 10;
+constexpr int kTextConfigurationOpened = 11; // the configuration's name follows
+constexpr int kTextInfoHint = 12;
+constexpr int kTextOptionsHint = 13;
+constexpr int kTextCloseHint = 14;
+constexpr int kTextProjectNotValid = 18;
+constexpr int kTextNewVersion = 19;
 
 MainWindowServices withUrlOpener(MainWindow::UrlOpener openUrl) {
     MainWindowServices services;
@@ -88,7 +98,7 @@ MainWindow::MainWindow(const std::filesystem::path& exeDir, MainWindowServices s
     }
     // The other windows are created when they are first opened, so that the start shows the main
     // window as soon as the settings and the active configuration's name are read.
-    FormCreate(exeDir);
+    build(exeDir);
 }
 
 MainWindow::~MainWindow() {
@@ -100,7 +110,7 @@ MainWindow::~MainWindow() {
 }
 
 // The start sequence: string table, layout, folders, settings, language, active configuration.
-void MainWindow::FormCreate(const std::filesystem::path& exeDir) {
+void MainWindow::build(const std::filesystem::path& exeDir) {
     SharedState& state = shared();
     Lang_Strings.clear();
     createLayout();
@@ -133,7 +143,7 @@ void MainWindow::FormCreate(const std::filesystem::path& exeDir) {
     Select_Language(state);
     followLanguageInQt(state.Language_Sel); // Qt's own buttons (Yes, No, Cancel) follow
     restoreProject(state);
-    Set_Lang();
+    retranslate();
     Set_Files(state);
     rowClipboard() = RowClipboard{};
 }
@@ -206,7 +216,7 @@ void MainWindow::createLayout() {
          {Btn_New, Btn_Open, Btn_Close, Btn_Info, Btn_Opz, Btn_Prm_Gen, Btn_LoRaWAN_Access, Btn_KNX_Access,
           Btn_CreateBin, dataArrayButton, gatewayTwinButton}) {
         button->setAutoDefault(false);
-        connect(button, &QPushButton::clicked, this, [this, button] { Btn_Click(button); });
+        connect(button, &QPushButton::clicked, this, [this, button] { onButton(button); });
     }
 
     if (m_services.versionGetter) {
@@ -349,21 +359,21 @@ void MainWindow::createWindow(Later which) {
     }
 }
 
-void MainWindow::Set_Lang() {
+void MainWindow::retranslate() {
     // The title and the product line in the user's language (the English texts are the originals).
     setWindowTitle(qtext(langText(kTextMainTitle)));
     setLabelText(L_SW_Desc, langText(kTextProductLine));
-    setLabelText(L_Begin, langText(0));
+    setLabelText(L_Begin, langText(kTextBegin));
     for (int i = 0; i < 8; ++i) {
         if (L_Step[i]->isVisibleTo(this)) {
-            setLabelText(L_Step[i], langText(i + 1));
+            setLabelText(L_Step[i], langText(kTextFirstStep + i));
         } else {
-            L_Step[i]->setText(qtext(langText(i + 1))); // never shown: not worth laying out
+            L_Step[i]->setText(qtext(langText(kTextFirstStep + i))); // never shown: not worth laying out
         }
     }
-    setPlainToolTip(Btn_Info, langText(12));
-    setPlainToolTip(Btn_Opz, langText(13));
-    setPlainToolTip(Btn_Close, langText(14));
+    setPlainToolTip(Btn_Info, langText(kTextInfoHint));
+    setPlainToolTip(Btn_Opz, langText(kTextOptionsHint));
+    setPlainToolTip(Btn_Close, langText(kTextCloseHint));
     const struct {
         QPushButton* button;
         int caption;
@@ -380,7 +390,7 @@ void MainWindow::Set_Lang() {
     setPlainToolTip(dataArrayButton, langText(kTextDataArrayHint));
     setButtonText(gatewayTwinButton, langText(kTextGatewayTwinButton));
     setPlainToolTip(gatewayTwinButton, langText(kTextGatewayTwinHint));
-    LL_Update->setText(qtext(langText(19)));
+    LL_Update->setText(qtext(langText(kTextNewVersion)));
     LL_Update->resize(std::max(294, LL_Update->sizeHint().width()),
                       LL_Update->height()); // a longer text grows it
     showActiveConfiguration();
@@ -389,28 +399,28 @@ void MainWindow::Set_Lang() {
 void MainWindow::showActiveConfiguration() {
     const SharedState& state = shared();
     if (state.hasProject()) {
-        setLabelText(L_Name_Conf, langText(11));
+        setLabelText(L_Name_Conf, langText(kTextConfigurationOpened));
         setLabelText(L_Name_Conf_L2, state.Project_Name);
     } else {
-        setLabelText(L_Name_Conf, langText(9));
-        setLabelText(L_Name_Conf_L2, langText(10));
+        setLabelText(L_Name_Conf, langText(kTextNoConfiguration));
+        setLabelText(L_Name_Conf_L2, langText(kTextNoConfigurationHint));
     }
 }
 
 void MainWindow::Change_Language() {
     runGuarded(this, [this] {
-        Set_Lang();
+        retranslate();
         const AppWindows& w = m_windows;
         LangWindow* const order[] = {w.newProject,  w.openConf,       w.softOptions.lang,   w.boot.lang,
                                      w.parGen.lang, w.knxAccess.lang, w.loRaWanGateway.lang};
         for (LangWindow* window : order) {
             if (window != nullptr) {
-                window->Set_Lang();
+                window->retranslate();
             }
         }
         for (const AppWindow* later : {&w.dataArray, &w.gatewayTwin}) {
             if (later->lang != nullptr) {
-                later->lang->Set_Lang();
+                later->lang->retranslate();
             }
         }
     });
@@ -420,7 +430,7 @@ bool MainWindow::showModal(const AppWindow& window) {
     return window.dialog != nullptr && window.dialog->exec() == QDialog::Accepted;
 }
 
-void MainWindow::Btn_Click(QObject* sender) {
+void MainWindow::onButton(QObject* sender) {
     runGuarded(this, [this, sender] {
         if (sender == Btn_New) {
             Create_New_Project();
@@ -438,7 +448,7 @@ void MainWindow::Btn_Click(QObject* sender) {
                 Timer_Update->applyFlags();
             }
         } else if (!shared().hasProject()) {
-            dialogs().error(this, qtext(langText(18)));
+            dialogs().error(this, qtext(langText(kTextProjectNotValid)));
         } else if (sender == Btn_Prm_Gen) {
             createWindow(Later::ParGen);
             showModal(m_windows.parGen);
@@ -477,7 +487,7 @@ void MainWindow::Update_Device() {
     runGuarded(this, [this] {
         const SharedState& state = shared();
         if (!state.hasProject()) {
-            dialogs().error(this, qtext(langText(18)));
+            dialogs().error(this, qtext(langText(kTextProjectNotValid)));
             return;
         }
         // The images and the job file stay as they are while the updater may still read them.
@@ -532,7 +542,7 @@ void MainWindow::showVersionResult(bool newer) {
     runGuarded(this, [this, newer] {
         if (newer) {
             m_updateLink = QString::fromStdString(makerDownloadUrl());
-            LL_Update->setText(qtext(langText(19)));
+            LL_Update->setText(qtext(langText(kTextNewVersion)));
             LL_Update->show();
         } else {
             LL_Update->hide();
@@ -540,11 +550,11 @@ void MainWindow::showVersionResult(bool newer) {
     });
 }
 
-void MainWindow::L_QuillonClick() {
+void MainWindow::onLogo() {
     m_openUrl(QUrl(QString::fromStdString(makerHomeUrl(shared().SW_Code))));
 }
 
-void MainWindow::LL_UpdateLinkClick(const QString& link) {
+void MainWindow::onUpdateLink(const QString& link) {
     if (!link.isEmpty()) {
         m_openUrl(QUrl(link));
     }
@@ -554,11 +564,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseButtonRelease &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         if (watched == L_Quillon) {
-            runGuarded(this, [this] { L_QuillonClick(); });
+            runGuarded(this, [this] { onLogo(); });
             return true;
         }
         if (watched == LL_Update) {
-            runGuarded(this, [this] { LL_UpdateLinkClick(m_updateLink); });
+            runGuarded(this, [this] { onUpdateLink(m_updateLink); });
             return true;
         }
     }
@@ -575,7 +585,7 @@ void MainWindow::showEvent(QShowEvent* event) {
     }
 }
 
-// FormClose: the settings are saved at every close that goes ahead; a failed write is shown once and the
+// Closing: the settings are saved at every close that goes ahead; a failed write is shown once and the
 // window still closes, since nothing the user can do in this window would make the folder writable.
 void MainWindow::closeEvent(QCloseEvent* event) {
     // The twin open beside the main window is closed first, so its run is not lost without its

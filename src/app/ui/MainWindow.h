@@ -82,7 +82,7 @@ public:
     MainWindow(const std::filesystem::path& exeDir, MainWindowServices services, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    void Set_Lang() override;
+    void retranslate() override;
     // Every window applies its texts again, the main window first.
     void Change_Language();
     // Compiles the active configuration into the two images, writes them into the project's
@@ -115,7 +115,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void FormCreate(const std::filesystem::path& exeDir);
+    void build(const std::filesystem::path& exeDir);
     void createLayout();
     enum class Later {
         LoRaWAN,
@@ -141,13 +141,13 @@ private:
     bool showModal(const AppWindow& window);
 
     // The one handler of every button of the window.
-    void Btn_Click(QObject* sender);
+    void onButton(QObject* sender);
     // One tick of the version timer (a check now, then one every two hours).
     void Timer_UpdateTimer();
     // Shows or hides LL_Update after a version check.
     void showVersionResult(bool newer);
-    void L_QuillonClick();
-    void LL_UpdateLinkClick(const QString& link);
+    void onLogo();
+    void onUpdateLink(const QString& link);
 
     // The window's controls (their object names are the same).
     QLabel* L_SW_Code = nullptr;

@@ -29,11 +29,11 @@ NewProjectDialog::NewProjectDialog(QWidget* parent)
     // Enter is handled by the name box alone, so it never runs OK twice.
     Btn_OK->setDefault(false);
 
-    connect(Btn_OK, &QPushButton::clicked, this, &NewProjectDialog::Btn_OKClick);
-    connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewProjectDialog::Btn_OKClick);
+    connect(Btn_OK, &QPushButton::clicked, this, &NewProjectDialog::onOk);
+    connect(E_New_Proj, &QLineEdit::returnPressed, this, &NewProjectDialog::onOk);
 
     setBody(nameLabel, E_New_Proj);
-    Set_Lang();
+    retranslate();
 }
 
 void NewProjectDialog::showEvent(QShowEvent* event) {
@@ -44,7 +44,7 @@ void NewProjectDialog::showEvent(QShowEvent* event) {
     }
 }
 
-void NewProjectDialog::Btn_OKClick() {
+void NewProjectDialog::onOk() {
     runGuarded(this, [this] {
         SharedState& state = shared();
         const std::string name = E_New_Proj->text().toStdString(); // exactly as typed

@@ -18,7 +18,7 @@ protected:
 
 private:
     // OK (the button or Enter in the name box): checks the name, creates the folders, activates it.
-    void Btn_OKClick();
+    void onOk();
 
     QLabel* nameLabel = nullptr;
     QLineEdit* E_New_Proj = nullptr;

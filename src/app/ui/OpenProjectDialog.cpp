@@ -53,7 +53,7 @@ OpenProjectDialog::OpenProjectDialog(QWidget* parent)
     connect(Btn_OK, &QPushButton::clicked, this, &QDialog::accept);
 
     setBody(listLabel, ListBox1);
-    Set_Lang();
+    retranslate();
     resize(377, 351);
 }
 
@@ -64,11 +64,11 @@ void OpenProjectDialog::Load_Existing_Configuration() {
 void OpenProjectDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
 }
 
-void OpenProjectDialog::FormShow() {
+void OpenProjectDialog::onShow() {
     Load_Existing_Configuration();
     Name_Conf.clear();
     {

@@ -24,7 +24,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
+    void onShow();
     // Fills SL with the configuration names found below Projects_Dir, sorted without regard to case.
     void Load_Existing_Configuration();
 

@@ -32,6 +32,28 @@ constexpr int kClientHeight = 373;
 constexpr int kTitleHeight = 60;
 constexpr int kButtonRowHeight = 40;
 constexpr int kFlagSize = 48;
+constexpr int kTextCaption = 300;
+constexpr int kTextDescription = 301;
+constexpr int kTextLanguageTab = 302;
+constexpr int kTextConnectionTab = 303;
+constexpr int kTextSelectedLanguage = 304; // the language's name follows
+constexpr int kTextPage = 305;             // "Page " n " / " count
+constexpr int kTextPageOf = 306;
+constexpr int kTextPrevious = 307;
+constexpr int kTextNext = 308;
+constexpr int kTextEnableInternet = 309;
+constexpr int kTextCheckAtStart = 310;
+constexpr int kTextCheckUpdate = 311;
+constexpr int kTextOK = 312;
+constexpr int kTextCancel = 313;
+constexpr int kTextNewVersion = 314;
+constexpr int kTextNoUpdate = 315;
+constexpr int kTextChangeLanguageFrom = 316; // "... from " old " to " new "?"
+constexpr int kTextChangeLanguageTo = 317;
+constexpr int kTextChangeLanguageEnd = 318;
+constexpr int kTextSettingsTab = 319;
+constexpr int kTextEnterJumps = 320;
+constexpr int kTextDoubleClickAutoSize = 321;
 
 // Positions of the six slots: picture and label.
 constexpr std::array<QPoint, 6> kPicturePos = {QPoint(24, 40),  QPoint(26, 94),  QPoint(24, 148),
@@ -70,7 +92,7 @@ OptionsDialog::OptionsDialog(std::function<void()> changeLanguage, QWidget* pare
     setPlainText(L_SW_Code, shared().SW_Code);
     Language_In_Use = shared().Language_Sel;
     PC_Options->setCurrentWidget(TS_Con_Options);
-    Set_Lang();
+    retranslate();
 }
 
 OptionsDialog::~OptionsDialog() {
@@ -132,9 +154,9 @@ void OptionsDialog::buildLayout() {
     Btn_Next = make<QPushButton>(TS_Language, "Btn_Next", 379, 205);
     Btn_Next->resize(110, 25);
     connect(Btn_Prev, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { Btn_NextClick(Btn_Prev); }); });
+            [this] { runGuarded(this, [this] { onNextPage(Btn_Prev); }); });
     connect(Btn_Next, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { Btn_NextClick(Btn_Next); }); });
+            [this] { runGuarded(this, [this] { onNextPage(Btn_Next); }); });
 
     // Connection page.
     CB_En_Con = make<QCheckBox>(TS_Con_Options, "CB_En_Con", 12, 16);
@@ -145,7 +167,7 @@ void OptionsDialog::buildLayout() {
     LL_Check_Update->installEventFilter(this);
     LL_Check_Update->hide();
     connect(Btn_Check_Update, &QPushButton::clicked, this,
-            [this] { runGuarded(this, [this] { Btn_Check_UpdateClick(); }); });
+            [this] { runGuarded(this, [this] { onCheckUpdate(); }); });
 
     // Software settings page.
     CB_Soft_Set_Jump_Table = make<QCheckBox>(TS_Soft_Settings, "CB_Soft_Set_Jump_Table", 12, 16);
@@ -163,7 +185,7 @@ void OptionsDialog::buildLayout() {
     Btn_OK->setDefault(true);
     Btn_Cancel = make<QPushButton>(buttons, "Btn_Cancel", 134, 6);
     Btn_Cancel->resize(110, 28);
-    connect(Btn_OK, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { Btn_OKClick(); }); });
+    connect(Btn_OK, &QPushButton::clicked, this, [this] { runGuarded(this, [this] { onOk(); }); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -171,40 +193,40 @@ int OptionsDialog::pageCount() const {
     return languagePageCount(static_cast<int>(SL_Languages.size()));
 }
 
-void OptionsDialog::Set_Lang() {
-    setWindowTitle(qtext(langText(300)));
-    setPlainText(L_SW_Desc, langText(301));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qcaption(langText(302)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qcaption(langText(303)));
-    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), qcaption(langText(319)));
-    setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
-    setPlainText(L_Page_Lang,
-                 langText(305) + std::to_string(Show_Page) + langText(306) + std::to_string(pageCount()));
-    Btn_Prev->setText(qcaption(langText(307)));
-    Btn_Next->setText(qcaption(langText(308)));
-    CB_En_Con->setText(qcaption(langText(309)));
+void OptionsDialog::retranslate() {
+    setWindowTitle(qtext(langText(kTextCaption)));
+    setPlainText(L_SW_Desc, langText(kTextDescription));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Language), qcaption(langText(kTextLanguageTab)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Con_Options), qcaption(langText(kTextConnectionTab)));
+    PC_Options->setTabText(PC_Options->indexOf(TS_Soft_Settings), qcaption(langText(kTextSettingsTab)));
+    setPlainText(L_Sel_Lang, langText(kTextSelectedLanguage) + Language_In_Use);
+    setPlainText(L_Page_Lang, langText(kTextPage) + std::to_string(Show_Page) + langText(kTextPageOf) +
+                                  std::to_string(pageCount()));
+    Btn_Prev->setText(qcaption(langText(kTextPrevious)));
+    Btn_Next->setText(qcaption(langText(kTextNext)));
+    CB_En_Con->setText(qcaption(langText(kTextEnableInternet)));
     CB_En_Con->adjustSize();
-    CB_Update->setText(qcaption(langText(310)));
+    CB_Update->setText(qcaption(langText(kTextCheckAtStart)));
     CB_Update->adjustSize();
-    Btn_Check_Update->setText(qcaption(langText(311)));
+    Btn_Check_Update->setText(qcaption(langText(kTextCheckUpdate)));
     Btn_Check_Update->resize(std::max(204, Btn_Check_Update->sizeHint().width()), Btn_Check_Update->height());
-    Btn_OK->setText(qcaption(langText(312)));
-    Btn_Cancel->setText(qcaption(langText(313)));
-    CB_Soft_Set_Jump_Table->setText(qcaption(langText(320)));
+    Btn_OK->setText(qcaption(langText(kTextOK)));
+    Btn_Cancel->setText(qcaption(langText(kTextCancel)));
+    CB_Soft_Set_Jump_Table->setText(qcaption(langText(kTextEnterJumps)));
     CB_Soft_Set_Jump_Table->adjustSize();
-    CB_DoubleClick_Auto_Size->setText(qcaption(langText(321)));
+    CB_DoubleClick_Auto_Size->setText(qcaption(langText(kTextDoubleClickAutoSize)));
     CB_DoubleClick_Auto_Size->adjustSize();
     applyCheckLabel();
 }
 
 void OptionsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
     QDialog::showEvent(event);
 }
 
-void OptionsDialog::FormShow() {
+void OptionsDialog::onShow() {
     m_getter->cancel();
     Language_In_Use = shared().Language_Sel;
     Create_Lang_List();
@@ -228,9 +250,9 @@ void OptionsDialog::Create_Lang_List() {
 void OptionsDialog::Update_Lang_Page(int Num_Page) {
     const int count = static_cast<int>(SL_Languages.size());
     const int pages = pageCount();
-    setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
-    setPlainText(L_Page_Lang,
-                 langText(305) + std::to_string(Num_Page) + langText(306) + std::to_string(pages));
+    setPlainText(L_Sel_Lang, langText(kTextSelectedLanguage) + Language_In_Use);
+    setPlainText(L_Page_Lang, langText(kTextPage) + std::to_string(Num_Page) + langText(kTextPageOf) +
+                                  std::to_string(pages));
     Btn_Prev->setVisible(Num_Page > 1);
     // Also hidden when there is no page at all: there is nothing to go to.
     Btn_Next->setVisible(Num_Page < pages);
@@ -265,7 +287,7 @@ void OptionsDialog::Update_Lang_Page(int Num_Page) {
     }
 }
 
-void OptionsDialog::Btn_NextClick(QObject* sender) {
+void OptionsDialog::onNextPage(QObject* sender) {
     const int pages = pageCount();
     if (sender == Btn_Next && Show_Page + 1 <= pages) {
         ++Show_Page;
@@ -275,13 +297,14 @@ void OptionsDialog::Btn_NextClick(QObject* sender) {
     Update_Lang_Page(Show_Page);
 }
 
-void OptionsDialog::LangClick(int slot) {
+void OptionsDialog::onLanguage(int slot) {
     const std::size_t entry = static_cast<std::size_t>((Show_Page - 1) * kLanguageSlots + slot - 1);
     if (slot < 1 || slot > kLanguageSlots || entry >= SL_Languages.size()) {
         return;
     }
     const std::string chosen = languageName(SL_Languages[entry]);
-    const std::string question = langText(316) + Language_In_Use + langText(317) + chosen + langText(318);
+    const std::string question = langText(kTextChangeLanguageFrom) + Language_In_Use +
+                                 langText(kTextChangeLanguageTo) + chosen + langText(kTextChangeLanguageEnd);
     if (!dialogs().ask(this, qtext(question))) {
         return;
     }
@@ -303,9 +326,9 @@ void OptionsDialog::LangClick(int slot) {
     if (m_changeLanguage) {
         m_changeLanguage();
     } else {
-        Set_Lang();
+        retranslate();
     }
-    setPlainText(L_Sel_Lang, langText(304) + Language_In_Use);
+    setPlainText(L_Sel_Lang, langText(kTextSelectedLanguage) + Language_In_Use);
 }
 
 void OptionsDialog::Update_CheckBox() {
@@ -314,7 +337,7 @@ void OptionsDialog::Update_CheckBox() {
     Btn_Check_Update->setEnabled(CB_En_Con->isChecked() && CB_Update->isChecked());
 }
 
-void OptionsDialog::Btn_Check_UpdateClick() {
+void OptionsDialog::onCheckUpdate() {
     if (m_getter->pending()) {
         return; // one request at a time; its answer is on the way
     }
@@ -341,7 +364,7 @@ void OptionsDialog::applyCheckLabel() {
         LL_Check_Update->setStyleSheet(QStringLiteral("color: blue;"));
         LL_Check_Update->setCursor(Qt::PointingHandCursor);
         LL_Check_Update->setToolTip(QString::fromStdString(downloadPageUrl()).toHtmlEscaped());
-        setPlainText(LL_Check_Update, langText(314));
+        setPlainText(LL_Check_Update, langText(kTextNewVersion));
         break;
     case CheckShown::NoUpdate:
         font.setUnderline(false);
@@ -349,19 +372,19 @@ void OptionsDialog::applyCheckLabel() {
         LL_Check_Update->setStyleSheet(QString());
         LL_Check_Update->unsetCursor();
         LL_Check_Update->setToolTip(QString());
-        setPlainText(LL_Check_Update, langText(315));
+        setPlainText(LL_Check_Update, langText(kTextNoUpdate));
         break;
     }
     LL_Check_Update->show();
 }
 
-void OptionsDialog::LL_Check_UpdateLinkClick() {
+void OptionsDialog::onCheckUpdateLink() {
     if (m_checkShown == CheckShown::NewVersion && m_openUrl) {
         m_openUrl(QString::fromStdString(downloadPageUrl()));
     }
 }
 
-void OptionsDialog::Btn_OKClick() {
+void OptionsDialog::onOk() {
     SharedState& state = shared();
     state.Language_Sel = Language_In_Use;
     state.Enable_Internet = CB_En_Con->isChecked();
@@ -382,12 +405,12 @@ bool OptionsDialog::eventFilter(QObject* watched, QEvent* event) {
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
         for (int k = 0; k < kLanguageSlots; ++k) {
             if (watched == I_L[k] || watched == L_L[k]) {
-                runGuarded(this, [this, k] { LangClick(k + 1); });
+                runGuarded(this, [this, k] { onLanguage(k + 1); });
                 return true;
             }
         }
         if (watched == LL_Check_Update) {
-            runGuarded(this, [this] { LL_Check_UpdateLinkClick(); });
+            runGuarded(this, [this] { onCheckUpdateLink(); });
             return true;
         }
     }

@@ -37,7 +37,7 @@ public:
     // Replaces the system's "open" action for web links (tests record the link instead).
     void setUrlOpener(std::function<void(const QString&)> opener) { m_openUrl = std::move(opener); }
 
-    void Set_Lang() override;
+    void retranslate() override;
 
 public slots:
     void done(int result) override;
@@ -48,17 +48,17 @@ protected:
 
 private:
     // Reloads the dialog from the shared state; runs every time the dialog is shown.
-    void FormShow();
+    void onShow();
     void Create_Lang_List();
     void Update_Lang_Page(int Num_Page);
     // Next page from Btn_Next, previous page from Btn_Prev.
-    void Btn_NextClick(QObject* sender);
+    void onNextPage(QObject* sender);
     // A click on the picture or label of slot 1..6.
-    void LangClick(int slot);
+    void onLanguage(int slot);
     void Update_CheckBox();
-    void Btn_Check_UpdateClick();
-    void LL_Check_UpdateLinkClick();
-    void Btn_OKClick();
+    void onCheckUpdate();
+    void onCheckUpdateLink();
+    void onOk();
 
     // Fields of the dialog.
     std::vector<std::string> SL_Languages; // language file names, sorted ignoring case

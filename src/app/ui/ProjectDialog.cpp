@@ -33,7 +33,7 @@ void ProjectDialog::setBody(QLabel* label, QWidget* control) {
     setTabOrder(Btn_OK, Btn_Cancel);
 }
 
-void ProjectDialog::Set_Lang() {
+void ProjectDialog::retranslate() {
     setWindowTitle(qtext(langText(m_texts.caption)));
     setLabelText(title.L_SW_Desc, langText(m_texts.description));
     if (m_label != nullptr) {

@@ -27,7 +27,7 @@ public:
         int controlHint;
     };
 
-    void Set_Lang() override;
+    void retranslate() override;
 
 protected:
     TitleArea title;
@@ -35,8 +35,8 @@ protected:
     QPushButton* Btn_Cancel = nullptr;
 
     ProjectDialog(QWidget* parent, const char* objectName, Qt::WindowFlags flags, Texts texts);
-    // The label and the control whose texts Set_Lang also sets (the control first in the tab order,
-    // before OK and Cancel); call once both exist, then Set_Lang.
+    // The label and the control whose texts retranslate also sets (the control first in the tab order,
+    // before OK and Cancel); call once both exist, then retranslate.
     void setBody(QLabel* label, QWidget* control);
 
 private:

@@ -202,11 +202,11 @@ DataArrayWindow::DataArrayWindow(QWidget* parent) : QDialog(parent) {
         const auto at = std::find(actions.begin(), actions.end(), chosen);
         return at == actions.end() ? -1 : static_cast<int>(at - actions.begin());
     };
-    Set_Lang();
+    retranslate();
     keepWindowLayout(this, FirstSize::Natural);
 }
 
-void DataArrayWindow::Set_Lang() {
+void DataArrayWindow::retranslate() {
     setWindowTitle(text(kTextCaption));
     m_description->setText(text(kTextDescription));
     m_usedOnly->setText(text(kTextUsedOnly));
@@ -238,7 +238,7 @@ QPushButton* DataArrayWindow::addButton(const char* objectName, int captionText,
     m_added.push_back({button, captionText, hintText});
     connect(button, &QPushButton::clicked, this,
             [this, handler = std::move(handler)] { runGuarded(this, handler); });
-    Set_Lang();
+    retranslate();
     return button;
 }
 
@@ -299,8 +299,8 @@ void DataArrayWindow::showMap() {
         m_findings->addItem(item);
     }
     if (m_map->omittedFindings > 0) {
-        m_findings->addItem(
-            qtext(fillMessage(langText(5770), {static_cast<long long>(m_map->omittedFindings)})));
+        m_findings->addItem(qtext(
+            fillMessage(langText(kTextOmittedFindings), {static_cast<long long>(m_map->omittedFindings)})));
     }
     // The finding chosen before stays chosen; none is chosen on its own.
     m_findings->setCurrentRow(current >= 0 && current < m_findings->count() ? current : -1);

@@ -48,7 +48,7 @@ public:
 
     explicit DataArrayWindow(QWidget* parent = nullptr);
 
-    void Set_Lang() override;
+    void retranslate() override;
     // Reads the active project's documents and shows their map.
     void refresh();
 

@@ -5,6 +5,7 @@
 #include "common/SharedState.h"
 #include "gui/Dialogs.h"
 #include "interop/DeviceCsv.h"
+#include "interop/InteropTexts.h"
 #include "interop/KnxImport.h"
 #include "interop/KnxProject.h"
 #include "interop/ProjectImport.h"
@@ -38,11 +39,10 @@ constexpr int kTextCaption = 5706;
 constexpr int kTextImport = 5707;
 constexpr int kTextCancel = 5303;      // the editor windows' own "Cancel"
 constexpr int kTextFirstHeader = 5709; // Line, Action, Address / EUI, Name, Details
-constexpr int kTextLoRaIncomplete = 5742;
-constexpr int kTextExported = 5744;
 constexpr int kTextEtsFilter = 6128;
 constexpr int kTextDeviceFilter = 5746;
 constexpr int kTextImported = 5748;
+constexpr int kTextNotWritten = 5749; // the system's reason follows
 constexpr int kTextFile = 5971;
 constexpr int kTextDeviceNote = 5972; // names cut to 16 characters, the fields that take defaults
 constexpr int kTextPasswordCaption = 6121;
@@ -430,8 +430,8 @@ std::string noteOf(const std::string& first, const std::vector<std::string>& war
 
 } // namespace
 
-void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
-                const std::function<void(const KnxImportPlan&)>& apply) {
+void importGroupAddresses(QWidget* parent, const std::vector<KnxRow>& tableRows,
+                          const std::function<void(const KnxImportPlan&)>& apply) {
     const auto chosen = chooseAndRead(parent, kTextEtsFilter);
     if (!chosen) {
         return;
@@ -459,12 +459,12 @@ void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
     }
     // The LoRaWAN rules as saved: their bytes are not given to the KNX rules.
     const SharedState& state = shared();
-    const LoRaWANLoad lora = readLoRaWANGateway(state.File_LoRaWAN_Gateway, Is_a_Master(state.File_ParGen));
+    const auto lora = readLoRaWANDocument(state.File_LoRaWAN_Gateway, Is_a_Master(state.File_ParGen));
     if (!lora.complete()) {
-        dialogs().error(parent, qtext(langText(kTextLoRaIncomplete) + " " + lora.problem.text()));
+        dialogs().error(parent, qtext(langText(kTextLoRaIncomplete) + " " + lora.error));
         return;
     }
-    const std::vector<bool> loraBytes = loraUsedBytes(lora.devices);
+    const std::vector<bool> loraBytes = loraUsedBytes(lora.data);
     const std::string source = gatewayKnxAddress(state.File_ParGen);
     const std::string note = project ? knxProjectNote(*project) : std::string();
 
@@ -488,8 +488,8 @@ void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
     reportApplied(parent, plan.items);
 }
 
-void Import_Devices(QWidget* parent, const DeviceList& devices, bool modeMaster,
-                    const std::function<void(const DeviceImportPlan&)>& apply) {
+void importDeviceFile(QWidget* parent, const DeviceList& devices, bool modeMaster,
+                      const std::function<void(const DeviceImportPlan&)>& apply) {
     importFromFile<DeviceImportPlan>(
         parent, kTextDeviceFilter, langText(kTextDeviceNote),
         [&](const std::string& bytes) -> Result<DeviceImportPlan> {
@@ -502,7 +502,7 @@ void Import_Devices(QWidget* parent, const DeviceList& devices, bool modeMaster,
         apply);
 }
 
-void Export_Devices(QWidget* parent, const DeviceList& devices) {
+void exportDeviceFile(QWidget* parent, const DeviceList& devices) {
     QString file = chooseFile(parent, true, kTextDeviceFilter);
     if (file.isEmpty()) {
         return;
@@ -511,11 +511,12 @@ void Export_Devices(QWidget* parent, const DeviceList& devices) {
         file += QStringLiteral(".csv");
     }
     if (const Status written = writeFileAtomic(toPath(file), deviceCsvText(devices)); !written) {
-        dialogs().error(parent, qtext(langText(5749) + " " + written.errorText));
+        dialogs().error(parent, qtext(langText(kTextNotWritten) + " " + written.errorText));
         return;
     }
-    dialogs().information(parent, qtext(fillMessage(langText(kTextExported), {usedDeviceCount(devices)})) +
-                                      QLatin1Char('\n') + fileText(file));
+    dialogs().information(parent,
+                          qtext(fillMessage(langText(kTextDevicesExported), {usedDeviceCount(devices)})) +
+                              QLatin1Char('\n') + fileText(file));
 }
 
 } // namespace fabricor

@@ -114,13 +114,13 @@ void setImportPasswordAnswer(ImportPasswordAnswer answer);
 // rules and communication parameters of the project), shows the preview (for a project with its
 // ranges and the Data Secure choice) and on Import hands the plan to `apply`, which puts it into the
 // table.
-void Import_ETS(QWidget* parent, const std::vector<KnxRow>& tableRows,
-                const std::function<void(const KnxImportPlan&)>& apply);
+void importGroupAddresses(QWidget* parent, const std::vector<KnxRow>& tableRows,
+                          const std::function<void(const KnxImportPlan&)>& apply);
 // "Import devices...": the same for a device file and the LoRaWAN window's device list.
-void Import_Devices(QWidget* parent, const DeviceList& devices, bool modeMaster,
-                    const std::function<void(const DeviceImportPlan&)>& apply);
+void importDeviceFile(QWidget* parent, const DeviceList& devices, bool modeMaster,
+                      const std::function<void(const DeviceImportPlan&)>& apply);
 // "Export devices...": asks for a file (a name without ".csv" gets it) and writes the used devices
 // into it; the confirmation names the file.
-void Export_Devices(QWidget* parent, const DeviceList& devices);
+void exportDeviceFile(QWidget* parent, const DeviceList& devices);
 
 } // namespace fabricor

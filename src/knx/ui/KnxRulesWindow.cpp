@@ -69,25 +69,45 @@ GridSchema knxTableSchema() {
     using E = CellEditor;
     GridSchema schema;
     schema.columns = {
-        {5314, 40, {}, E::RowNumber, {}, -1},
-        {5315, 50, rgb(0xFFD8B0), E::CheckText, {}, 5331},
-        {5316, 70, rgb(0xE0FAFE), E::Text, {}, 5332},
-        {5317, 80, rgb(0xE0FAFE), E::Text, {}, 5333},
-        {5318, 60, rgb(0xE0FAFE), E::EditableList, {"Read", "Write"}, 5334},
-        {5319, 75, rgb(0xE0FAFE), E::FixedList, {"System", "Urgent", "Normal", "Low"}, 5335},
-        {5320, 110, rgb(0xFFFFA8), E::FixedList, formats, 5336},
-        {5361, 85, rgb(0xFFFFA8), E::Text, {}, 5363},
-        {5321, 68, rgb(0xFFFFA8), E::CheckText, {}, 5337},
-        {5322, 50, rgb(0xFFFFA8), E::CheckText, {}, 5338},
-        {5323, 52, rgb(0xA8FFA8), E::CheckText, {}, 5340},
-        {5324, 71, rgb(0xA8FFA8), E::CheckText, {}, 5341},
-        {5325, 62, rgb(0xA8FFA8), E::CheckText, {}, 5342},
-        {5326, 67, rgb(0xA8FFA8), E::Text, {}, 5343},
-        {5327, 55, rgb(0xFCD6F4), E::FixedList, {}, 5344},
-        {5328, 55, rgb(0xFCD6F4), E::FixedList, bitModes, 5345},
-        {5329, 55, rgb(0xFCD6F4), E::Text, {}, 5346},
-        {5362, 96, rgb(0xD5D5FF), E::Text, {}, 5364},
-        {5330, 96, {}, E::Text, {}, 5347},
+        {.headerText = 5314, .width = 40, .editor = E::RowNumber},
+        {.headerText = 5315, .width = 50, .tint = rgb(0xFFD8B0), .editor = E::CheckText, .hintText = 5331},
+        {.headerText = 5316, .width = 70, .tint = rgb(0xE0FAFE), .hintText = 5332},
+        {.headerText = 5317, .width = 80, .tint = rgb(0xE0FAFE), .hintText = 5333},
+        {.headerText = 5318,
+         .width = 60,
+         .tint = rgb(0xE0FAFE),
+         .editor = E::EditableList,
+         .values = {"Read", "Write"},
+         .hintText = 5334},
+        {.headerText = 5319,
+         .width = 75,
+         .tint = rgb(0xE0FAFE),
+         .editor = E::FixedList,
+         .values = {"System", "Urgent", "Normal", "Low"},
+         .hintText = 5335},
+        {.headerText = 5320,
+         .width = 110,
+         .tint = rgb(0xFFFFA8),
+         .editor = E::FixedList,
+         .values = formats,
+         .hintText = 5336},
+        {.headerText = 5361, .width = 85, .tint = rgb(0xFFFFA8), .hintText = 5363},
+        {.headerText = 5321, .width = 68, .tint = rgb(0xFFFFA8), .editor = E::CheckText, .hintText = 5337},
+        {.headerText = 5322, .width = 50, .tint = rgb(0xFFFFA8), .editor = E::CheckText, .hintText = 5338},
+        {.headerText = 5323, .width = 52, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5340},
+        {.headerText = 5324, .width = 71, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5341},
+        {.headerText = 5325, .width = 62, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5342},
+        {.headerText = 5326, .width = 67, .tint = rgb(0xA8FFA8), .hintText = 5343},
+        {.headerText = 5327, .width = 55, .tint = rgb(0xFCD6F4), .editor = E::FixedList, .hintText = 5344},
+        {.headerText = 5328,
+         .width = 55,
+         .tint = rgb(0xFCD6F4),
+         .editor = E::FixedList,
+         .values = bitModes,
+         .hintText = 5345},
+        {.headerText = 5329, .width = 55, .tint = rgb(0xFCD6F4), .hintText = 5346},
+        {.headerText = 5362, .width = 96, .tint = rgb(0xD5D5FF), .hintText = 5364},
+        {.headerText = 5330, .width = 96, .hintText = 5347},
     };
     // The fields whose check needs no other field refuse a bad value as it is typed or pasted, with
     // the message OK would give (a group address names the part out of range).
@@ -95,7 +115,7 @@ GridSchema knxTableSchema() {
          {kKnxSource, kKnxDestination, kKnxApci, kKnxPriority, kKnxFormat, kKnxPosition, kKnxBitMode}) {
         schema.columns[static_cast<std::size_t>(column)].check = [column](const std::string& text) {
             const auto error = checkKnxField(column, text);
-            return error ? knxFieldMessage(*error) : std::string();
+            return error ? error->text : std::string();
         };
     }
     return schema;
@@ -110,10 +130,10 @@ KnxRulesWindow::KnxRulesWindow(QWidget* parent)
                         kTextCopyRowHint, kTextPasteRowHint}}),
       m_model(new GridModel(knxTableSchema(), m_editor.table(), m_editor.history(), this)),
       m_separator(systemDecimalSeparator()) {
-    FormCreate();
+    build();
 }
 
-void KnxRulesWindow::FormCreate() {
+void KnxRulesWindow::build() {
     setObjectName(QStringLiteral("FKNXAccess"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
@@ -126,15 +146,15 @@ void KnxRulesWindow::FormCreate() {
 
     buildSkeleton(
         ACG_KNX_in_Write,
-        {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
-         [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }},
+        {[this] { onOk(); }, [this] { onDeleteRow(); }, [this] { onInsertRow(); }, [this] { onCopyRow(); },
+         [this] { onPasteRow(); }},
         [this] { return ACG_KNX_in_Write; }, kClientWidth, kClientHeight);
 
     clearTable();
-    Set_Lang();
+    retranslate();
 }
 
-void KnxRulesWindow::Set_Lang() {
+void KnxRulesWindow::retranslate() {
     retranslateSkeleton();
     m_model->retranslate();
 }
@@ -150,7 +170,7 @@ void KnxRulesWindow::showRule(int row) {
 void KnxRulesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
 }
 
@@ -162,7 +182,7 @@ void KnxRulesWindow::clearTable() {
     m_editor.clear();
 }
 
-void KnxRulesWindow::FormShow() {
+void KnxRulesWindow::onShow() {
     ACG_KNX_in_Write->commitEdit();
     QStringList positions;
     positions.reserve(kKnxDataBytes);
@@ -177,7 +197,7 @@ void KnxRulesWindow::FormShow() {
     ACG_KNX_in_Write->setCurrentCell(1, 1);
     startHistory();
     if (!m_editor.readCompletely()) {
-        dialogs().error(this, qtext(m_editor.readProblemText()));
+        dialogs().error(this, qtext(m_editor.readError()));
     }
 }
 
@@ -186,18 +206,17 @@ std::vector<KnxRow> KnxRulesWindow::currentRows() {
     return m_editor.rules();
 }
 
-void KnxRulesWindow::Btn_OKClick() {
+void KnxRulesWindow::goToFailure(const CheckFailure& failure) {
+    ACG_KNX_in_Write->setCurrentCell(failure.row, failure.column);
+}
+
+void KnxRulesWindow::onOk() {
     ACG_KNX_in_Write->commitEdit();
     const std::filesystem::path path = shared().File_KNX_SetAccess;
     const std::vector<KnxRow>& rows = m_editor.rules();
     // Rules that pass the check but share bits or a group address are saved only when the user
     // says so (a paste into the wrong rows leaves exactly that); "No" keeps the window open.
-    const auto failure = m_editor.check(m_separator, kKnxDataBytes);
-    if (failure) {
-        // The refused cell is made current, so the user sees what the message is about.
-        ACG_KNX_in_Write->setCurrentCell(failure->row, knxCheckColumn(*failure));
-    }
-    if (m_saveQuestion && !failure) {
+    if (m_saveQuestion && !m_editor.check(m_separator, kKnxDataBytes)) {
         if (const std::string question = m_saveQuestion(rows);
             !question.empty() && !dialogs().ask(this, qtext(question))) {
             return;
@@ -210,13 +229,13 @@ void KnxRulesWindow::Btn_OKClick() {
     }
 }
 
-void KnxRulesWindow::Btn_CopyRowClick() {
+void KnxRulesWindow::onCopyRow() {
     ACG_KNX_in_Write->commitEdit();
     Copy_Grid_Row(m_editor.table().grid(), ACG_KNX_in_Write->currentGridRow());
     Do_Copy_In_Write = true;
 }
 
-void KnxRulesWindow::Btn_PasteRowClick() {
+void KnxRulesWindow::onPasteRow() {
     ACG_KNX_in_Write->commitEdit();
     const PasteResult result =
         m_editor.pasteRow(langText(kTextPasteRow), ACG_KNX_in_Write->currentGridRow(), Do_Copy_In_Write,
@@ -226,13 +245,13 @@ void KnxRulesWindow::Btn_PasteRowClick() {
     }
 }
 
-void KnxRulesWindow::Btn_InsRowClick() {
+void KnxRulesWindow::onInsertRow() {
     ACG_KNX_in_Write->commitEdit();
     const int row = ACG_KNX_in_Write->currentGridRow();
     m_editor.insertRows(langText(kTextInsertRow), {row});
 }
 
-void KnxRulesWindow::Btn_DelRowClick() {
+void KnxRulesWindow::onDeleteRow() {
     ACG_KNX_in_Write->commitEdit();
     // Every row holding a selected cell goes, after one question naming them, as one step.
     const std::vector<int> rows = ACG_KNX_in_Write->selectedGridRows();

@@ -2,7 +2,7 @@
 // The "KNX Set Access" window: the KNX rule list as one table of 1024 rows, the row buttons, and OK
 // which validates the rules and writes "KNX_SetAccess.xml".
 //
-// Created once; every showing (exec() from the main window, or show()) runs FormShow, which reloads
+// Created once; every showing (exec() from the main window, or show()) runs onShow, which reloads
 // the table from the document. The window is a view over a KnxEditor; every change of the table is
 // one step of the editor's undo history, and leaving without OK asks before changes are discarded.
 // Its widgets and state are its own: tests find the controls by object name.
@@ -34,7 +34,7 @@ class KnxRulesWindow : public RuleTableWindow {
 public:
     explicit KnxRulesWindow(QWidget* parent = nullptr);
 
-    void Set_Lang() override;
+    void retranslate() override;
 
     // Makes rule `row` (from 1) the current row and scrolls it into view.
     void showRule(int row);
@@ -56,18 +56,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     bool commitPendingEdits() override;
+    void goToFailure(const CheckFailure& failure) override;
 
 private:
-    void FormCreate();
+    void build();
     // Clears the table, rebuilds the Position list and reads the document into the rows.
-    void FormShow();
+    void onShow();
     void clearTable();
 
-    void Btn_OKClick();
-    void Btn_CopyRowClick();
-    void Btn_PasteRowClick();
-    void Btn_InsRowClick();
-    void Btn_DelRowClick();
+    void onOk();
+    void onCopyRow();
+    void onPasteRow();
+    void onInsertRow();
+    void onDeleteRow();
 
     KnxEditor m_editor; // the rules; the table's model reads them and runs its commands on them
     GridModel* m_model;

@@ -88,20 +88,35 @@ GridSchema loraDeviceSchema() {
     using E = CellEditor;
     GridSchema schema;
     schema.columns = {
-        {5418, 40, {}, E::RowNumber, {}, -1},
-        {5419, 50, rgb(0xFFD8B0), E::CheckState, {}, 5431},
-        {5420, 80, rgb(0xE0FAFE), E::Text, {}, 5432},
-        {5421, 60, rgb(0xE0FAFE), E::Text, {}, 5433},
-        {5422, 80, rgb(0xE0FAFE), E::Text, {}, 5434},
-        {5423, 120, rgb(0xFFFFA8), E::FixedList, toQt(activationMethodList()), 5435},
-        {5424, 140, rgb(0xFFFFA8), E::Text, {}, 5436},
-        {5425, 150, rgb(0xFFFFA8), E::Text, {}, 5437},
-        {5426, 100, rgb(0xFFFFA8), E::Text, {}, 5438},
-        {5427, 100, rgb(0xA8FFA8), E::Text, {}, 5439},
-        {5428, 60, rgb(0xFCD6F4), E::FixedList, toQt(classList()), 5440},
-        {5429, 100, rgb(0xD5D5FF), E::Text, {}, 5441},
-        {5515, 100, rgb(0x91DEFF), E::FixedList, toQt(rx2ListForBand("")), 5516},
-        {5430, 120, QColor(Qt::white), E::Text, {}, 5442},
+        {.headerText = 5418, .width = 40, .editor = E::RowNumber},
+        {.headerText = 5419, .width = 50, .tint = rgb(0xFFD8B0), .editor = E::CheckState, .hintText = 5431},
+        {.headerText = 5420, .width = 80, .tint = rgb(0xE0FAFE), .hintText = 5432},
+        {.headerText = 5421, .width = 60, .tint = rgb(0xE0FAFE), .hintText = 5433},
+        {.headerText = 5422, .width = 80, .tint = rgb(0xE0FAFE), .hintText = 5434},
+        {.headerText = 5423,
+         .width = 120,
+         .tint = rgb(0xFFFFA8),
+         .editor = E::FixedList,
+         .values = toQt(activationMethodList()),
+         .hintText = 5435},
+        {.headerText = 5424, .width = 140, .tint = rgb(0xFFFFA8), .hintText = 5436},
+        {.headerText = 5425, .width = 150, .tint = rgb(0xFFFFA8), .hintText = 5437},
+        {.headerText = 5426, .width = 100, .tint = rgb(0xFFFFA8), .hintText = 5438},
+        {.headerText = 5427, .width = 100, .tint = rgb(0xA8FFA8), .hintText = 5439},
+        {.headerText = 5428,
+         .width = 60,
+         .tint = rgb(0xFCD6F4),
+         .editor = E::FixedList,
+         .values = toQt(classList()),
+         .hintText = 5440},
+        {.headerText = 5429, .width = 100, .tint = rgb(0xD5D5FF), .hintText = 5441},
+        {.headerText = 5515,
+         .width = 100,
+         .tint = rgb(0x91DEFF),
+         .editor = E::FixedList,
+         .values = toQt(rx2ListForBand("")),
+         .hintText = 5516},
+        {.headerText = 5430, .width = 120, .tint = QColor(Qt::white), .hintText = 5442},
     };
     // The key columns follow the activation method of their row: over the air, the two session keys
     // are locked and the application key open; otherwise the reverse.
@@ -120,17 +135,17 @@ GridSchema loraUplinkSchema() {
     using E = CellEditor;
     GridSchema schema;
     schema.columns = {
-        {5443, 40, {}, E::RowNumber, {}, -1},
-        {5444, 50, rgb(0xFFD8B0), E::CheckText, {}, 5454},
-        {5445, 70, rgb(0xFFFFA8), E::Text, {}, 5455},
-        {5446, 70, rgb(0xFFFFA8), E::Text, {}, 5456},
-        {5447, 70, rgb(0xFFFFA8), E::Text, {}, 5457},
-        {5448, 30, rgb(0xFFFFA8), E::CheckText, {}, 5458},
-        {5449, 230, rgb(0xFFFFA8), E::Text, {}, 5459},
-        {5450, 70, rgb(0xE0FAFE), E::Text, {}, 5460},
-        {5451, 90, rgb(0xE0FAFE), E::Text, {}, 5461},
-        {5452, 80, rgb(0xFCD6F4), E::Text, {}, 5462},
-        {5453, 310, QColor(Qt::white), E::Text, {}, 5463},
+        {.headerText = 5443, .width = 40, .editor = E::RowNumber},
+        {.headerText = 5444, .width = 50, .tint = rgb(0xFFD8B0), .editor = E::CheckText, .hintText = 5454},
+        {.headerText = 5445, .width = 70, .tint = rgb(0xFFFFA8), .hintText = 5455},
+        {.headerText = 5446, .width = 70, .tint = rgb(0xFFFFA8), .hintText = 5456},
+        {.headerText = 5447, .width = 70, .tint = rgb(0xFFFFA8), .hintText = 5457},
+        {.headerText = 5448, .width = 30, .tint = rgb(0xFFFFA8), .editor = E::CheckText, .hintText = 5458},
+        {.headerText = 5449, .width = 230, .tint = rgb(0xFFFFA8), .hintText = 5459},
+        {.headerText = 5450, .width = 70, .tint = rgb(0xE0FAFE), .hintText = 5460},
+        {.headerText = 5451, .width = 90, .tint = rgb(0xE0FAFE), .hintText = 5461},
+        {.headerText = 5452, .width = 80, .tint = rgb(0xFCD6F4), .hintText = 5462},
+        {.headerText = 5453, .width = 310, .tint = QColor(Qt::white), .hintText = 5463},
     };
     return schema;
 }
@@ -139,17 +154,17 @@ GridSchema loraDownlinkSchema() {
     using E = CellEditor;
     GridSchema schema;
     schema.columns = {
-        {5464, 40, {}, E::RowNumber, {}, -1},
-        {5465, 50, rgb(0xFFD8B0), E::CheckText, {}, 5475},
-        {5466, 70, rgb(0xFFFFA8), E::Text, {}, 5476},
-        {5467, 70, rgb(0xE0FAFE), E::Text, {}, 5477},
-        {5468, 90, rgb(0xE0FAFE), E::Text, {}, 5478},
-        {5469, 68, rgb(0xA8FFA8), E::CheckText, {}, 5479},
-        {5470, 52, rgb(0xA8FFA8), E::CheckText, {}, 5480},
-        {5471, 60, rgb(0xA8FFA8), E::CheckText, {}, 5481},
-        {5472, 80, rgb(0xA8FFA8), E::Text, {}, 5482},
-        {5473, 80, rgb(0xFCD6F4), E::Text, {}, 5483},
-        {5474, 450, QColor(Qt::white), E::Text, {}, 5484},
+        {.headerText = 5464, .width = 40, .editor = E::RowNumber},
+        {.headerText = 5465, .width = 50, .tint = rgb(0xFFD8B0), .editor = E::CheckText, .hintText = 5475},
+        {.headerText = 5466, .width = 70, .tint = rgb(0xFFFFA8), .hintText = 5476},
+        {.headerText = 5467, .width = 70, .tint = rgb(0xE0FAFE), .hintText = 5477},
+        {.headerText = 5468, .width = 90, .tint = rgb(0xE0FAFE), .hintText = 5478},
+        {.headerText = 5469, .width = 68, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5479},
+        {.headerText = 5470, .width = 52, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5480},
+        {.headerText = 5471, .width = 60, .tint = rgb(0xA8FFA8), .editor = E::CheckText, .hintText = 5481},
+        {.headerText = 5472, .width = 80, .tint = rgb(0xA8FFA8), .hintText = 5482},
+        {.headerText = 5473, .width = 80, .tint = rgb(0xFCD6F4), .hintText = 5483},
+        {.headerText = 5474, .width = 450, .tint = QColor(Qt::white), .hintText = 5484},
     };
     return schema;
 }
@@ -167,10 +182,10 @@ LoRaWANDevicesWindow::LoRaWANDevicesWindow(QWidget* parent)
           new GridModel(loraUplinkSchema(), m_editor.table(LoRaTable::Uplink), m_editor.history(), this)),
       m_downlinkModel(new GridModel(loraDownlinkSchema(), m_editor.table(LoRaTable::Downlink),
                                     m_editor.history(), this)) {
-    FormCreate();
+    build();
 }
 
-void LoRaWANDevicesWindow::FormCreate() {
+void LoRaWANDevicesWindow::build() {
     setObjectName(QStringLiteral("FLoRaWAN_Gateway"));
     setModal(true);
     setDiscardQuestion(kTextDiscardChanges);
@@ -223,8 +238,8 @@ void LoRaWANDevicesWindow::FormCreate() {
 
     buildSkeleton(
         Splitter,
-        {[this] { Btn_OKClick(); }, [this] { Btn_DelRowClick(); }, [this] { Btn_InsRowClick(); },
-         [this] { Btn_CopyRowClick(); }, [this] { Btn_PasteRowClick(); }},
+        {[this] { onOk(); }, [this] { onDeleteRow(); }, [this] { onInsertRow(); }, [this] { onCopyRow(); },
+         [this] { onPasteRow(); }},
         [this] { return viewOf(Last_Grid); }, kClientWidth, kClientHeight);
 
     // Every change of the device table's current row, by mouse or keyboard, shows that device's rules.
@@ -240,14 +255,14 @@ void LoRaWANDevicesWindow::FormCreate() {
     }
 
     arrangeTabs();
-    Set_Lang();
+    retranslate();
 }
 
 LoRaWANDevicesWindow::~LoRaWANDevicesWindow() {
     disconnect(m_focusConnection);
 }
 
-void LoRaWANDevicesWindow::Set_Lang() {
+void LoRaWANDevicesWindow::retranslate() {
     retranslateSkeleton();
     L_Devices_Title->setText(qtext(langText(kTextDevicesTitle)));
     L_Rules_Title->setText(qtext(langText(kTextRulesTitle)));
@@ -296,12 +311,8 @@ void LoRaWANDevicesWindow::applyTabTexts() {
 void LoRaWANDevicesWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
-        runGuarded(this, [this] { FormShow(); });
+        runGuarded(this, [this] { onShow(); });
     }
-}
-
-GridModel* LoRaWANDevicesWindow::ruleModel(RuleDirection direction) const {
-    return direction == RuleDirection::Uplink ? m_uplinkModel : m_downlinkModel;
 }
 
 GridView* LoRaWANDevicesWindow::ruleView(RuleDirection direction) const {
@@ -352,7 +363,7 @@ void LoRaWANDevicesWindow::onShown(const LoRaWANEditor::Shown& shown) {
     }
 }
 
-void LoRaWANDevicesWindow::FormShow() {
+void LoRaWANDevicesWindow::onShow() {
     for (GridView* view : {ASG_LoRaWAN_Device_List, ACG_LoRaWAN_Uplink, ACG_LoRaWAN_Downlink}) {
         view->commitEdit();
     }
@@ -370,7 +381,7 @@ void LoRaWANDevicesWindow::FormShow() {
     copyFlags.reset();
     startHistory();
     if (!m_editor.readCompletely()) {
-        dialogs().error(this, qtext(m_editor.readProblem().text()));
+        dialogs().error(this, qtext(m_editor.readError()));
     }
 }
 
@@ -387,42 +398,36 @@ void LoRaWANDevicesWindow::applyImport(const QString& text, const DeviceList& af
     m_editor.applyImport(text.toStdString(), after);
 }
 
-void LoRaWANDevicesWindow::showPlace(const LoRaCheckPlace& place) {
-    if (place.table == LoRaTable::Devices) {
-        ASG_LoRaWAN_Device_List->setCurrentCell(place.row, place.column);
+void LoRaWANDevicesWindow::goToFailure(const CheckFailure& failure) {
+    const LoRaTable table = loraCheckTable(failure);
+    if (table == LoRaTable::Devices) {
+        ASG_LoRaWAN_Device_List->setCurrentCell(failure.row, failure.column);
         return;
     }
     if (m_editor.modeMaster()) {
-        ASG_LoRaWAN_Device_List->setCurrentCell(place.device,
+        ASG_LoRaWAN_Device_List->setCurrentCell(failure.owner,
                                                 std::max(ASG_LoRaWAN_Device_List->currentGridColumn(), 1));
     }
-    PC_Rules->setCurrentWidget(place.table == LoRaTable::Uplink ? TS_Uplink : TS_Downlink);
-    viewOf(place.table)->setCurrentCell(place.row, place.column);
+    PC_Rules->setCurrentWidget(table == LoRaTable::Uplink ? TS_Uplink : TS_Downlink);
+    viewOf(table)->setCurrentCell(failure.row, failure.column);
 }
 
-void LoRaWANDevicesWindow::Btn_OKClick() {
+void LoRaWANDevicesWindow::onOk() {
     commitPendingEdits();
     const std::filesystem::path path = shared().File_LoRaWAN_Gateway;
-    if (saveWithPolicy(kTextReplaceBrokenDocument, [&](bool replaceConfirmed) {
-            const LoRaWANEditor::ConfirmResult result = m_editor.confirm(path, replaceConfirmed);
-            if (result.message) {
-                // The refused cell is made current, so the user sees what the message is about.
-                showPlace(loraCheckPlace(*result.message));
-            }
-            return SavePolicy::Outcome{result.step,
-                                       result.message ? result.message->text() : result.errorText};
-        })) {
+    if (saveWithPolicy(kTextReplaceBrokenDocument,
+                       [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {
         accept();
     }
 }
 
-void LoRaWANDevicesWindow::Btn_CopyRowClick() {
+void LoRaWANDevicesWindow::onCopyRow() {
     commitPendingEdits();
     m_editor.copyRow(Last_Grid, viewOf(Last_Grid)->currentGridRow());
     copyFlags.copied(Last_Grid);
 }
 
-void LoRaWANDevicesWindow::Btn_PasteRowClick() {
+void LoRaWANDevicesWindow::onPasteRow() {
     commitPendingEdits();
     const LoRaTable table = Last_Grid;
     if (const int refusal = pasteRefusal(table, copyFlags, rowClipboard().Copy_Row_Values.size());
@@ -438,13 +443,13 @@ void LoRaWANDevicesWindow::Btn_PasteRowClick() {
     }
 }
 
-void LoRaWANDevicesWindow::Btn_InsRowClick() {
+void LoRaWANDevicesWindow::onInsertRow() {
     commitPendingEdits();
     const LoRaTable table = Last_Grid;
     m_editor.insertRows(langText(kTextInsertRow), table, {viewOf(table)->currentGridRow()});
 }
 
-void LoRaWANDevicesWindow::Btn_DelRowClick() {
+void LoRaWANDevicesWindow::onDeleteRow() {
     commitPendingEdits();
     const LoRaTable table = Last_Grid;
     // Every row holding a selected cell goes, after one question naming them, as one step.

@@ -6,7 +6,7 @@
 // The window shows the tables of a LoRaWANEditor, which owns the device list: its models read from
 // the editor's tables, hear of every change from them, and push their cell edits on the editor's
 // history; the row buttons ask the editor, which runs and records its own commands. Created once; every
-// showing (exec() from the main window, or show()) runs FormShow, which reloads the editor from the
+// showing (exec() from the main window, or show()) runs onShow, which reloads the editor from the
 // documents.
 //
 // Every change of any table is one step of the window's undo history; undoing a change of a rule
@@ -44,7 +44,7 @@ public:
     // which moves the focus while this part of the object is already gone.
     ~LoRaWANDevicesWindow() override;
 
-    void Set_Lang() override;
+    void retranslate() override;
 
     // Shows rule `rule` (from 1) of device `device` (from 1): the device's row becomes current, the
     // uplink or downlink tab is selected and the rule's row made current.
@@ -64,18 +64,18 @@ protected:
 private:
     QMetaObject::Connection m_focusConnection;
 
-    void FormCreate();
+    void build();
     // The show sequence: mode, tab arrangement, RX2 list, document, device table, rules of the
     // current device; copy flags reset.
-    void FormShow();
+    void onShow();
     // Shows in the rule tables the rules of the device in the device table's current row.
     void Show_Rules_Data();
 
-    void Btn_OKClick();
-    void Btn_CopyRowClick();
-    void Btn_PasteRowClick();
-    void Btn_InsRowClick();
-    void Btn_DelRowClick();
+    void onOk();
+    void onCopyRow();
+    void onPasteRow();
+    void onInsertRow();
+    void onDeleteRow();
 
     void arrangeTabs();
     void applyTabTexts();
@@ -84,8 +84,7 @@ private:
     // A command of the editor brought a device back or moved devices: the tables show it.
     void onShown(const LoRaWANEditor::Shown& shown);
     // The cell a refusal of OK is about becomes current (with its device in the device table).
-    void showPlace(const LoRaCheckPlace& place);
-    GridModel* ruleModel(RuleDirection direction) const;
+    void goToFailure(const CheckFailure& failure) override;
     GridView* ruleView(RuleDirection direction) const;
     GridView* viewOf(LoRaTable table) const;
 

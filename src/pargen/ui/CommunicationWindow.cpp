@@ -91,12 +91,12 @@ bool decidesLayout(F field) {
 } // namespace
 
 CommunicationWindow::CommunicationWindow(QWidget* parent) : EditorDialog(parent) {
-    FormCreate();
+    build();
 }
 
 CommunicationWindow::~CommunicationWindow() = default;
 
-void CommunicationWindow::FormCreate() {
+void CommunicationWindow::build() {
     setObjectName("FParGen");
     setDiscardQuestion(kTextDiscardChanges);
     setHistory(m_editor.history());
@@ -171,7 +171,7 @@ void CommunicationWindow::FormCreate() {
     bind(Btn_Cancel, TextKind::Hint, kTextCommCancelHint);
     Btn_OK->setAutoDefault(false);
     Btn_Cancel->setAutoDefault(false);
-    onAction(Btn_OK, kTextCommOk, [this] { Btn_OKClick(); });
+    onAction(Btn_OK, kTextCommOk, [this] { onOk(); });
     connect(Btn_Cancel, &QPushButton::clicked, this, &CommunicationWindow::reject);
 
     // Every line edit hands Ctrl+Z and Ctrl+Y to the window's history instead of keeping a history
@@ -187,7 +187,7 @@ void CommunicationWindow::FormCreate() {
     Order_TAB_Panels_Z4R09();
     Panel_Group->captureWheel();
     showAllFields();
-    Set_Lang();
+    retranslate();
 }
 
 const std::vector<CommunicationWindow::FieldRow>& CommunicationWindow::fieldTable() {
@@ -374,7 +374,7 @@ void CommunicationWindow::setPanelHeightFrom(CollapsiblePanel* panel, QWidget* l
     panel->setExpandedHeight(g.y() + g.height() + CollapsiblePanel::kHeaderHeight + kPanelBottomMargin);
 }
 
-void CommunicationWindow::Set_Lang() {
+void CommunicationWindow::retranslate() {
     setWindowTitle(lang(kTextCommCaption));
     L_Title_Desc->setText(lang(kTextCommDescription));
     for (const TextBinding& t : m_texts) {
@@ -593,22 +593,22 @@ void CommunicationWindow::controlChanged(QWidget* control) {
     });
 }
 
-void CommunicationWindow::FormShow() {
+void CommunicationWindow::onShow() {
     runGuarded(this, [this] {
         m_editor.load(shared().File_ParGen); // its notice shows every field
         startHistory();
-        if (!m_editor.loadError().empty()) {
-            dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.loadError()));
+        if (!m_editor.readError().empty()) {
+            dialogs().error(this, lang(kTextParGenReadIncomplete) + "\n" + qtext(m_editor.readError()));
         }
     });
 }
 
 int CommunicationWindow::exec() {
-    FormShow();
+    onShow();
     return QDialog::exec();
 }
 
-void CommunicationWindow::Btn_OKClick() {
+void CommunicationWindow::onOk() {
     const std::filesystem::path path = shared().File_ParGen;
     if (saveWithPolicy(kTextParGenReplaceDocument,
                        [&](bool replaceConfirmed) { return m_editor.confirm(path, replaceConfirmed); })) {

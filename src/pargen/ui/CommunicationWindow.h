@@ -39,9 +39,9 @@ public:
     ~CommunicationWindow() override;
 
     // Loads the document (or the defaults) into the window; exec() runs it before showing.
-    void FormShow();
+    void onShow();
     int exec() override;
-    void Set_Lang() override;
+    void retranslate() override;
     void setVisible(bool visible) override;
 
     // The record as it stands, with whether it was read completely (read only).
@@ -89,13 +89,13 @@ private:
     // Makes the control of a row of the field table, places it and binds it to its field.
     void addField(const FieldRow& row);
 
-    void FormCreate();
+    void build();
     void Order_TAB_Panels_Z4R09();
     void Move_GroupBoxs();
     void RePosition_Object_Ethernet_Connection();
     void RePosition_Object_LoRaWAN();
     void RePosition_Object_Ethernet();
-    void Btn_OKClick();
+    void onOk();
     void startInFirstField();
 
     QLabel* addLabel(QWidget* body, int labelIndex);

@@ -443,7 +443,7 @@ GatewayTwinWindow::GatewayTwinWindow(QWidget* parent, std::unique_ptr<TwinArrayG
             text(events ? kTextEventsFilter : kTextLogFilter) + QStringLiteral(";;") + text(kTextAllFilter));
     };
     resize(1440, 860);
-    Set_Lang();
+    retranslate();
     updateButtons();
 }
 
@@ -457,7 +457,7 @@ GatewayTwinWindow::~GatewayTwinWindow() {
     }
 }
 
-void GatewayTwinWindow::Set_Lang() {
+void GatewayTwinWindow::retranslate() {
     setWindowTitle(text(kTextCaption));
     m_modelNote->setText(text(kTextModel));
     m_kindLabel->setText(text(kTextEvent));
@@ -621,7 +621,7 @@ void GatewayTwinWindow::reloadProject() {
     if (m_twin && m_grid) {
         m_grid->showValues(m_twin->array());
     }
-    Set_Lang();
+    retranslate();
     updateButtons();
 }
 

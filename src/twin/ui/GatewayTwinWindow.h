@@ -82,7 +82,7 @@ public:
     explicit GatewayTwinWindow(QWidget* parent = nullptr, std::unique_ptr<TwinArrayGrid> grid = nullptr);
     ~GatewayTwinWindow() override;
 
-    void Set_Lang() override;
+    void retranslate() override;
     // Asks for the events file "Load Events..." plays (empty: none chosen); a file dialog by default.
     using FileChooser = std::function<QString(QWidget* parent)>;
     void setEventsFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }

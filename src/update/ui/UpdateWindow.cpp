@@ -34,10 +34,22 @@ constexpr int kTitleHeight = 69;
 constexpr int kAddressHeight = 49;
 constexpr int kOptionsHeight = 72;
 constexpr int kButtonHeight = 40;
+constexpr int kTextUpdateCaption = 1600;
+constexpr int kTextUpdateDescription = 1601;
+constexpr int kTextReadCaption = 1602;
+constexpr int kTextReadDescription = 1603;
+constexpr int kTextAddressLabel = 1606;
+constexpr int kTextOptionsLabel = 1614;
+constexpr int kTextOptionBoth = 1615; // the update options, in the list's order
+constexpr int kTextOptionFirmware = 1616;
+constexpr int kTextOptionConfiguration = 1617;
+constexpr int kTextReadBack = 1618;
+constexpr int kTextCancel = 1619;
+constexpr int kTextStartFirmware = 1620;    // the start button's original caption
 constexpr int kTextCloseAfterUpdate = 5965; // the Cancel button's caption after a successful update
 // The start button's caption for each option: firmware and configuration, firmware (the button's
 // original caption), configuration.
-constexpr int kTextStartCaption[] = {6064, 1620, 6066};
+constexpr int kTextStartCaption[] = {6064, kTextStartFirmware, 6066};
 
 QString tip(int index) {
     // Hints stay plain text: escaped inside a rich-text frame.
@@ -144,7 +156,7 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     P_Serial->hide();
 
     connect(Btn_Cancel, &QPushButton::clicked, this, &UpdateWindow::reject);
-    connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::Btn_UpdateClick);
+    connect(Btn_Update, &QPushButton::clicked, this, &UpdateWindow::onUpdate);
     connect(CB_Update_Options, &QComboBox::currentIndexChanged, this, [this] {
         updateStartCaption();
         showTarget();
@@ -154,7 +166,7 @@ UpdateWindow::UpdateWindow(QWidget* parent, Services services) : QDialog(parent)
     }
     m_launcher->onFinishedLater = [this](const LaunchOutcome& outcome) { showResult(outcome); };
 
-    Set_Lang();
+    retranslate();
     keepWindowLayout(this, FirstSize::Natural); // its place; its size follows the panels shown
 }
 
@@ -164,18 +176,19 @@ UpdateWindow::~UpdateWindow() {
     }
 }
 
-void UpdateWindow::Set_Lang() {
-    setWindowTitle(qtext(langText(Form_Type == 1 ? 1602 : 1600)));
-    L_SW_Desc->setText(qtext(langText(Form_Type == 1 ? 1603 : 1601)));
-    L_IP_Address->setText(qtext(langText(1606)));
-    L_Update_Option->setText(qtext(langText(1614)));
+void UpdateWindow::retranslate() {
+    setWindowTitle(qtext(langText(Form_Type == 1 ? kTextReadCaption : kTextUpdateCaption)));
+    L_SW_Desc->setText(qtext(langText(Form_Type == 1 ? kTextReadDescription : kTextUpdateDescription)));
+    L_IP_Address->setText(qtext(langText(kTextAddressLabel)));
+    L_Update_Option->setText(qtext(langText(kTextOptionsLabel)));
     const int current = CB_Update_Options->currentIndex();
     CB_Update_Options->clear();
-    CB_Update_Options->addItems({qtext(langText(1615)), qtext(langText(1616)), qtext(langText(1617))});
-    // A language change keeps the chosen option; FormShow sets it anyway.
+    CB_Update_Options->addItems({qtext(langText(kTextOptionBoth)), qtext(langText(kTextOptionFirmware)),
+                                 qtext(langText(kTextOptionConfiguration))});
+    // A language change keeps the chosen option; onShow sets it anyway.
     CB_Update_Options->setCurrentIndex(current >= 0 && current <= 2 ? current : 0);
-    CB_Update_Option_Read_Back->setText(qcaption(langText(1618)));
-    Btn_Cancel->setText(qcaption(langText(1619)));
+    CB_Update_Option_Read_Back->setText(qcaption(langText(kTextReadBack)));
+    Btn_Cancel->setText(qcaption(langText(kTextCancel)));
     updateStartCaption();
     QLineEdit* edits[] = {E_IP1, E_IP2, E_IP3, E_IP4};
     for (int i = 0; i < 4; ++i) {
@@ -190,7 +203,8 @@ void UpdateWindow::Set_Lang() {
 
 void UpdateWindow::updateStartCaption() {
     const int option = CB_Update_Options->currentIndex();
-    Btn_Update->setText(qcaption(langText(option >= 0 && option <= 2 ? kTextStartCaption[option] : 1620)));
+    Btn_Update->setText(
+        qcaption(langText(option >= 0 && option <= 2 ? kTextStartCaption[option] : kTextStartFirmware)));
     arrangeButtons();
 }
 
@@ -275,13 +289,13 @@ void UpdateWindow::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     // A window restored from minimised keeps what the user typed; only opening it starts afresh.
     if (!event->spontaneous()) {
-        FormShow();
+        onShow();
     }
 }
 
-void UpdateWindow::FormShow() {
+void UpdateWindow::onShow() {
     runGuarded(this, [this] {
-        Set_Lang();
+        retranslate();
         CB_Update_Options->setCurrentIndex(0);
         const SharedState& state = shared();
         L_SW_Code->setText(qtext(state.SW_Code));
@@ -374,7 +388,7 @@ bool UpdateWindow::Send_Ping() {
     return outcome.ok;
 }
 
-void UpdateWindow::Btn_UpdateClick() {
+void UpdateWindow::onUpdate() {
     if (m_echoRunning) {
         return;
     }
@@ -382,7 +396,7 @@ void UpdateWindow::Btn_UpdateClick() {
         m_resultLabel->clear();
         m_resultLabel->setToolTip({});
         m_resultLabel->setStyleSheet({});
-        Btn_Cancel->setText(qcaption(langText(1619)));
+        Btn_Cancel->setText(qcaption(langText(kTextCancel)));
         layoutPanels();
         keepTypedAddress();
         if (m_launcher->isRunning()) {

@@ -35,7 +35,7 @@ public:
     explicit UpdateWindow(QWidget* parent = nullptr, Services services = {});
     ~UpdateWindow() override;
 
-    void Set_Lang() override;
+    void retranslate() override;
     // Closes the window; a running echo check ends with it.
     void reject() override;
 
@@ -53,8 +53,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void FormShow();
-    void Btn_UpdateClick();
+    void onShow();
+    void onUpdate();
     bool Send_Ping();
     std::array<std::string, 4> addressTexts() const;
     void showResult(const LaunchOutcome& outcome);

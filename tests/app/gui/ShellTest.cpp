@@ -84,7 +84,7 @@ class FakeWindow : public QDialog, public LangWindow {
 public:
     FakeWindow(QWidget* parent, std::string name, std::vector<std::string>& log, int result = Rejected)
         : QDialog(parent), m_name(std::move(name)), m_log(log), m_result(result) {}
-    void Set_Lang() override { m_log.push_back("lang:" + m_name); }
+    void retranslate() override { m_log.push_back("lang:" + m_name); }
     int exec() override {
         m_log.push_back("show:" + m_name);
         return m_result;

@@ -12,6 +12,7 @@
 #include "pargen/ui/CommunicationWindow.h"
 #include "support/CommunicationDriver.h"
 #include "support/ControlsQt.h"
+#include "support/EditorSamplesQt.h"
 #include "support/LoRaWANDevicesDriver.h"
 #include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
@@ -36,60 +37,25 @@
 
 using namespace fabricor;
 using fabricor::test::control;
+using fabricor::test::knxRulesTable;
 using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
+using fabricor::test::sampleKnxRule;
+using fabricor::test::sampleLoRaDevice;
+using fabricor::test::sampleLoRaRule;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::ScopedProject;
+using fabricor::test::stringText;
 using fabricor::test::TempDir;
 using fabricor::test::writeFile;
 
 namespace {
-
-QString text(int index) {
-    return qtext(langText(index));
-}
-
-KnxRow knxRule(const std::string& mnemonic, const std::string& source = "1.1.20") {
-    KnxRow row;
-    row.fields = {"Y", source, "1/2/3", "Write", "Normal", "None", "",  "N", "N",
-                  "N", "Y",    "N",     "",      "0",      "No",   "1", "0", mnemonic};
-    return row;
-}
-
-TRuleLoRa loraRule(const std::string& port, const std::string& mnemonic) {
-    TRuleLoRa r;
-    r.Port = port;
-    r.StartBit = "0";
-    r.NumBits = "1";
-    r.PosBit = "0";
-    r.Time = "1000";
-    r.Mnemonic = mnemonic;
-    return r;
-}
-
-TDeviceLoRa loraDevice(const std::string& eui, const std::string& name) {
-    TDeviceLoRa d;
-    d.DeviceEUI = eui;
-    d.JoinEUI = "70B3D57ED0000001";
-    d.DeviceName = name;
-    d.ActMethod = std::string(kActMethodOtaa);
-    d.AppKey = "00112233445566778899AABBCCDDEEFF";
-    d.DevAdd = "26011BDA";
-    d.ClassLoRa = "A";
-    d.DiagTimeOut = "0";
-    return d;
-}
 
 constexpr int kRuleMnemonic = 10; // uplink table
 constexpr int kKnxPriorityColumn = 5;
 
 void setCell(GridModel* model, int row, int column, const QString& value) {
     ASSERT_TRUE(model->setData(model->cellIndex(row, column), value, Qt::EditRole));
-}
-
-// The KNX window's rule table, found as a user's tools find it: by its object name.
-GridView* knxTable(KnxRulesWindow& window) {
-    return window.findChild<GridView*>(QStringLiteral("ACG_KNX_in_Write"));
 }
 
 class EditorsTest : public ::testing::Test {
@@ -101,11 +67,11 @@ protected:
     }
     void writeTwoDevices() {
         DeviceList list;
-        list[0] = loraDevice("0000000000000001", "first");
-        list[0].UpLinkRules = {loraRule("1", "up1a"), loraRule("2", "up1b")};
-        list[1] = loraDevice("0000000000000002", "second");
-        list[1].UpLinkRules = {loraRule("4", "up2")};
-        ASSERT_TRUE(writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, list, true));
+        list[0] = sampleLoRaDevice("0000000000000001", "first");
+        list[0].UpLinkRules = {sampleLoRaRule("1", "up1a"), sampleLoRaRule("2", "up1b")};
+        list[1] = sampleLoRaDevice("0000000000000002", "second");
+        list[1].UpLinkRules = {sampleLoRaRule("4", "up2")};
+        ASSERT_TRUE(writeLoRaWANDocument(shared().File_LoRaWAN_Gateway, list, true));
     }
 
     ScopedProject project;
@@ -141,7 +107,7 @@ void leave(Editor& editor, Way way) {
 }
 
 TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
-    writeKnx({knxRule("one")});
+    writeKnx({sampleKnxRule("one")});
     writeTwoDevices();
     CommunicationWindow parGen;
     KnxRulesWindow knx;
@@ -150,15 +116,15 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
         {"communication",
          {[&] { return &parGen; }, [&] { return parGen.findChild<QPushButton*>("Btn_Cancel"); },
           [&] {
-              parGen.FormShow();
+              parGen.onShow();
               parGen.show();
           },
           [&] { test::CommunicationDriver(parGen).type("E_Ethernet_IP3", "7"); },
           [&] { return test::CommunicationDriver(parGen).text("E_Ethernet_IP3") == "7"; }, 1336}},
         {"KNX",
          {[&] { return &knx; }, [&] { return control(knx, "Btn_Cancel"); }, [&] { knx.show(); },
-          [&] { setCell(knxTable(knx)->gridModel(), 1, kKnxMnemonic, "changed"); },
-          [&] { return knxTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
+          [&] { setCell(knxRulesTable(knx)->gridModel(), 1, kKnxMnemonic, "changed"); },
+          [&] { return knxRulesTable(knx)->gridModel()->grid().text(1, kKnxMnemonic) == "changed"; }, 5600}},
         {"LoRaWAN",
          {[&] { return &lora; }, [&] { return control(lora, "Btn_Cancel"); }, [&] { lora.show(); },
           [&] {
@@ -189,7 +155,7 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
                         boxes->answers.clear();
                         continue;
                     }
-                    EXPECT_EQ(boxes->texts("ask"), QStringList{text(editor.question)}) << label;
+                    EXPECT_EQ(boxes->texts("ask"), QStringList{stringText(editor.question)}) << label;
                     EXPECT_EQ(editor.window()->isVisible(), !answer) << label;
                     if (!answer) {
                         EXPECT_TRUE(editor.changeKept()) << label;
@@ -201,20 +167,20 @@ TEST_F(EditorsTest, EveryWayOutAsksBeforeChangesAreLostAndNoKeepsThem) {
         }
     }
     // None of it reached a document.
-    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.at(0)[kKnxMnemonic], "one");
+    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).data.at(0)[kKnxMnemonic], "one");
     EXPECT_FALSE(std::filesystem::exists(shared().File_ParGen));
 }
 
 // ---- Undo and redo -----------------------------------------------------------------------------
 
 TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
-    writeKnx({knxRule("one"), knxRule("two"), knxRule("three")});
+    writeKnx({sampleKnxRule("one"), sampleKnxRule("two"), sampleKnxRule("three")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = knxTable(window)->gridModel()->grid();
-    GridView* view = knxTable(window);
+    const Grid shown = knxRulesTable(window)->gridModel()->grid();
+    GridView* view = knxRulesTable(window);
 
-    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "edited");
+    setCell(knxRulesTable(window)->gridModel(), 1, kKnxMnemonic, "edited");
     view->setCurrentCell(2, 1);
     QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {true};
@@ -226,7 +192,7 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     QTest::mouseClick(control(window, "Btn_PasteRow"), Qt::LeftButton);
     view->setCurrentCell(10, kKnxMnemonic - 1);
     ASSERT_TRUE(view->pasteText("N\tpasted a\nY\tpasted b\n"));
-    const Grid edited = knxTable(window)->gridModel()->grid();
+    const Grid edited = knxRulesTable(window)->gridModel()->grid();
     EXPECT_EQ(window.history().count(), 5U);
     EXPECT_EQ(edited.text(11, kKnxMnemonic), "pasted b");
     EXPECT_EQ(edited.text(6, kKnxMnemonic), "edited");
@@ -234,15 +200,15 @@ TEST_F(EditorsTest, KnxUndoGoesBackToTheTableAsShownAndRedoForward) {
     while (window.isModified()) {
         window.undoAction()->trigger();
     }
-    EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown);
+    EXPECT_EQ(knxRulesTable(window)->gridModel()->grid(), shown);
     while (window.history().canRedo()) {
         window.redoAction()->trigger();
     }
-    EXPECT_EQ(knxTable(window)->gridModel()->grid(), edited);
+    EXPECT_EQ(knxRulesTable(window)->gridModel()->grid(), edited);
 }
 
 TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
-    writeKnx({knxRule("one"), knxRule("two")});
+    writeKnx({sampleKnxRule("one"), sampleKnxRule("two")});
     KnxRulesWindow window;
     window.show();
     QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
@@ -252,22 +218,22 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
     window.show();
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    knxTable(window)->setFocus();
-    setCell(knxTable(window)->gridModel(), 2, kKnxMnemonic, "changed");
-    knxTable(window)->setCurrentCell(1, 1);
+    knxRulesTable(window)->setFocus();
+    setCell(knxRulesTable(window)->gridModel(), 2, kKnxMnemonic, "changed");
+    knxRulesTable(window)->setCurrentCell(1, 1);
     QTest::mouseClick(control(window, "Btn_InsRow"), Qt::LeftButton);
     boxes->answers = {false};
     QTest::keyClick(&window, Qt::Key_Escape);
     ASSERT_TRUE(window.isVisible());
-    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_FALSE(window.isModified());
     // Ctrl+Y and Ctrl+Shift+Z redo.
-    QTest::keyClick(knxTable(window), Qt::Key_Y, Qt::ControlModifier);
-    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(3, kKnxMnemonic), "changed");
-    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
-    QTest::keyClick(knxTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(knxRulesTable(window)->gridModel()->grid().text(3, kKnxMnemonic), "changed");
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(knxRulesTable(window), Qt::Key_Z, Qt::ControlModifier);
     QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), untouched);
@@ -275,7 +241,7 @@ TEST_F(EditorsTest, EditEscapeNoUndoOkSavesWhatOkWithoutAnEditSaves) {
 
 TEST_F(EditorsTest, ParGenFieldEditsUndoAsStepsAndTheWindowIsCleanAgain) {
     CommunicationWindow window;
-    window.FormShow();
+    window.onShow();
     window.show();
     const test::CommunicationDriver driver(window);
     const QString ip = driver.text("E_Ethernet_IP3");
@@ -346,13 +312,14 @@ TEST_F(EditorsTest, LoRaWANUndoOfARuleChangeShowsItsDeviceAgain) {
 // ---- Copy and paste of blocks ------------------------------------------------------------------
 
 TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
-    writeKnx({knxRule("one", "1.1.1"), knxRule("two", "1.1.2"), knxRule("three", "1.1.3")});
+    writeKnx({sampleKnxRule("one", "1.1.1"), sampleKnxRule("two", "1.1.2"), sampleKnxRule("three", "1.1.3")});
     KnxRulesWindow from;
     from.show();
-    GridView* source = knxTable(from);
-    source->selectionModel()->select(QItemSelection(knxTable(from)->gridModel()->cellIndex(1, 1),
-                                                    knxTable(from)->gridModel()->cellIndex(2, kKnxMnemonic)),
-                                     QItemSelectionModel::ClearAndSelect);
+    GridView* source = knxRulesTable(from);
+    source->selectionModel()->select(
+        QItemSelection(knxRulesTable(from)->gridModel()->cellIndex(1, 1),
+                       knxRulesTable(from)->gridModel()->cellIndex(2, kKnxMnemonic)),
+        QItemSelectionModel::ClearAndSelect);
     QTest::keyClick(source, Qt::Key_C, Qt::ControlModifier);
     const QString copied = QGuiApplication::clipboard()->text();
     EXPECT_TRUE(copied.startsWith("Y\t1.1.1\t1/2/3\tWrite\tNormal")) << copied.toStdString();
@@ -364,31 +331,31 @@ TEST_F(EditorsTest, BlocksTravelBetweenTablesThroughTheClipboard) {
     Set_Files(shared());
     KnxRulesWindow to;
     to.show();
-    knxTable(to)->setCurrentCell(5, 1);
-    QTest::keyClick(knxTable(to), Qt::Key_V, Qt::ControlModifier);
+    knxRulesTable(to)->setCurrentCell(5, 1);
+    QTest::keyClick(knxRulesTable(to), Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(boxes->texts("error").isEmpty()) << boxes->texts().join('\n').toStdString();
     for (int c = 1; c <= kKnxFieldCount; ++c) {
-        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(5, c),
-                  knxTable(from)->gridModel()->grid().text(1, c))
+        EXPECT_EQ(knxRulesTable(to)->gridModel()->grid().text(5, c),
+                  knxRulesTable(from)->gridModel()->grid().text(1, c))
             << c;
-        EXPECT_EQ(knxTable(to)->gridModel()->grid().text(6, c),
-                  knxTable(from)->gridModel()->grid().text(2, c))
+        EXPECT_EQ(knxRulesTable(to)->gridModel()->grid().text(6, c),
+                  knxRulesTable(from)->gridModel()->grid().text(2, c))
             << c;
     }
     EXPECT_EQ(to.history().count(), 1U);
 
     // A spreadsheet's lines end in CR LF and quote a cell holding a tab.
-    knxTable(to)->setCurrentCell(8, kKnxMnemonic - 1);
-    ASSERT_TRUE(knxTable(to)->pasteText("0\t\"a\tb\"\r\n"));
-    EXPECT_EQ(knxTable(to)->gridModel()->grid().text(8, kKnxMnemonic), "a\tb");
+    knxRulesTable(to)->setCurrentCell(8, kKnxMnemonic - 1);
+    ASSERT_TRUE(knxRulesTable(to)->pasteText("0\t\"a\tb\"\r\n"));
+    EXPECT_EQ(knxRulesTable(to)->gridModel()->grid().text(8, kKnxMnemonic), "a\tb");
 }
 
 TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
-    writeKnx({knxRule("one")});
+    writeKnx({sampleKnxRule("one")});
     KnxRulesWindow window;
     window.show();
-    const Grid shown = knxTable(window)->gridModel()->grid();
-    GridView* view = knxTable(window);
+    const Grid shown = knxRulesTable(window)->gridModel()->grid();
+    GridView* view = knxRulesTable(window);
     struct Case {
         const char* name;
         int row;
@@ -401,7 +368,7 @@ TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
         {"fixed list", 1, kKnxPriorityColumn, "Normal\nHighest", qtext(fillMessage(langText(5602), {2, 5}))},
         {"too wide", 1, kKnxMnemonic, "a\tb", qtext(fillMessage(langText(5607), {1, 2}))},
         {"too long", 1023, 2, "1.1.1\n1.1.2\n1.1.3", qtext(fillMessage(langText(5607), {3, 1}))},
-        {"empty", 1, 2, "", text(5608)},
+        {"empty", 1, 2, "", stringText(5608)},
     };
     for (const Case& c : cases) {
         boxes->clear();
@@ -410,7 +377,7 @@ TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
         ASSERT_EQ(boxes->texts("error").size(), 1) << c.name;
         EXPECT_TRUE(boxes->texts("error").front().startsWith(c.expected))
             << c.name << ": " << boxes->texts().join('\n').toStdString();
-        EXPECT_EQ(knxTable(window)->gridModel()->grid(), shown) << c.name;
+        EXPECT_EQ(knxRulesTable(window)->gridModel()->grid(), shown) << c.name;
         EXPECT_FALSE(window.isModified()) << c.name;
     }
     // The message names the column by its header and quotes the refused text.
@@ -420,12 +387,12 @@ TEST_F(EditorsTest, ARefusedPasteNamesTheCellAndChangesNothing) {
 // ---- Find --------------------------------------------------------------------------------------
 
 TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
-    std::vector<KnxRow> rows = {knxRule("x"), knxRule("Alpha"), knxRule("y"), knxRule("z"),
-                                knxRule("alphabet")};
+    std::vector<KnxRow> rows = {sampleKnxRule("x"), sampleKnxRule("Alpha"), sampleKnxRule("y"),
+                                sampleKnxRule("z"), sampleKnxRule("alphabet")};
     writeKnx(rows);
     KnxRulesWindow window;
     window.show();
-    GridView* view = knxTable(window);
+    GridView* view = knxRulesTable(window);
     FindBar* bar = control<FindBar>(window, "P_Find");
     EXPECT_TRUE(bar->isHidden());
     window.findChild<QAction*>("Act_Find")->trigger();
@@ -436,9 +403,9 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     window.findChild<QAction*>("Act_FindNext")->trigger(); // F3
     EXPECT_EQ(view->currentGridRow(), 2);
     EXPECT_EQ(view->currentGridColumn(), kKnxMnemonic);
-    EXPECT_EQ(bar->L_FindStatus->text(), text(5616)); // went round
+    EXPECT_EQ(bar->L_FindStatus->text(), stringText(5616)); // went round
     EXPECT_TRUE(
-        view->selectionModel()->isSelected(knxTable(window)->gridModel()->cellIndex(2, kKnxMnemonic)));
+        view->selectionModel()->isSelected(knxRulesTable(window)->gridModel()->cellIndex(2, kKnxMnemonic)));
     EXPECT_TRUE(bar->findNext(true));
     EXPECT_EQ(view->currentGridRow(), 5);
     EXPECT_TRUE(bar->L_FindStatus->text().isEmpty());
@@ -452,7 +419,7 @@ TEST_F(EditorsTest, FindGoesRoundTheTableBothWays) {
     EXPECT_EQ(view->currentGridRow(), 5); // only "alphabet" matches in lower case
     bar->E_Find->setText("ALPHA");
     EXPECT_FALSE(bar->findNext(true));
-    EXPECT_TRUE(bar->L_FindStatus->text().startsWith(text(5614)));
+    EXPECT_TRUE(bar->L_FindStatus->text().startsWith(stringText(5614)));
 
     // Escape closes the bar, not the window.
     window.activateWindow();
@@ -479,11 +446,11 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
 
     KnxRulesWindow knx;
     knx.show();
-    EXPECT_EQ(boxes->texts("error"), QStringList{text(kTextKnxNoRuleList)});
+    EXPECT_EQ(boxes->texts("error"), QStringList{stringText(kTextKnxNoRuleList)});
     boxes->clear();
     boxes->answers = {false};
     QTest::mouseClick(control(knx, "Btn_OK"), Qt::LeftButton);
-    EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextKnxReplaceDocument)});
+    EXPECT_EQ(boxes->texts("ask"), QStringList{stringText(kTextKnxReplaceDocument)});
     EXPECT_TRUE(knx.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), knxBytes);
     boxes->clear();
@@ -503,27 +470,27 @@ TEST_F(EditorsTest, DocumentsWithoutTheirRuleListsAreReplacedOnlyWhenAskedAndKep
     boxes->clear();
     boxes->answers = {true};
     QTest::mouseClick(control(lora, "Btn_OK"), Qt::LeftButton);
-    EXPECT_EQ(boxes->texts("ask"), QStringList{text(kTextReplaceBrokenDocument)})
+    EXPECT_EQ(boxes->texts("ask"), QStringList{stringText(kTextReplaceBrokenDocument)})
         << boxes->texts().join('\n').toStdString();
     EXPECT_FALSE(lora.isVisible());
     EXPECT_EQ(readFile(backupPath(shared().File_LoRaWAN_Gateway)), loraBytes);
-    const LoRaWANLoad again = readLoRaWANGateway(shared().File_LoRaWAN_Gateway, true);
+    const auto again = readLoRaWANDocument(shared().File_LoRaWAN_Gateway, true);
     EXPECT_TRUE(again.complete());
-    EXPECT_EQ(again.devices[0].DeviceName, "lost rules");
+    EXPECT_EQ(again.data[0].DeviceName, "lost rules");
 }
 
 TEST_F(EditorsTest, AFailedSaveIsShownAndTheWindowKeepsItsEdits) {
-    writeKnx({knxRule("one")});
+    writeKnx({sampleKnxRule("one")});
     KnxRulesWindow window;
     window.show();
-    setCell(knxTable(window)->gridModel(), 1, kKnxMnemonic, "kept");
+    setCell(knxRulesTable(window)->gridModel(), 1, kKnxMnemonic, "kept");
     setAtomicWriteHook([](const std::filesystem::path&) { return false; });
     QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     ASSERT_EQ(boxes->texts("error").size(), 1);
-    EXPECT_TRUE(boxes->texts("error").front().startsWith(text(kTextKnxWriteFailed)));
+    EXPECT_TRUE(boxes->texts("error").front().startsWith(stringText(kTextKnxWriteFailed)));
     EXPECT_TRUE(window.isVisible());
     EXPECT_TRUE(window.isModified());
-    EXPECT_EQ(knxTable(window)->gridModel()->grid().text(1, kKnxMnemonic), "kept");
+    EXPECT_EQ(knxRulesTable(window)->gridModel()->grid().text(1, kKnxMnemonic), "kept");
     setAtomicWriteHook(nullptr);
     QTest::mouseClick(control(window, "Btn_OK"), Qt::LeftButton);
     EXPECT_FALSE(window.isVisible());
@@ -536,13 +503,13 @@ TEST_F(EditorsTest, AWindowCanAddAButtonToItsRow) {
     QPushButton* button = window.addButton("Btn_Extra", 5751, 5752, [&] { ++clicks; });
     EXPECT_EQ(button->objectName(), "Btn_Extra");
     EXPECT_EQ(button->parentWidget(), control<QFrame>(window, "P_Buttons"));
-    EXPECT_EQ(button->text(), text(5751));
+    EXPECT_EQ(button->text(), stringText(5751));
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(clicks, 1);
     // Its caption and tool tip follow a change of language as the row's own buttons do.
     Lang_Strings.set(5751, "Karte");
     Lang_Strings.set(5752, "Zeigt die Karte");
-    window.Set_Lang();
+    window.retranslate();
     EXPECT_EQ(button->text(), "Karte");
     EXPECT_EQ(button->toolTip(), plainToolTip("Zeigt die Karte"));
     Load_Default_Strings();
@@ -581,12 +548,12 @@ TEST_F(EditorsTest, EveryWindowSavesTheUneditedDocumentAfterUndoingItsEdits) {
     {
         CommunicationWindow window;
         const test::CommunicationDriver driver(window);
-        window.FormShow();
+        window.onShow();
         window.show();
         QTest::mouseClick(driver.find<QPushButton>("Btn_OK"), Qt::LeftButton);
         ASSERT_FALSE(window.isVisible()) << boxes->texts().join('\n').toStdString();
         const std::string untouched = readFile(shared().File_ParGen);
-        window.FormShow();
+        window.onShow();
         window.show();
         driver.type("E_KNX_IDDevice", "3.3.3");
         driver.choose("CB_LoRaWAN_RF_Band", driver.text("CB_LoRaWAN_RF_Band") == "EU868" ? "US915" : "EU868");
@@ -610,7 +577,7 @@ namespace {
 TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     KnxRulesWindow window;
     window.show();
-    GridView* view = knxTable(window);
+    GridView* view = knxRulesTable(window);
     auto* numbers = view->findChild<QTableView*>("RowNumbers");
     ASSERT_NE(numbers, nullptr);
     view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
@@ -622,7 +589,7 @@ TEST_F(EditorsTest, RowNumbersStayInViewWhenTheTableScrollsSideways) {
     EXPECT_EQ(numbers->width(), view->columnWidth(0));
     EXPECT_EQ(numbers->verticalScrollBar()->value(), 40);
     // A click on a number selects its row, as in the table itself.
-    const QModelIndex number = knxTable(window)->gridModel()->cellIndex(45, 0);
+    const QModelIndex number = knxRulesTable(window)->gridModel()->cellIndex(45, 0);
     QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, numbers->visualRect(number).center());
     EXPECT_TRUE(view->selectionModel()->isRowSelected(44, {}));
 }

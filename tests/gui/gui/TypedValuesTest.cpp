@@ -13,6 +13,7 @@
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
 #include "support/ControlsQt.h"
+#include "support/EditorSamplesQt.h"
 #include "support/LoRaWANDevicesDriver.h"
 #include "support/ScopedProject.h"
 #include "support/ScriptedDialogsQt.h"
@@ -35,47 +36,17 @@
 
 using namespace fabricor;
 using fabricor::test::control;
+using fabricor::test::knxRulesTable;
 using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
+using fabricor::test::sampleKnxRule;
+using fabricor::test::sampleLoRaDevice;
+using fabricor::test::sampleLoRaRule;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::ScopedProject;
+using fabricor::test::stringText;
 
 namespace {
-
-QString text(int index) {
-    return qtext(langText(index));
-}
-
-KnxRow knxRule(const std::string& mnemonic, const std::string& position = "0") {
-    KnxRow row;
-    row.fields = {"Y", "1.1.20", "1/2/3", "Write", "Normal", "None", "",  "N", "N",
-                  "N", "Y",      "N",     "",      position, "No",   "1", "0", mnemonic};
-    return row;
-}
-
-TDeviceLoRa loraDevice(const std::string& eui, const std::string& name) {
-    TDeviceLoRa d;
-    d.DeviceEUI = eui;
-    d.JoinEUI = "70B3D57ED0000001";
-    d.DeviceName = name;
-    d.ActMethod = std::string(kActMethodOtaa);
-    d.AppKey = "00112233445566778899AABBCCDDEEFF";
-    d.DevAdd = "26011BDA";
-    d.ClassLoRa = "A";
-    d.DiagTimeOut = "0";
-    TRuleLoRa up;
-    up.Port = "1";
-    up.StartBit = "0";
-    up.NumBits = "1";
-    up.PosBit = "0";
-    up.Mnemonic = "up";
-    d.UpLinkRules = {up};
-    return d;
-}
-
-GridView* knxTable(KnxRulesWindow& window) {
-    return control<GridView>(window, "ACG_KNX_in_Write");
-}
 
 // Runs what the table left for later: a committed editor's close, a refusal's message.
 void settle() {
@@ -224,7 +195,7 @@ protected:
             const QString bad =
                 isNumberList(values) ? QStringLiteral("99999") : QStringLiteral("no such value");
             const std::string own = column.check ? column.check(bad.toStdString()) : std::string();
-            const QString reason = own.empty() ? text(6001) : qtext(own);
+            const QString reason = own.empty() ? stringText(6001) : qtext(own);
             boxes->clear();
             typeIntoCell(view, row, c, bad);
             EXPECT_EQ(stored(), pasted) << "a refused value is not stored";
@@ -268,16 +239,19 @@ protected:
 // Every cell of every table, its columns taken from the tables' own schemas (a new list column is
 // covered as it comes).
 TEST_F(TypedValuesTest, EveryCellStoresWhatIsTypedOrPasted) {
-    writeKnx({knxRule("one")});
+    writeKnx({sampleKnxRule("one")});
     DeviceList devices;
-    devices[0] = loraDevice("0000000000000001", "first");
-    devices[1] = loraDevice("0000000000000002", "second");
-    ASSERT_TRUE(writeLoRaWANGateway(shared().File_LoRaWAN_Gateway, devices, true));
+    devices[0] = sampleLoRaDevice("0000000000000001", "first");
+    devices[1] = sampleLoRaDevice("0000000000000002", "second");
+    for (const int entry : {0, 1}) {
+        devices[entry].UpLinkRules = {sampleLoRaRule("1", "up")};
+    }
+    ASSERT_TRUE(writeLoRaWANDocument(shared().File_LoRaWAN_Gateway, devices, true));
 
     KnxRulesWindow knx;
     knx.show();
     int knxLists = 0;
-    typeIntoEveryColumn({"KNX rules", knxTable(knx), 1}, knxLists);
+    typeIntoEveryColumn({"KNX rules", knxRulesTable(knx), 1}, knxLists);
     EXPECT_GE(knxLists, 5) << "APCI, Priority, Format, Position and Bit Mode are lists";
 
     LoRaWANDevicesWindow lora;
@@ -302,17 +276,17 @@ TEST_F(TypedValuesTest, EveryCellStoresWhatIsTypedOrPasted) {
 // With the Enter jump on, a refused value still comes back into its cell's editor.
 TEST_F(TypedValuesTest, ARefusedValueComesBackToItsCellWithTheJumpOn) {
     shared().Enable_Jump_Field_Tables = true;
-    writeKnx({knxRule("one", "52")});
+    writeKnx({sampleKnxRule("one", "1.1.20", "52")});
     KnxRulesWindow window;
     window.show();
-    GridView* view = knxTable(window);
+    GridView* view = knxRulesTable(window);
     typeIntoCell(view, 1, kKnxPosition, "48");
     EXPECT_EQ(view->gridModel()->grid().text(1, kKnxPosition), "48");
     EXPECT_EQ(view->currentGridColumn(), kKnxBitMode) << "Enter went on to the next cell";
 
     typeIntoCell(view, 1, kKnxPosition, "1500");
     EXPECT_EQ(boxes->texts("error").size(), 1);
-    EXPECT_TRUE(boxes->texts("error").front().contains(text(5356) + "1499"));
+    EXPECT_TRUE(boxes->texts("error").front().contains(stringText(5356) + "1499"));
     EXPECT_EQ(view->currentGridRow(), 1);
     EXPECT_EQ(view->currentGridColumn(), kKnxPosition);
     QWidget* editor = openEditor(view);
@@ -329,19 +303,19 @@ TEST_F(TypedValuesTest, ARefusedValueComesBackToItsCellWithTheJumpOn) {
 // A group address is checked as it is typed, in the table's notation, and the message names the
 // part out of range; OK's message names it too.
 TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
-    writeKnx({knxRule("one"), knxRule("two", "1")});
+    writeKnx({sampleKnxRule("one"), sampleKnxRule("two", "1.1.20", "1")});
     KnxRulesWindow window;
     window.show();
-    GridView* view = knxTable(window);
+    GridView* view = knxRulesTable(window);
     const auto destination = [&](int row) { return view->gridModel()->grid().text(row, kKnxDestination); };
 
     typeIntoCell(view, 1, kKnxDestination, "5/9/1");
     EXPECT_EQ(destination(1), "1/2/3");
     ASSERT_EQ(boxes->texts("error").size(), 1);
     const QString message = boxes->texts("error").front();
-    EXPECT_TRUE(message.contains(text(5351))) << message.toStdString();
-    EXPECT_TRUE(message.contains(text(6003))) << message.toStdString(); // the middle group: 0..7
-    EXPECT_TRUE(message.contains(text(6010))) << message.toStdString(); // the forms and their ranges
+    EXPECT_TRUE(message.contains(stringText(5351))) << message.toStdString();
+    EXPECT_TRUE(message.contains(stringText(6003))) << message.toStdString(); // the middle group: 0..7
+    EXPECT_TRUE(message.contains(stringText(6010))) << message.toStdString(); // the forms and their ranges
     QWidget* editor = openEditor(view);
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editorText(editor), "5/9/1");
@@ -358,7 +332,7 @@ TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
         boxes->clear();
         typeIntoCell(view, 2, kKnxDestination, address);
         ASSERT_EQ(boxes->texts("error").size(), 1) << address;
-        EXPECT_TRUE(boxes->texts("error").front().contains(text(words))) << address;
+        EXPECT_TRUE(boxes->texts("error").front().contains(stringText(words))) << address;
         EXPECT_EQ(destination(2), "1/2/3") << address;
         QTest::keyClick(openEditor(view), Qt::Key_Escape);
         settle();
@@ -366,7 +340,7 @@ TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
     boxes->clear();
     typeIntoCell(view, 2, kKnxSource, "16.1.1");
     ASSERT_EQ(boxes->texts("error").size(), 1);
-    EXPECT_TRUE(boxes->texts("error").front().contains(text(6011))); // the area: 0..15
+    EXPECT_TRUE(boxes->texts("error").front().contains(stringText(6011))); // the area: 0..15
     QTest::keyClick(openEditor(view), Qt::Key_Escape);
     settle();
 
@@ -375,7 +349,7 @@ TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
     view->setCurrentCell(2, kKnxDestination);
     EXPECT_FALSE(view->pasteText("1/8/1"));
     ASSERT_EQ(boxes->texts("error").size(), 1);
-    EXPECT_TRUE(boxes->texts("error").front().contains(text(6003)));
+    EXPECT_TRUE(boxes->texts("error").front().contains(stringText(6003)));
     EXPECT_EQ(destination(2), "1/2/3");
 
     // OK with a bad address still in its editor saves nothing: the value comes back to be put right.
@@ -387,7 +361,7 @@ TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
     EXPECT_TRUE(window.isVisible());
     EXPECT_EQ(readFile(shared().File_KNX_SetAccess), saved);
     ASSERT_EQ(boxes->texts("error").size(), 1);
-    EXPECT_TRUE(boxes->texts("error").front().contains(text(6003)));
+    EXPECT_TRUE(boxes->texts("error").front().contains(stringText(6003)));
     ASSERT_NE(openEditor(view), nullptr);
     EXPECT_EQ(editorText(openEditor(view)), "1/8/1");
     QTest::keyClick(openEditor(view), Qt::Key_Escape);
@@ -397,14 +371,14 @@ TEST_F(TypedValuesTest, AGroupAddressIsCheckedAsItIsTyped) {
 }
 
 TEST_F(TypedValuesTest, OkNamesThePartOfAnAddressReadFromTheDocument) {
-    KnxRow rule = knxRule("hand-edited");
+    KnxRow rule = sampleKnxRule("hand-edited");
     rule[kKnxDestination] = "5/9/1";
-    writeKnx({knxRule("one"), rule});
+    writeKnx({sampleKnxRule("one"), rule});
     KnxRulesWindow window;
     window.show();
     control(window, "Btn_OK")->click();
-    EXPECT_EQ(boxes->texts("error"),
-              QStringList{text(5348) + "2" + text(5351) + "\n\"5/9/1\": " + text(6003) + " " + text(6010)});
+    EXPECT_EQ(boxes->texts("error"), QStringList{stringText(5348) + "2" + stringText(5351) + "\n\"5/9/1\": " +
+                                                 stringText(6003) + " " + stringText(6010)});
     EXPECT_TRUE(window.isVisible());
 }
 
@@ -412,12 +386,12 @@ TEST_F(TypedValuesTest, OkNamesThePartOfAnAddressReadFromTheDocument) {
 TEST_F(TypedValuesTest, RowsSelectedByTheirNumbersAreEmptiedByDeleteAsOneStep) {
     std::vector<KnxRow> rows;
     for (int i = 1; i <= 10; ++i) {
-        rows.push_back(knxRule("rule " + std::to_string(i), std::to_string(i)));
+        rows.push_back(sampleKnxRule("rule " + std::to_string(i), std::to_string(i)));
     }
     writeKnx(rows);
     KnxRulesWindow window;
     window.show();
-    GridView* view = knxTable(window);
+    GridView* view = knxRulesTable(window);
     auto* numbers = view->findChild<QTableView*>(QStringLiteral("RowNumbers"));
     ASSERT_NE(numbers, nullptr);
     const auto at = [&](int row) {
@@ -476,11 +450,11 @@ TEST_F(TypedValuesTest, RowsSelectedByTheirNumbersAreEmptiedByDeleteAsOneStep) {
 TEST_F(TypedValuesTest, EveryShowingStartsAtTheTopLeftCell) {
     std::vector<KnxRow> rows;
     for (int i = 1; i <= 60; ++i) {
-        rows.push_back(knxRule("rule " + std::to_string(i), std::to_string(i)));
+        rows.push_back(sampleKnxRule("rule " + std::to_string(i), std::to_string(i)));
     }
     writeKnx(rows);
     const auto expectTopLeft = [](KnxRulesWindow& window) {
-        GridView* view = knxTable(window);
+        GridView* view = knxRulesTable(window);
         EXPECT_EQ(view->horizontalScrollBar()->value(), view->horizontalScrollBar()->minimum());
         EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->minimum());
         EXPECT_EQ(view->currentGridRow(), 1);
@@ -493,7 +467,7 @@ TEST_F(TypedValuesTest, EveryShowingStartsAtTheTopLeftCell) {
         window.resize(700, 400); // narrower than the table: it scrolls sideways
         window.show();
         expectTopLeft(window);
-        GridView* view = knxTable(window);
+        GridView* view = knxRulesTable(window);
         auto* bar = control<FindBar>(window, "P_Find");
         window.findChild<QAction*>(QStringLiteral("Act_Find"))->trigger();
         bar->E_Find->setText("rule 50");

@@ -36,14 +36,14 @@ QString nativePath(const std::filesystem::path& path) {
 TEST_F(ImportFile, EachPreviewNamesItsFileAndTheDevicePreviewWhatItDoesBesides) {
     const std::filesystem::path devices = fixture("interop/tts_otaa.csv");
     chooseFile(QString::fromStdString(devices.string()));
-    Import_Devices(nullptr, DeviceList(), true, [](const DeviceImportPlan&) { FAIL() << "not imported"; });
+    importDeviceFile(nullptr, DeviceList(), true, [](const DeviceImportPlan&) { FAIL() << "not imported"; });
     EXPECT_EQ(shown.file, qtext(langText(5971)) + " " + nativePath(devices));
     EXPECT_EQ(shown.note, qtext(langText(5972)));
     EXPECT_TRUE(shown.note.contains("16") && shown.note.contains("RX2")) << shown.note.toStdString();
 
     const std::filesystem::path ets = fixture("interop/ets5_en_semicolon_bom.csv");
     chooseFile(QString::fromStdString(ets.string()));
-    Import_ETS(nullptr, {}, [](const KnxImportPlan&) { FAIL() << "not imported"; });
+    importGroupAddresses(nullptr, {}, [](const KnxImportPlan&) { FAIL() << "not imported"; });
     EXPECT_EQ(shown.file, qtext(langText(5971)) + " " + nativePath(ets));
     EXPECT_EQ(shown.note, QString()) << "group addresses take nothing by default";
 }
@@ -64,7 +64,7 @@ TEST_F(ImportFile, AnExportGetsCsvWhenTheNameHasNoneAndTheConfirmationSaysWhere)
         SCOPED_TRACE(c.typed);
         boxes->clear();
         chooseFile(QString::fromStdString((dir / c.typed).string()));
-        Export_Devices(nullptr, devices);
+        exportDeviceFile(nullptr, devices);
         EXPECT_EQ(readFile(dir / c.written), deviceCsvText(devices));
         ASSERT_EQ(boxes->texts("information").size(), 1U) << boxes->texts().join("\n").toStdString();
         EXPECT_TRUE(boxes->texts("information").front().endsWith(nativePath(dir / c.written)))

@@ -69,7 +69,7 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
     EXPECT_EQ(grid.text(1, kKnxMnemonic), "Kitchen light");
     EXPECT_EQ(grid.text(5, kKnxDestination), "1/1/5");
     EXPECT_EQ(grid.text(6, kKnxDestination), "");
-    EXPECT_EQ(Controllo_dati(window.editor().rules(), '.'), std::nullopt);
+    EXPECT_EQ(checkKnxRules(window.editor().rules(), '.'), std::nullopt);
     ASSERT_EQ(boxes->texts("information").size(), 1);
 
     // The import is one step of the window's history: undo empties the rows again, redo refills them.
@@ -83,7 +83,7 @@ TEST_F(ImportWindows, EtsImportFillsTheKnxTableAfterThePreview) {
 
     // OK writes what was imported.
     control(window, "Btn_OK")->click();
-    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).rows.size(), 5U);
+    EXPECT_EQ(readKnxDocument(shared().File_KNX_SetAccess).data.size(), 5U);
 }
 
 TEST_F(ImportWindows, ABadFileShowsItsErrorAndChangesNothing) {

@@ -339,8 +339,8 @@ TEST_F(KnxWindowTest, APartlyReadDocumentIsReplacedOnlyAfterAskingAndKeptAsBacku
     const std::string original = readFile(fabricor::test::fixture("knx/missing_attribute.xml"));
     writeFile(document(), original);
     window.show();
-    KnxReadResult expectedRead = readKnxDocument(document());
-    EXPECT_EQ(boxes->texts("error"), QStringList{qtext(knxReadProblemText(expectedRead))});
+    auto expectedRead = readKnxDocument(document());
+    EXPECT_EQ(boxes->texts("error"), QStringList{qtext(expectedRead.error)});
     EXPECT_EQ(mnemonic(1), "first"); // what was read is shown
     EXPECT_EQ(mnemonic(2), "");
 
@@ -355,10 +355,10 @@ TEST_F(KnxWindowTest, APartlyReadDocumentIsReplacedOnlyAfterAskingAndKeptAsBacku
     rules.press("Btn_OK");
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(readFile(project / "KNX_SetAccess.xml.bak"), original);
-    const KnxReadResult reread = readKnxDocument(document());
+    const auto reread = readKnxDocument(document());
     EXPECT_TRUE(reread.complete());
-    ASSERT_EQ(reread.rows.size(), 1U);
-    EXPECT_EQ(reread.rows[0][kKnxMnemonic], "first");
+    ASSERT_EQ(reread.data.size(), 1U);
+    EXPECT_EQ(reread.data[0][kKnxMnemonic], "first");
 }
 
 TEST_F(KnxWindowTest, BrokenDocumentOpensEmptyWithTheLocatedError) {
@@ -376,7 +376,7 @@ TEST_F(KnxWindowTest, LanguageChangeReachesCaptionsButtonsAndHeaders) {
     Lang_Strings.set(5302, "Bene");
     Lang_Strings.set(5308, "Salva <tutto>");
     Lang_Strings.set(5316, "Sorgente");
-    window.Set_Lang();
+    window.retranslate();
     EXPECT_EQ(rules.button("Btn_OK").text(), "Bene");
     EXPECT_TRUE(rules.button("Btn_OK").toolTip().contains("Salva &lt;tutto&gt;"));
     EXPECT_EQ(rules.model().headerData(kKnxSource, Qt::Horizontal).toString(), "Sorgente");

@@ -221,9 +221,9 @@ TEST_F(KnxOlderDocument, OpenedAndConfirmedInTheWindowItCompilesWithoutLoss) {
     EXPECT_EQ(rules.cell(1, kKnxPriority), "Normal");
     pressOk();
     const std::string saved = readFile(shared().File_KNX_SetAccess);
-    const KnxReadResult reread = readKnxDocument(shared().File_KNX_SetAccess);
-    ASSERT_EQ(reread.rows.size(), 2u);
-    EXPECT_EQ(reread.rows[0][kKnxPriority], "Normal");
+    const auto reread = readKnxDocument(shared().File_KNX_SetAccess);
+    ASSERT_EQ(reread.data.size(), 2u);
+    EXPECT_EQ(reread.data[0][kKnxPriority], "Normal");
     EXPECT_NE(saved.find("Priority=\"Normal\""), std::string::npos);
 
     const Images afterWindow = compileAndWrite(',');

@@ -114,7 +114,7 @@ protected:
         list[0].DownLinkRules = {rule("3", "down1")};
         list[1] = device("0000000000000002", "second", kActMethodAbp);
         list[1].UpLinkRules = {rule("4", "up2")};
-        ASSERT_TRUE(writeLoRaWANGateway(document(), list, true));
+        ASSERT_TRUE(writeLoRaWANDocument(document(), list, true));
     }
 
     // Types a text into a cell as the user's editor would.
@@ -277,7 +277,7 @@ TEST_F(LoRaWANWindowTest, EndNodeModeShowsTheNodeRulesUnderTheNodeDirections) {
 
     // A language change keeps the titles in their places.
     Lang_Strings.set(5416, "Salita");
-    window.Set_Lang();
+    window.retranslate();
     EXPECT_EQ(ui.tabs()->tabText(0), "Salita");
     EXPECT_EQ(ui.pageName(0), "TS_Downlink");
 
@@ -294,13 +294,13 @@ TEST_F(LoRaWANWindowTest, EndNodeModeShowsTheNodeRulesUnderTheNodeDirections) {
     ui.press("Btn_OK");
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    const LoRaWANLoad saved = readLoRaWANGateway(document(), false);
+    const auto saved = readLoRaWANDocument(document(), false);
     ASSERT_TRUE(saved.complete());
-    EXPECT_EQ(saved.devices[0].DeviceEUI, kEndNodePlaceholderEui);
-    ASSERT_EQ(saved.devices[0].DownLinkRules.size(), 1u);
-    EXPECT_EQ(saved.devices[0].DownLinkRules[0].PosBit, "100");
-    ASSERT_EQ(saved.devices[0].UpLinkRules.size(), 1u);
-    EXPECT_EQ(saved.devices[0].UpLinkRules[0].Port, "11");
+    EXPECT_EQ(saved.data[0].DeviceEUI, kEndNodePlaceholderEui);
+    ASSERT_EQ(saved.data[0].DownLinkRules.size(), 1u);
+    EXPECT_EQ(saved.data[0].DownLinkRules[0].PosBit, "100");
+    ASSERT_EQ(saved.data[0].UpLinkRules.size(), 1u);
+    EXPECT_EQ(saved.data[0].UpLinkRules[0].Port, "11");
 }
 
 TEST_F(LoRaWANWindowTest, EndNodeShowsOnlyTheFirstDeviceOfADocument) {
@@ -402,10 +402,10 @@ TEST_F(LoRaWANWindowTest, InsertingAndDeletingDevicesKeepsEveryDeviceWithItsRule
     // What OK writes agrees with what the table shows.
     ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted) << boxes->texts().join('\n').toStdString();
-    const LoRaWANLoad saved = readLoRaWANGateway(document(), true);
-    EXPECT_EQ(saved.devices[0].DeviceName, "second");
-    EXPECT_EQ(mnemonics(saved.devices[0].UpLinkRules), (std::vector<std::string>{"up2"}));
-    EXPECT_TRUE(saved.devices[1].DeviceEUI.empty());
+    const auto saved = readLoRaWANDocument(document(), true);
+    EXPECT_EQ(saved.data[0].DeviceName, "second");
+    EXPECT_EQ(mnemonics(saved.data[0].UpLinkRules), (std::vector<std::string>{"up2"}));
+    EXPECT_TRUE(saved.data[1].DeviceEUI.empty());
 }
 
 // Delete Row takes every selected row, devices with their rules or rules, after one question that
@@ -586,7 +586,7 @@ TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOv
     list[0].Enable = false;
     list[0].UpLinkRules = {rule("1", "up1")};
     list[1] = device("0000000000000002", "second");
-    ASSERT_TRUE(writeLoRaWANGateway(document(), list, true));
+    ASSERT_TRUE(writeLoRaWANDocument(document(), list, true));
     window.show();
 
     ui.click(Dev, 1, kColEui);
@@ -637,11 +637,11 @@ TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     EXPECT_TRUE(boxes->shown().empty()) << boxes->texts().join('\n').toStdString();
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_FALSE(window.isVisible());
-    const LoRaWANLoad saved = readLoRaWANGateway(document(), true);
+    const auto saved = readLoRaWANDocument(document(), true);
     ASSERT_TRUE(saved.complete());
-    EXPECT_EQ(saved.devices[0].DeviceName, "one");
-    ASSERT_EQ(saved.devices[0].UpLinkRules.size(), 1u);
-    EXPECT_EQ(saved.devices[0].UpLinkRules[0].Port, "7");
+    EXPECT_EQ(saved.data[0].DeviceName, "one");
+    ASSERT_EQ(saved.data[0].UpLinkRules.size(), 1u);
+    EXPECT_EQ(saved.data[0].UpLinkRules[0].Port, "7");
 }
 
 TEST_F(LoRaWANWindowTest, CancelLeavesTheDocumentAndTheNextShowingReadsItAgain) {
@@ -689,7 +689,7 @@ TEST_F(LoRaWANWindowTest, ADocumentNotReadCompletelyIsReplacedOnlyAfterTheQuesti
     ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted);
     EXPECT_EQ(readFile(lorawanBackupPath(document())), broken);
-    EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "one");
+    EXPECT_EQ(readLoRaWANDocument(document(), true).data[0].DeviceName, "one");
 }
 
 TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
@@ -708,5 +708,5 @@ TEST_F(LoRaWANWindowTest, AFailedWriteIsReportedAndTheWindowStaysOpen) {
     boxes->clear();
     ui.press("Btn_OK");
     EXPECT_EQ(window.result(), QDialog::Accepted);
-    EXPECT_EQ(readLoRaWANGateway(document(), true).devices[0].DeviceName, "renamed");
+    EXPECT_EQ(readLoRaWANDocument(document(), true).data[0].DeviceName, "renamed");
 }

@@ -129,7 +129,7 @@ protected:
         parGen[ParGenField::Rx2DataRate] = "SF10BW500";
         parGen[ParGenField::DiagnosticPosition] = "100";
         parGen[ParGenField::FrequencySubBand] = "2";
-        ASSERT_TRUE(write_ParGen(shared().File_ParGen, parGen));
+        ASSERT_TRUE(writeParGenDocument(shared().File_ParGen, parGen));
     }
     void TearDown() override { resetShared(); }
 

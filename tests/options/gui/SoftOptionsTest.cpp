@@ -51,7 +51,7 @@ protected:
         image.fill(colour);
         ASSERT_TRUE(image.save(QString::fromStdString((shared().Language_Dir / file).string()), "BMP"));
     }
-    // The dialog after creation, shown (FormShow runs) without blocking.
+    // The dialog after creation, shown (onShow runs) without blocking.
     std::unique_ptr<OptionsDialog> openDialog(std::function<void()> changeLanguage = {}) {
         auto dialog = std::make_unique<OptionsDialog>(std::move(changeLanguage));
         auto fake = std::make_unique<FakeHttpGetter>();
@@ -170,7 +170,7 @@ TEST_F(SoftOptionsTest, ChoosingALanguageLoadsItAtOnceButSavesItOnlyWithOk) {
     OptionsDialog* self = nullptr;
     auto dialog = openDialog([&] {
         ++changes;
-        self->Set_Lang(); // what the main window's Change_Language does for this dialog
+        self->retranslate(); // what the main window's Change_Language does for this dialog
     });
     self = dialog.get();
     const test::OptionsDialogDriver ui(dialog.get());

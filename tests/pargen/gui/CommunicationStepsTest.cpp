@@ -32,7 +32,7 @@ TEST(CommunicationSteps, EveryFieldsStepIsNamedAfterItsLabelInBothLanguages) {
         resetShared();
         shared().File_ParGen = dir / "ParGen.xml";
         CommunicationWindow window;
-        window.FormShow();
+        window.onShow();
         // "Change %s" without a name: what a step named after nothing would read.
         const std::string unnamed = fillWords(langText(kTextStepEditField), {std::string()});
         int changed = 0;

@@ -61,7 +61,7 @@ protected:
 
     // Shows the window for real (focus, visibility) and loads it.
     void showActive() {
-        w().FormShow();
+        w().onShow();
         w().show();
         w().activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
@@ -84,7 +84,7 @@ protected:
 };
 
 TEST_F(ParGenWindow, NewProjectShowsDefaultsAndOkWritesTheWholeDocument) {
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "1.1.200");
     EXPECT_EQ(d().pick("CB_KNX_Type")->currentText(), "KNX TP");
     EXPECT_FALSE(d().pick("CB_KNX_Type")->isEnabled());
@@ -104,7 +104,7 @@ TEST_F(ParGenWindow, NewProjectShowsDefaultsAndOkWritesTheWholeDocument) {
     EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
 
     // Reopening shows the same values and writes the same bytes again.
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(w().editor().record(), ParGenRecord());
     d().click("Btn_OK");
     EXPECT_EQ(readFile(docPath()), readFile(test::fixture("pargen/defaults.xml")));
@@ -119,27 +119,27 @@ TEST_F(ParGenWindow, EditedValuesAreWrittenAndValuesTheWindowDoesNotShowAreKept)
              "<LoRaWAN_Application_Key>00112233445566778899aabbccddeeff0011</LoRaWAN_Application_Key>"
              "<WiFi_SSID> my net </WiFi_SSID><WiFi_PWD>secret</WiFi_PWD><WiFi_Channel>0</WiFi_Channel>"
              "<WiFi_Lease_Time>77</WiFi_Lease_Time><WiFi_Secure_Type>2</WiFi_Secure_Type>");
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(d().pick("CB_LoRaWAN_Mode")->currentText(), "Gateway");
     d().type("E_KNX_IDDevice", "2.3.4");
     d().type("E_Ethernet_IP4", "77");
     d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1) << m_dialogs->texts().join("|").toStdString();
 
-    const ParGenLoad back = read_ParGen(docPath());
+    const auto back = readParGenDocument(docPath());
     ASSERT_TRUE(back.complete());
-    EXPECT_EQ(back.record[F::KnxIdDev], "2.3.4");
-    EXPECT_EQ(back.record[F::EthernetIp1 + 3], "77");
-    EXPECT_EQ(back.record[F::EthConnDeviceName], longName);
-    EXPECT_EQ(back.record[F::LoRaWanMode], "Gateway");
-    EXPECT_EQ(back.record[F::JoinEui], "ABC"); // hex fields are saved upper-case, as shown
-    EXPECT_EQ(back.record[F::ServerPortUp], "x");
-    EXPECT_EQ(back.record[F::ApplicationKey], "00112233445566778899AABBCCDDEEFF0011"); // whole, upper-case
-    EXPECT_EQ(back.record[F::WifiSsid], " my net ");
-    EXPECT_EQ(back.record[F::WifiPwd], "secret");
-    EXPECT_EQ(back.record[F::WifiChannel], "0");
-    EXPECT_EQ(back.record[F::WifiLeaseTime], "77");
-    EXPECT_EQ(back.record[F::WifiSecureType], "2");
+    EXPECT_EQ(back.data[F::KnxIdDev], "2.3.4");
+    EXPECT_EQ(back.data[F::EthernetIp1 + 3], "77");
+    EXPECT_EQ(back.data[F::EthConnDeviceName], longName);
+    EXPECT_EQ(back.data[F::LoRaWanMode], "Gateway");
+    EXPECT_EQ(back.data[F::JoinEui], "ABC"); // hex fields are saved upper-case, as shown
+    EXPECT_EQ(back.data[F::ServerPortUp], "x");
+    EXPECT_EQ(back.data[F::ApplicationKey], "00112233445566778899AABBCCDDEEFF0011"); // whole, upper-case
+    EXPECT_EQ(back.data[F::WifiSsid], " my net ");
+    EXPECT_EQ(back.data[F::WifiPwd], "secret");
+    EXPECT_EQ(back.data[F::WifiChannel], "0");
+    EXPECT_EQ(back.data[F::WifiLeaseTime], "77");
+    EXPECT_EQ(back.data[F::WifiSecureType], "2");
 }
 
 TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
@@ -168,7 +168,7 @@ TEST_F(ParGenWindow, DotMovesThroughTheOctetChain) {
 }
 
 TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
-    w().FormShow();
+    w().onShow();
     EXPECT_TRUE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
     EXPECT_EQ(d().panel("CP_LoRaWAN")->expandedHeight(), 151);
     const int knxTop = d().panel("CP_KNX")->y();
@@ -191,16 +191,16 @@ TEST_F(ParGenWindow, Us915ShowsTheSubBandRowAndItsLists) {
     d().choose("CB_LoRaWAN_RF_Band", "KR920");
     d().click("Btn_OK");
     ASSERT_EQ(m_accepted->count(), 1);
-    const ParGenLoad back = read_ParGen(docPath());
-    EXPECT_EQ(back.record[F::RfBand], "KR920");
-    EXPECT_EQ(back.record[F::DataRate], "");
-    EXPECT_EQ(back.record[F::Rx2DataRate], "SF12BW125");
+    const auto back = readParGenDocument(docPath());
+    EXPECT_EQ(back.data[F::RfBand], "KR920");
+    EXPECT_EQ(back.data[F::DataRate], "");
+    EXPECT_EQ(back.data[F::Rx2DataRate], "SF12BW125");
 }
 
 TEST_F(ParGenWindow, StoredDataRateTextsFollowTheStoredBand) {
     writeDoc("<LoRaWAN_RX2_Datarate>SF9BW500</LoRaWAN_RX2_Datarate><LoRaWAN_RF_Band>US915</LoRaWAN_RF_Band>"
              "<LoRaWAN_Frequency_Sub_Band>5</LoRaWAN_Frequency_Sub_Band>");
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(d().pick("CB_LoRaWAN_RX2_Datarate")->currentText(), "SF9BW500");
     EXPECT_EQ(d().pick("CB_LoRaWAN_FreqSubBand")->currentText(), "5");
     EXPECT_FALSE(d().pick("CB_LoRaWAN_FreqSubBand")->isHidden());
@@ -209,7 +209,7 @@ TEST_F(ParGenWindow, StoredDataRateTextsFollowTheStoredBand) {
 
 TEST_F(ParGenWindow, DhcpGreysTheEthernetAddressButKeepsAndChecksIt) {
     writeDoc("<Ethernet_IP2>999</Ethernet_IP2>");
-    w().FormShow();
+    w().onShow();
     d().click("CB_EthConn_En_DHCP_Cable");
     std::vector<QWidget*> thirteen = {d().check("CB_Ethernet_En_GAT")};
     for (const char* group : {"E_Ethernet_IP", "E_Ethernet_SM", "E_Ethernet_GAT"}) {
@@ -233,11 +233,11 @@ TEST_F(ParGenWindow, DhcpGreysTheEthernetAddressButKeepsAndChecksIt) {
 
 TEST_F(ParGenWindow, WifiDhcpIsAlwaysDisabledAndKeepsItsStoredState) {
     writeDoc("<Eth_Conn_DHCP_WiFi>1</Eth_Conn_DHCP_WiFi>");
-    w().FormShow();
+    w().onShow();
     EXPECT_TRUE(d().check("CB_EthConn_En_DHCP_WiFi")->isChecked());
     EXPECT_FALSE(d().check("CB_EthConn_En_DHCP_WiFi")->isEnabled());
     d().click("Btn_OK");
-    EXPECT_EQ(read_ParGen(docPath()).record[F::EthConnDhcpWifi], "1");
+    EXPECT_EQ(readParGenDocument(docPath()).data[F::EthConnDhcpWifi], "1");
 }
 
 TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritten) {
@@ -259,7 +259,7 @@ TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritt
         writeDoc(c.document);
         const std::string before = readFile(docPath());
         m_dialogs->clear();
-        w().FormShow();
+        w().onShow();
         for (int attempt = 0; attempt < 2; ++attempt) {
             d().click("Btn_OK");
         }
@@ -270,7 +270,7 @@ TEST_F(ParGenWindow, InvalidValuesAreRefusedWithTheFirstMessageAndNothingIsWritt
 }
 
 TEST_F(ParGenWindow, DiagnosticMessageShowsTheLimit) {
-    w().FormShow();
+    w().onShow();
     d().type("E_LoRaWAN_Diag_Pos", "1537");
     d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("error"),
@@ -281,12 +281,12 @@ TEST_F(ParGenWindow, DiagnosticMessageShowsTheLimit) {
 }
 
 TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
-    w().FormShow();
+    w().onShow();
     d().click("Btn_Cancel");
     EXPECT_EQ(m_rejected->count(), 1);
     EXPECT_TRUE(m_dialogs->shown().empty());
 
-    w().FormShow();
+    w().onShow();
     d().type("E_Ethernet_IP3", "7");
     m_dialogs->answers = {false, true};
     d().click("Btn_Cancel");
@@ -298,7 +298,7 @@ TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
     EXPECT_FALSE(std::filesystem::exists(docPath()));
 
     // Nothing typed before a Cancel survives the next opening.
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(d().edit("E_Ethernet_IP3")->text(), "2");
     EXPECT_FALSE(w().isModified());
 }
@@ -306,11 +306,11 @@ TEST_F(ParGenWindow, CancelAsksOnlyAfterAChange) {
 TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
     const std::string broken = "<Par_Gen><KNX_ID_DEV>4.4.4</KNX_ID_DEV><Ethernet_IP1>10";
     writeFile(docPath(), broken);
-    w().FormShow();
+    w().onShow();
     ASSERT_EQ(m_dialogs->texts("error").size(), 1);
     EXPECT_TRUE(m_dialogs->texts("error")[0].contains("ParGen.xml"));
     EXPECT_EQ(d().edit("E_KNX_IDDevice")->text(), "4.4.4");
-    EXPECT_FALSE(w().editor().loadError().empty());
+    EXPECT_FALSE(w().editor().readError().empty());
 
     m_dialogs->clear();
     m_dialogs->answers = {false};
@@ -324,14 +324,14 @@ TEST_F(ParGenWindow, BrokenDocumentIsShownAndReplacedOnlyWhenConfirmed) {
     d().click("Btn_OK");
     EXPECT_EQ(m_accepted->count(), 1);
     EXPECT_EQ(readFile(m_dir / "ParGen.xml.bak"), broken);
-    const ParGenLoad back = read_ParGen(docPath());
+    const auto back = readParGenDocument(docPath());
     ASSERT_TRUE(back.complete());
-    EXPECT_EQ(back.record[F::KnxIdDev], "4.4.4");
+    EXPECT_EQ(back.data[F::KnxIdDev], "4.4.4");
 }
 
 TEST_F(ParGenWindow, FailedWriteShowsTheErrorAndKeepsTheWindowOpen) {
     shared().File_ParGen = m_dir / "missing-folder" / "ParGen.xml";
-    w().FormShow();
+    w().onShow();
     d().click("Btn_OK");
     EXPECT_EQ(m_dialogs->texts("error").size(), 1);
     EXPECT_EQ(m_accepted->count(), 0);
@@ -351,7 +351,7 @@ TEST_F(ParGenWindow, WidthStaysLockedAndTheStackFillsTheHeight) {
 }
 
 TEST_F(ParGenWindow, PanelsStackInOrderAndCloseUpWhenCollapsed) {
-    w().FormShow();
+    w().onShow();
     w().show();
     QApplication::processEvents();
     EXPECT_EQ(d().panel("CP_Ethernet_Connection")->y(), 0);
@@ -369,7 +369,7 @@ TEST_F(ParGenWindow, PanelsStackInOrderAndCloseUpWhenCollapsed) {
 }
 
 TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
-    w().FormShow();
+    w().onShow();
     w().show();
     w().resize(460, 300);
     QApplication::processEvents();
@@ -389,7 +389,7 @@ TEST_F(ParGenWindow, WheelOverAListScrollsTheGroupInstead) {
 }
 
 TEST_F(ParGenWindow, SidewaysWheelScrollsNothingAndTabSkipsHeaders) {
-    w().FormShow();
+    w().onShow();
     w().show();
     w().resize(460, 300);
     QApplication::processEvents();
@@ -414,7 +414,7 @@ TEST_F(ParGenWindow, UnknownActivationLoadsAsAbpAndLongTextsStayWhole) {
     writeDoc("<LoRaWAN_Activation_Method>Some other method</LoRaWAN_Activation_Method>"
              "<Eth_Conn_Device_Name>" +
              longName + "</Eth_Conn_Device_Name>");
-    w().FormShow();
+    w().onShow();
     EXPECT_EQ(d().pick("CB_LoRaWAN_Activation_Method")->currentText(), "Activation by Personalization [ABP]");
     EXPECT_EQ(w().editor().record()[ParGenField::ActivationMethod], "Activation by Personalization [ABP]");
     EXPECT_EQ(d().edit("E_EthConn_Device_Name")->text().toStdString(), longName);
@@ -422,7 +422,7 @@ TEST_F(ParGenWindow, UnknownActivationLoadsAsAbpAndLongTextsStayWhole) {
 }
 
 TEST_F(ParGenWindow, HexEditsTakeOnlyHexDigitsInUpperCase) {
-    w().FormShow();
+    w().onShow();
     QTest::keyClicks(d().edit("E_LoRaWAN_Join_EUI"), "a1g-Z f");
     EXPECT_EQ(d().edit("E_LoRaWAN_Join_EUI")->text(), "A1 F");
     QTest::keyClick(d().edit("E_LoRaWAN_Join_EUI"), Qt::Key_Backspace);
@@ -436,7 +436,7 @@ TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
     Lang_Strings.set(1337, "Funk");
     Lang_Strings.set(402, "<b>Ja</b>");
     Lang_Strings.set(1369, "<i>Band</i> & more");
-    w().Set_Lang();
+    w().retranslate();
     EXPECT_EQ(w().windowTitle(), "Kommunikation");
     EXPECT_EQ(d().panel("CP_LoRaWAN")->headerText(), "2. Funk");
     EXPECT_EQ(d().find<QPushButton>("Btn_OK")->text(), "<b>Ja</b>");
@@ -445,7 +445,7 @@ TEST_F(ParGenWindow, TextsAndHeadersFollowTheLanguage) {
 }
 
 TEST_F(ParGenWindow, UndoAndRedoPutTheChangedFieldsBackIntoTheirControls) {
-    w().FormShow();
+    w().onShow();
     const ParGenRecord opened = w().editor().record();
     d().type("E_KNX_IDDevice", "2.3.4");       // one step, however many keys
     d().choose("CB_LoRaWAN_RF_Band", "US915"); // the band and both data rates

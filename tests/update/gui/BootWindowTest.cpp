@@ -91,7 +91,7 @@ struct BootWindow : ::testing::Test {
         const std::filesystem::path parGen = shared().Project_Dir / "ParGen.xml";
         std::filesystem::create_directories(shared().Project_Dir);
         if (record) {
-            ASSERT_TRUE(write_ParGen(parGen, *record));
+            ASSERT_TRUE(writeParGenDocument(parGen, *record));
         } else {
             std::filesystem::remove(parGen);
         }
