@@ -1229,7 +1229,7 @@ void GatewayTwinWindow::goLive() {
     if (!started) {
         // The twin went with the attempt: built again, the run's events played on it.
         rebuildTwin();
-        Set_Lang();
+        retranslate();
         updateButtons();
         dialogs().error(this, text(kTextLiveCannotStart) + QLatin1Char('\n') + qtext(started.error()));
         return;
