@@ -58,15 +58,10 @@ twin::Bytes benchFrame(std::uint32_t fcnt) {
     return f;
 }
 
-void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
-    constexpr int kUplinks = 1000;
-    pugi::xml_document lora;
-    pugi::xml_document knx;
-    lora.load_string(kLiveBenchLoRaWAN);
-    knx.load_string(kLiveBenchKnx);
-    const ProjectDocuments documents{{}, knx, lora};
+// One PUSH_DATA a frame, frame i at tmst 1000 * i (one a millisecond).
+std::vector<twin::Bytes> benchDatagrams(int uplinks) {
     std::vector<twin::Bytes> datagrams;
-    for (int i = 0; i < kUplinks; ++i) {
+    for (int i = 0; i < uplinks; ++i) {
         const twin::Bytes frame = benchFrame(static_cast<std::uint32_t>(i));
         const std::string json =
             "{\"rxpk\":[{\"tmst\":" + std::to_string(1000 * i) +
@@ -75,6 +70,31 @@ void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
             std::to_string(frame.size()) + ",\"data\":\"" + twin::toBase64(frame) + "\"}]}";
         datagrams.push_back(twin::pushData(static_cast<std::uint16_t>(i), 0xAA555A0000000001ULL, json));
     }
+    return datagrams;
+}
+
+// The median and the 99th percentile, as counters and on a line of their own.
+void reportLatencies(benchmark::State& state, std::vector<double>& latencies, const char* path) {
+    std::sort(latencies.begin(), latencies.end());
+    if (latencies.empty()) {
+        return;
+    }
+    const double median = latencies[latencies.size() / 2];
+    const double p99 = latencies[latencies.size() * 99 / 100];
+    state.counters["median_us"] = median;
+    state.counters["p99_us"] = p99;
+    std::printf("live path, %s: median %.0f us, p99 %.0f us (%zu uplinks)\n", path, median, p99,
+                latencies.size());
+}
+
+void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
+    constexpr int kUplinks = 1000;
+    pugi::xml_document lora;
+    pugi::xml_document knx;
+    lora.load_string(kLiveBenchLoRaWAN);
+    knx.load_string(kLiveBenchKnx);
+    const ProjectDocuments documents{{}, knx, lora};
+    const std::vector<twin::Bytes> datagrams = benchDatagrams(kUplinks);
     std::vector<double> latencies;
     for (auto _ : state) {
         auto made = twin::GatewayTwin::create(documents, {});
@@ -131,14 +151,7 @@ void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
                                     .count());
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["median_us"] = latencies[latencies.size() / 2];
-        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-        std::printf("live path, datagram to telegram made: median %.0f us, p99 %.0f us (%zu uplinks)\n",
-                    latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100],
-                    latencies.size());
-    }
+    reportLatencies(state, latencies, "datagram to telegram made");
 }
 BENCHMARK(BM_LiveUplinksAtOneKilohertz)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -221,16 +234,7 @@ void BM_LiveUplinksToTheTunnelAtOneKilohertz(benchmark::State& state) {
     lora.load_string(kLiveBenchLoRaWAN);
     knx.load_string(kLiveBenchKnx);
     const ProjectDocuments documents{{}, knx, lora};
-    std::vector<twin::Bytes> datagrams;
-    for (int i = 0; i < kUplinks; ++i) {
-        const twin::Bytes frame = benchFrame(static_cast<std::uint32_t>(i));
-        const std::string json =
-            "{\"rxpk\":[{\"tmst\":" + std::to_string(1000 * i) +
-            ",\"freq\":868.1,\"stat\":1,\"modu\":\"LORA\",\"datr\":\"SF7BW125\",\"codr\":\"4/5\","
-            "\"size\":" +
-            std::to_string(frame.size()) + ",\"data\":\"" + twin::toBase64(frame) + "\"}]}";
-        datagrams.push_back(twin::pushData(static_cast<std::uint16_t>(i), 0xAA555A0000000001ULL, json));
-    }
+    const std::vector<twin::Bytes> datagrams = benchDatagrams(kUplinks);
     std::vector<double> latencies;
     for (auto _ : state) {
         auto made = twin::GatewayTwin::create(documents, {});
@@ -279,14 +283,7 @@ void BM_LiveUplinksToTheTunnelAtOneKilohertz(benchmark::State& state) {
                     .count());
         }
     }
-    std::sort(latencies.begin(), latencies.end());
-    if (!latencies.empty()) {
-        state.counters["median_us"] = latencies[latencies.size() / 2];
-        state.counters["p99_us"] = latencies[latencies.size() * 99 / 100];
-        std::printf(
-            "live path, datagram to telegram at the tunnel: median %.0f us, p99 %.0f us (%zu uplinks)\n",
-            latencies[latencies.size() / 2], latencies[latencies.size() * 99 / 100], latencies.size());
-    }
+    reportLatencies(state, latencies, "datagram to telegram at the tunnel");
 }
 BENCHMARK(BM_LiveUplinksToTheTunnelAtOneKilohertz)
     ->Iterations(1)

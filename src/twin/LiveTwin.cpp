@@ -219,7 +219,6 @@ Result<std::unique_ptr<LiveTwin>> LiveTwin::start(std::unique_ptr<GatewayTwin> t
                      std::to_string(options.forwarderPort) + ": " + socket.error()};
     }
     live->m_impl->socket = std::move(*socket);
-    live->m_port = options.forwarderPort;
     live->m_port = live->m_impl->socket.localPort();
     if (options.knx) {
         live->m_ownKnxAddresses = live->m_twin->ownKnxAddresses();

@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <string>
+#include <string_view>
 
 namespace fabricor::test {
 
@@ -41,14 +42,20 @@ inline TRuleLoRa sampleLoRaRule(const std::string& port, const std::string& mnem
     return r;
 }
 
-// An over-the-air device of class A without rules that passes the check.
-inline TDeviceLoRa sampleLoRaDevice(const std::string& eui, const std::string& name) {
+// A device of class A without rules that passes the check: over the air unless told otherwise.
+inline TDeviceLoRa sampleLoRaDevice(const std::string& eui, const std::string& name,
+                                    std::string_view method = kActMethodOtaa) {
     TDeviceLoRa d;
     d.DeviceEUI = eui;
     d.JoinEUI = "70B3D57ED0000001";
     d.DeviceName = name;
-    d.ActMethod = std::string(kActMethodOtaa);
-    d.AppKey = "00112233445566778899AABBCCDDEEFF";
+    d.ActMethod = std::string(method);
+    if (method == kActMethodOtaa) {
+        d.AppKey = "00112233445566778899AABBCCDDEEFF";
+    } else {
+        d.NetSessKey = "00112233445566778899AABBCCDDEEFF";
+        d.AppSessKey = "FFEEDDCCBBAA99887766554433221100";
+    }
     d.DevAdd = "26011BDA";
     d.ClassLoRa = "A";
     d.DiagTimeOut = "0";

@@ -6,6 +6,7 @@
 #include "lang/StringTable.h"
 #include "lorawan/LoRaWANDocument.h"
 #include "lorawan/ui/LoRaWANDevicesWindow.h"
+#include "support/EditorSamplesQt.h"
 #include "support/LoRaWANDevicesDriver.h"
 #include "support/ScriptedDialogsQt.h"
 #include "support/TempDir.h"
@@ -24,6 +25,8 @@
 using namespace fabricor;
 using fabricor::test::LoRaWANDevicesDriver;
 using fabricor::test::readFile;
+using fabricor::test::sampleLoRaDevice;
+using fabricor::test::sampleLoRaRule;
 using fabricor::test::ScopedDialogs;
 using fabricor::test::TempDir;
 using fabricor::test::writeFile;
@@ -46,36 +49,6 @@ constexpr LoRaTable Down = LoRaTable::Downlink;
 
 QString text(int index) {
     return qtext(langText(index));
-}
-
-TRuleLoRa rule(const std::string& port, const std::string& mnemonic) {
-    TRuleLoRa r;
-    r.Port = port;
-    r.StartBit = "0";
-    r.NumBits = "1";
-    r.PosBit = "0";
-    r.Time = "1000";
-    r.Mnemonic = mnemonic;
-    return r;
-}
-
-TDeviceLoRa device(const std::string& eui, const std::string& name,
-                   std::string_view method = kActMethodOtaa) {
-    TDeviceLoRa d;
-    d.DeviceEUI = eui;
-    d.JoinEUI = "70B3D57ED0000001";
-    d.DeviceName = name;
-    d.ActMethod = std::string(method);
-    if (method == kActMethodOtaa) {
-        d.AppKey = "00112233445566778899AABBCCDDEEFF";
-    } else {
-        d.NetSessKey = "00112233445566778899AABBCCDDEEFF";
-        d.AppSessKey = "FFEEDDCCBBAA99887766554433221100";
-    }
-    d.DevAdd = "26011BDA";
-    d.ClassLoRa = "A";
-    d.DiagTimeOut = "0";
-    return d;
 }
 
 // The string table is filled before the window is created, as the program does at start.
@@ -109,11 +82,11 @@ protected:
     // uplink "up2", no downlink rules.
     void writeTwoDevices() {
         DeviceList list;
-        list[0] = device("0000000000000001", "first");
-        list[0].UpLinkRules = {rule("1", "up1a"), rule("2", "up1b")};
-        list[0].DownLinkRules = {rule("3", "down1")};
-        list[1] = device("0000000000000002", "second", kActMethodAbp);
-        list[1].UpLinkRules = {rule("4", "up2")};
+        list[0] = sampleLoRaDevice("0000000000000001", "first");
+        list[0].UpLinkRules = {sampleLoRaRule("1", "up1a"), sampleLoRaRule("2", "up1b")};
+        list[0].DownLinkRules = {sampleLoRaRule("3", "down1")};
+        list[1] = sampleLoRaDevice("0000000000000002", "second", kActMethodAbp);
+        list[1].UpLinkRules = {sampleLoRaRule("4", "up2")};
         ASSERT_TRUE(writeLoRaWANDocument(document(), list, true));
     }
 
@@ -582,10 +555,10 @@ TEST_F(LoRaWANWindowTest, PasteIsRefusedUnlessTheRowCameFromATableOfTheSameKind)
 
 TEST_F(LoRaWANWindowTest, DeviceRowCopyAndPasteCarriesTheCheckBoxAndAsksBeforeOverwriting) {
     DeviceList list;
-    list[0] = device("0000000000000001", "first");
+    list[0] = sampleLoRaDevice("0000000000000001", "first");
     list[0].Enable = false;
-    list[0].UpLinkRules = {rule("1", "up1")};
-    list[1] = device("0000000000000002", "second");
+    list[0].UpLinkRules = {sampleLoRaRule("1", "up1")};
+    list[1] = sampleLoRaDevice("0000000000000002", "second");
     ASSERT_TRUE(writeLoRaWANDocument(document(), list, true));
     window.show();
 
@@ -618,7 +591,7 @@ TEST_F(LoRaWANWindowTest, OkRefusesInvalidDataAndWritesValidData) {
     EXPECT_TRUE(window.isVisible());
 
     boxes->clear();
-    const TDeviceLoRa valid = device("0000000000000001", "one");
+    const TDeviceLoRa valid = sampleLoRaDevice("0000000000000001", "one");
     const auto cells = deviceRowCells(valid);
     typeDevice(1, cells);
     type(Up, 1, kColRulePort, "70000");
@@ -677,7 +650,7 @@ TEST_F(LoRaWANWindowTest, ADocumentNotReadCompletelyIsReplacedOnlyAfterTheQuesti
     EXPECT_TRUE(window.isVisible());
 
     boxes->clear();
-    const auto cells = deviceRowCells(device("0000000000000001", "one"));
+    const auto cells = deviceRowCells(sampleLoRaDevice("0000000000000001", "one"));
     typeDevice(1, cells);
     boxes->answers = {false};
     ui.press("Btn_OK");
