@@ -87,18 +87,25 @@ void reportLatencies(benchmark::State& state, std::vector<double>& latencies, co
                 latencies.size());
 }
 
-void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
-    constexpr int kUplinks = 1000;
+// The benchmark's project, read from its two documents.
+struct BenchProject {
+    BenchProject() {
+        lora.load_string(kLiveBenchLoRaWAN);
+        knx.load_string(kLiveBenchKnx);
+    }
     pugi::xml_document lora;
     pugi::xml_document knx;
-    lora.load_string(kLiveBenchLoRaWAN);
-    knx.load_string(kLiveBenchKnx);
     const ProjectDocuments documents{{}, knx, lora};
+};
+
+void BM_LiveUplinksAtOneKilohertz(benchmark::State& state) {
+    constexpr int kUplinks = 1000;
+    const BenchProject project;
     const std::vector<twin::Bytes> datagrams = benchDatagrams(kUplinks);
     std::vector<double> latencies;
     for (auto _ : state) {
-        auto made = twin::GatewayTwin::create(documents, {});
-        auto devices = twin::readLiveProject(documents);
+        auto made = twin::GatewayTwin::create(project.documents, {});
+        auto devices = twin::readLiveProject(project.documents);
         if (!made || !devices) {
             state.SkipWithError("the benchmark's project does not load");
             return;
@@ -229,16 +236,12 @@ private:
 
 void BM_LiveUplinksToTheTunnelAtOneKilohertz(benchmark::State& state) {
     constexpr int kUplinks = 1000;
-    pugi::xml_document lora;
-    pugi::xml_document knx;
-    lora.load_string(kLiveBenchLoRaWAN);
-    knx.load_string(kLiveBenchKnx);
-    const ProjectDocuments documents{{}, knx, lora};
+    const BenchProject project;
     const std::vector<twin::Bytes> datagrams = benchDatagrams(kUplinks);
     std::vector<double> latencies;
     for (auto _ : state) {
-        auto made = twin::GatewayTwin::create(documents, {});
-        auto devices = twin::readLiveProject(documents);
+        auto made = twin::GatewayTwin::create(project.documents, {});
+        auto devices = twin::readLiveProject(project.documents);
         if (!made || !devices) {
             state.SkipWithError("the benchmark's project does not load");
             return;
